@@ -1,0 +1,102 @@
+#include "Vorcel/LRUCache.h"
+
+#include "benchmark/benchmark.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct Key
+{
+	uint64_t h1;
+	uint64_t h2;
+
+	bool operator==( const Key &other ) const
+	{
+		return h1 == other.h1 && h2 == other.h2;
+	}
+};
+
+struct KeyHash
+{
+	size_t operator()( const Key &key ) const
+	{
+		return key.h1 ^ key.h2;
+	}
+};
+
+Key key( uint64_t index )
+{
+	return Key{ ( index + 1 ) * 0x9e3779b97f4a7c15ull, index };
+}
+
+typedef std::shared_ptr<const std::vector<char>> Value;
+typedef Vorcel::LRUCache<Key, Value, Vorcel::LRUCachePolicy::Parallel, Key, KeyHash> Cache;
+
+Value makeValue( const Key &, size_t &cost )
+{
+	cost = 1024;
+	return std::make_shared<std::vector<char>>( 1024 );
+}
+
+// Shared by every thread of a benchmark, as the library's one cache is.
+Cache &sharedCache()
+{
+	static Cache cache( makeValue, size_t( 1 ) << 30 );
+	return cache;
+}
+
+// Every thread hits the same key, so all of them share its bin's and its item's reader locks:
+// the worst case for scaling.
+void hitOneKey( benchmark::State &state )
+{
+	Cache &cache = sharedCache();
+	const Key k = key( 0 );
+	cache.get( k );
+	for( auto _ : state )
+	{
+		benchmark::DoNotOptimize( cache.get( k ) );
+	}
+	state.SetItemsProcessed( state.iterations() );
+}
+BENCHMARK( hitOneKey )->Threads( 1 )->Threads( 2 )->Threads( 4 )->Threads( 8 )->UseRealTime();
+
+// Each thread hits keys of its own, spread over the bins.
+void hitManyKeys( benchmark::State &state )
+{
+	Cache &cache = sharedCache();
+	const uint64_t keysPerThread = 256;
+	std::vector<Key> keys;
+	for( uint64_t i = 0; i < keysPerThread; ++i )
+	{
+		keys.push_back( key( 1000 + state.thread_index() * keysPerThread + i ) );
+		cache.get( keys.back() );
+	}
+	size_t i = 0;
+	for( auto _ : state )
+	{
+		benchmark::DoNotOptimize( cache.get( keys[i++ % keysPerThread] ) );
+	}
+	state.SetItemsProcessed( state.iterations() );
+}
+BENCHMARK( hitManyKeys )->Threads( 1 )->Threads( 2 )->Threads( 4 )->Threads( 8 )->UseRealTime();
+
+// Every request is new content in a full cache: the getter, the insertion and one eviction.
+void missAndEvict( benchmark::State &state )
+{
+	static Cache cache( makeValue, 1024 * 1024 );
+	uint64_t next = uint64_t( state.thread_index() ) << 40;
+	for( auto _ : state )
+	{
+		benchmark::DoNotOptimize( cache.get( key( next++ ) ) );
+	}
+	state.SetItemsProcessed( state.iterations() );
+}
+BENCHMARK( missAndEvict )->Threads( 1 )->Threads( 4 )->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+#ifndef VORCEL_COMPOUNDDATA_H
+#define VORCEL_COMPOUNDDATA_H
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/TypedData.h"
+
+#include "boost/format.hpp"
+
+#include <map>
+
+namespace Vorcel
+{
+
+typedef std::map<InternedString, DataPtr> CompoundDataMap;
+
+namespace Detail
+{
+
+template<>
+struct TypedDataIdentity<CompoundDataMap>
+{
+	static constexpr Vorcel::TypeId typeId = CompoundDataTypeId;
+	static constexpr bool derivedOnly = true;
+	static const char *typeName() { return "CompoundData"; }
+};
+
+template<>
+struct DataValue<CompoundDataMap>
+{
+	typedef NotNumeric Base;
+	static constexpr bool isVector = false;
+	/// The names and the members' own hashes, in name order.
+	static void hash( MurmurHash &h, const CompoundDataMap &v );
+	/// The map's nodes and the members' memory.
+	static size_t memory( const CompoundDataMap &v );
+};
+
+} // namespace Detail
+
+/// Data made of named data, in name order. Copies are deep.
+class CompoundData : public TypedData<CompoundDataMap>
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( CompoundData, CompoundDataTypeId, "CompoundData", Data )
+
+		CompoundData();
+		explicit CompoundData( const CompoundDataMap &members );
+		~CompoundData() override;
+
+		using Object::hash;
+
+		/// Copies every member too.
+		ObjectPtr copy() const override;
+		/// Members compared by content, not identity.
+		bool isEqualTo( const Object *other ) const override;
+
+		/// The member of that name if it is a T; otherwise null, or with
+		/// throwExceptions an Exception naming what was wrong.
+		template<class T>
+		T *member( const InternedString &name, bool throwExceptions = false )
+		{
+			return const_cast<T *>( static_cast<const CompoundData *>( this )->member<T>( name, throwExceptions ) );
+		}
+
+		template<class T>
+		const T *member( const InternedString &name, bool throwExceptions = false ) const
+		{
+			auto it = m_data.find( name );
+			if( it == m_data.end() )
+			{
+				if( throwExceptions )
+				{
+					throw Exception( boost::str( boost::format( "CompoundData has no child named \"%s\"." ) % name.string() ) );
+				}
+				return nullptr;
+			}
+			const T *result = runTimeCast<T>( it->second.get() );
+			if( !result && throwExceptions )
+			{
+				throw Exception( boost::str( boost::format( "CompoundData child \"%s\" is not of type \"%s\"." ) % name.string() % T::staticTypeName() ) );
+			}
+			return result;
+		}
+
+};
+
+VORCEL_DECLAREPTR( CompoundData )
+
+} // namespace Vorcel
+
+#endif // VORCEL_COMPOUNDDATA_H

@@ -1,0 +1,31 @@
+#ifndef VORCEL_DATA_H
+#define VORCEL_DATA_H
+
+#include "Vorcel/Object.h"
+
+namespace Vorcel
+{
+
+/// Base of all data: typed values, arrays and compounds of them.
+class Data : public Object
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( Data, DataTypeId, "Data", Object )
+
+		Data();
+		~Data() override;
+
+};
+
+VORCEL_DECLAREPTR( Data )
+
+/// The contiguous base elements of numeric data (the floats of V3f vector data, the
+/// 16 doubles of M44d data). Throws InvalidArgumentException for other data.
+const void *address( const Data *data );
+void *address( Data *data );
+
+} // namespace Vorcel
+
+#endif // VORCEL_DATA_H

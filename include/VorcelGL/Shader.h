@@ -1,0 +1,176 @@
+#ifndef VORCELGL_SHADER_H
+#define VORCELGL_SHADER_H
+
+#include "VorcelGL/GL.h"
+#include "VorcelGL/Texture.h"
+#include "VorcelGL/TypeIds.h"
+
+#include "Vorcel/Data.h"
+#include "Vorcel/RunTimeTyped.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <string>
+#include <vector>
+
+namespace VorcelGL
+{
+
+class Selector;
+
+/// One compiled and linked GLSL program with the records of its active uniforms and vertex
+/// attributes. A shader exists only fully built and never changes; it deletes its GL objects when
+/// it dies, on whatever context is current then.
+class Shader : public Vorcel::RunTimeTyped
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( Shader, ShaderTypeId, "VorcelGL::Shader", Vorcel::RunTimeTyped )
+
+		/// An empty vertex or fragment source compiles the built-in default of that stage; an empty
+		/// geometry source means no geometry stage. Throws VorcelGL::Exception with the info log when
+		/// a stage does not compile or the program does not link, leaving no GL object behind.
+		Shader( const std::string &vertexSource, const std::string &fragmentSource );
+		Shader( const std::string &vertexSource, const std::string &geometrySource, const std::string &fragmentSource );
+		~Shader() override;
+
+		GLuint program() const;
+
+		/// The sources as given: empty where the default was compiled in their place.
+		const std::string &vertexSource() const;
+		const std::string &geometrySource() const;
+		const std::string &fragmentSource() const;
+
+		/// What GL reports for an active uniform or vertex attribute.
+		struct Parameter
+		{
+			GLenum type;
+			/// The array size; 1 for a non-array.
+			GLint size;
+			GLint location;
+			/// The unit set-ups bind the texture of a 2-D or 3-D sampler to; 0 for everything else.
+			GLuint textureUnit;
+
+			bool operator==( const Parameter &other ) const;
+		};
+
+		/// The record of an active uniform, or null. Arrays of more than one element are found under
+		/// their name without the index ("lights" for lights[0]); a one-element array keeps its index.
+		const Parameter *uniformParameter( const std::string &name ) const;
+		/// The record of an active vertex attribute, or null. Attribute arrays are not recorded.
+		const Parameter *vertexAttribute( const std::string &name ) const;
+		/// The record of the uniform "Cs", or null.
+		const Parameter *csParameter() const;
+
+		/// Append the recorded names in ascending order, keeping what the vector held.
+		void uniformParameterNames( std::vector<std::string> &names ) const;
+		void vertexAttributeNames( std::vector<std::string> &names ) const;
+
+		/// The built-in sources. The default vertex source writes the same outputs under the prefixes
+		/// "geometry" and "fragment", so it works before a geometry stage or directly before a
+		/// fragment stage; its uniform "Cs" is the colour unless the attribute "vertexCs" is supplied
+		/// and "vertexCsActive" set. There is no default geometry source: it is empty.
+		static const std::string &defaultVertexSource();
+		static const std::string &defaultGeometrySource();
+		/// Facing ratio: surfaces shaded by how directly they face the eye, opaque.
+		static const std::string &defaultFragmentSource();
+		/// The unlit, opaque colour.
+		static const std::string &constantFragmentSource();
+		/// Diffuse lighting through the GLSL include files "VorcelGL/Lights.h", "VorcelGL/ColorAlgo.h"
+		/// and "VorcelGL/Diffuse.h": compiles only once preprocessed with an include path that has them.
+		static const std::string &lambertFragmentSource();
+
+		/// The process-wide shaders of the default vertex source with the constant, or the facing-ratio,
+		/// fragment source. Made at the first call on the calling thread, which needs a current
+		/// context; a first call that throws is tried again by the next.
+		static const Shader *constant();
+		static const Shader *facingRatio();
+
+		class Setup;
+		typedef boost::intrusive_ptr<Setup> SetupPtr;
+		typedef boost::intrusive_ptr<const Setup> ConstSetupPtr;
+
+		/// Values to apply to one shader for drawing: uniform values from framework data, textures for
+		/// 2-D samplers and vertex attributes in GL buffers. A set-up only grows; values are applied in
+		/// the order they were added. Names the shader has no record of are ignored silently; every
+		/// other refusal is a Warning and leaves the set-up unchanged.
+		class Setup : public Vorcel::RefCounted
+		{
+
+			public :
+
+				typedef boost::intrusive_ptr<Setup> Ptr;
+				typedef boost::intrusive_ptr<const Setup> ConstPtr;
+
+				explicit Setup( Shader::ConstPtr shader );
+				~Setup() override;
+
+				const Shader *shader() const;
+
+				/// A texture for a 2-D sampler uniform, bound on the unit the shader gave it. A null
+				/// texture binds texture 0 there.
+				void addUniformParameter( const std::string &name, ConstTexturePtr value );
+				/// A bool, int, ivec2, ivec3, float, vec2 to vec4, mat3 or mat4 uniform from numeric data
+				/// (bool data for the integer kinds too). The data must hold at least as many numbers as
+				/// the uniform (every element of an array), and matrices exactly as many.
+				void addUniformParameter( const std::string &name, Vorcel::ConstDataPtr value );
+				/// A vertex attribute of type float, int or their vectors from numeric data, held in a
+				/// buffer of the default conversion cache. Integer attributes given integer data reach the
+				/// shader as integers; given floating-point data they are refused. A divisor other than 0
+				/// makes the attribute advance once per that many instances.
+				void addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr value, GLuint divisor = 0 );
+
+				/// True once a float value for the uniform "Cs" was added.
+				bool hasCsValue() const;
+
+				/// Makes the set-up's program current and applies every value for the length of a scope,
+				/// then puts back what each value replaced (in the order they were applied, not reversed)
+				/// and the previous program. While a selector renders IDs the shader is also handed to it.
+				/// A constructor that throws part-way undoes what it had applied first.
+				class ScopedBinding : boost::noncopyable
+				{
+
+					public :
+
+						explicit ScopedBinding( const Setup &setup );
+						~ScopedBinding();
+
+					private :
+
+						GLint m_previousProgram;
+						const Setup &m_setup;
+						// The selector handed the shader, so that only a binding that pushed pops.
+						Selector *m_idShaderSelector;
+
+				};
+
+			private :
+
+				struct MemberData;
+				boost::intrusive_ptr<MemberData> m_memberData;
+
+		};
+
+	private :
+
+		class Implementation;
+		boost::intrusive_ptr<Implementation> m_implementation;
+
+};
+
+VORCEL_DECLAREPTR( Shader )
+
+namespace Detail
+{
+
+/// Reports the info log of a successful link under the context "VorcelGL::Shader": the lines that
+/// only say a vertex output is not read by the fragment stage at Debug level, the rest at Warning
+/// level, each report holding its lines one per line.
+void reportLinkLog( const std::string &log );
+
+} // namespace Detail
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_SHADER_H

@@ -1,0 +1,119 @@
+#ifndef VORCELGL_STATE_H
+#define VORCELGL_STATE_H
+
+#include "VorcelGL/Bindable.h"
+#include "VorcelGL/TypeIds.h"
+
+#include "Vorcel/RefCounted.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <map>
+#include <vector>
+
+namespace Vorcel
+{
+class CompoundData;
+} // namespace Vorcel
+
+namespace VorcelGL
+{
+
+class StateComponent;
+VORCEL_DECLAREPTR( StateComponent )
+
+class State;
+VORCEL_DECLAREPTR( State )
+
+/// The render state everything is drawn under: at most one component per component type, each
+/// with an override flag, plus user attributes that the library stores and never interprets.
+/// A complete state holds a component of every registered type; partial states describe changes
+/// and are applied over a complete current state with ScopedBinding.
+class State : public Bindable
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( State, StateTypeId, "VorcelGL::State", Bindable )
+
+		/// An empty state, or with `complete` one default component of every registered type.
+		/// An exception from a creator propagates.
+		explicit State( bool complete );
+		/// The same components with the same override flags; user attributes are deep-copied.
+		State( const State &other );
+		~State() override;
+
+		/// Binds every component in ascending type id. If one throws, the GL state that the
+		/// components bound before it had changed is put back before the exception leaves.
+		void bind() const override;
+
+		/// The entry for the component's type takes it and the flag. Throws
+		/// Vorcel::InvalidArgumentException for a null component.
+		void add( StateComponentPtr component, bool override = false );
+		/// Merges another state in: its components replace ours with the override flag cleared, and
+		/// user attributes we lack are shared from it. Throws Vorcel::InvalidArgumentException for null.
+		void add( ConstStatePtr state );
+		/// An absent type changes nothing.
+		void remove( Vorcel::TypeId componentType );
+		/// The component of that type (the state keeps its reference), or null.
+		StateComponent *get( Vorcel::TypeId componentType );
+		const StateComponent *get( Vorcel::TypeId componentType ) const;
+
+		/// Made empty on first call, from either form; never null.
+		Vorcel::CompoundData *userAttributes();
+		const Vorcel::CompoundData *userAttributes() const;
+
+		/// True when every registered component type has an entry.
+		bool isComplete() const;
+
+		typedef StateComponentPtr (*CreatorFn)();
+		typedef std::map<Vorcel::TypeId, CreatorFn> CreatorMap;
+
+		/// Enters or replaces the creator of a type. Called by every component type's registration at
+		/// load, without a lock.
+		static void registerComponent( Vorcel::TypeId componentType, CreatorFn creator );
+		/// The process-wide registry, ascending by type id.
+		static CreatorMap &creators();
+
+		/// The process-wide complete default state, made once on first use (also under concurrent
+		/// first use). Scene drawing uses it as the current state, so scoped bindings change it.
+		static StatePtr defaultState();
+		/// Enables blending and culls back faces; called before a tree of states is bound.
+		static void bindBaseState();
+
+		/// Applies a state over the current one for the length of a scope: each component is bound
+		/// and put into the current state unless the current state overrides that type; the end
+		/// binds and puts back what was replaced. The current state must outlive the binding.
+		class ScopedBinding : boost::noncopyable
+		{
+
+			public :
+
+				ScopedBinding( const State &state, State &currentState );
+				/// With `bind` false nothing at all is done, now or at the end. A type the current state
+				/// lacks is added for the scope and removed at the end. If a component throws, what was
+				/// applied before it is restored before the exception leaves.
+				ScopedBinding( const State &state, State &currentState, bool bind );
+				~ScopedBinding();
+
+			private :
+
+				void restore();
+
+				State &m_currentState;
+				std::vector<StateComponentPtr> m_savedComponents;
+				// Types that the current state lacked, added for the scope only.
+				std::vector<Vorcel::TypeId> m_addedTypes;
+
+		};
+
+	private :
+
+		class Implementation;
+		boost::intrusive_ptr<Implementation> m_implementation;
+
+};
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_STATE_H

@@ -1,0 +1,251 @@
+#ifndef VORCELGL_TYPEDSTATECOMPONENT_H
+#define VORCELGL_TYPEDSTATECOMPONENT_H
+
+#include "VorcelGL/GL.h"
+#include "VorcelGL/StateComponent.h"
+
+#include "Imath/ImathBox.h"
+#include "Imath/ImathColor.h"
+
+#include <cstring>
+
+namespace VorcelGL
+{
+
+/// A state component holding one value under one type id. Each instance provides its own
+/// `staticTypeName`, `defaultValue` and `g_description` (and `bind`, when binding it changes GL
+/// state) as explicit specialisations, declared with VORCELGL_DECLARE_TYPEDSTATECOMPONENT and
+/// defined with VORCELGL_DEFINE_TYPEDSTATECOMPONENT in the one source file that also instantiates it.
+template<typename T, unsigned int TId>
+class TypedStateComponent : public StateComponent
+{
+
+	public :
+
+		typedef T ValueType;
+		typedef boost::intrusive_ptr<TypedStateComponent> Ptr;
+		typedef boost::intrusive_ptr<const TypedStateComponent> ConstPtr;
+		typedef StateComponent BaseClass;
+
+		/// Holds `defaultValue()`.
+		TypedStateComponent()
+			:	m_value( defaultValue() )
+		{
+		}
+
+		explicit TypedStateComponent( const T &value )
+			:	m_value( value )
+		{
+		}
+
+		~TypedStateComponent() override
+		{
+		}
+
+		const T &value() const
+		{
+			return m_value;
+		}
+
+		Vorcel::TypeId typeId() const override
+		{
+			return staticTypeId();
+		}
+
+		const char *typeName() const override
+		{
+			return staticTypeName();
+		}
+
+		bool isInstanceOf( Vorcel::TypeId typeId ) const override
+		{
+			return typeId == staticTypeId() || StateComponent::isInstanceOf( typeId );
+		}
+
+		bool isInstanceOf( const char *typeName ) const override
+		{
+			return ( typeName && !std::strcmp( typeName, staticTypeName() ) ) || StateComponent::isInstanceOf( typeName );
+		}
+
+		/// Binds nothing, unless the instance specialises it.
+		void bind() const override
+		{
+		}
+
+		using StateComponent::baseTypeId;
+		using Vorcel::RunTimeTyped::inheritsFrom;
+
+		static Vorcel::TypeId staticTypeId()
+		{
+			return Vorcel::TypeId( TId );
+		}
+
+		static const char *staticTypeName();
+
+		static Vorcel::TypeId baseTypeId()
+		{
+			return StateComponent::staticTypeId();
+		}
+
+		static const char *baseTypeName()
+		{
+			return StateComponent::staticTypeName();
+		}
+
+		static const T &defaultValue();
+
+		/// The bases are answered here because the abstract StateComponent is not in the run-time
+		/// type registry, so the registry's walk up from this type stops short of them.
+		static bool inheritsFrom( Vorcel::TypeId typeId )
+		{
+			return
+				typeId == StateComponent::staticTypeId() ||
+				typeId == Bindable::staticTypeId() ||
+				typeId == Vorcel::RunTimeTyped::staticTypeId() ||
+				Vorcel::RunTimeTyped::inheritsFrom( staticTypeId(), typeId );
+		}
+
+		static bool inheritsFrom( const char *typeName )
+		{
+			if( !typeName )
+			{
+				return false;
+			}
+			return
+				!std::strcmp( typeName, StateComponent::staticTypeName() ) ||
+				!std::strcmp( typeName, Bindable::staticTypeName() ) ||
+				!std::strcmp( typeName, Vorcel::RunTimeTyped::staticTypeName() ) ||
+				Vorcel::RunTimeTyped::inheritsFrom( staticTypeName(), typeName );
+		}
+
+	private :
+
+		static const Description<TypedStateComponent> g_description;
+
+		const T m_value;
+
+};
+
+/// Source and destination factors, the two arguments of glBlendFunc.
+struct BlendFactors
+{
+	BlendFactors( GLenum src, GLenum dst )
+		:	src( src ), dst( dst )
+	{
+	}
+
+	BlendFactors( const BlendFactors &other ) = default;
+
+	GLenum src;
+	GLenum dst;
+};
+
+/// Comparison function and reference value, the two arguments of glAlphaFunc.
+struct AlphaFunc
+{
+	AlphaFunc( GLenum mode, float value )
+		:	mode( mode ), value( value )
+	{
+	}
+
+	AlphaFunc( const AlphaFunc &other ) = default;
+
+	GLenum mode;
+	float value;
+};
+
+/// The space of the renderer's culling test.
+enum RendererSpace
+{
+	ObjectSpace = 0,
+	WorldSpace = 1
+};
+
+} // namespace VorcelGL
+
+/// Declares the specialisations that every instance defines for itself. Use at namespace scope in
+/// VorcelGL, after the typedef and before anything instantiates the type.
+#define VORCELGL_DECLARE_TYPEDSTATECOMPONENT( TYPE ) \
+	template<> const char *TYPE::staticTypeName(); \
+	template<> const TYPE::ValueType &TYPE::defaultValue(); \
+	template<> const StateComponent::Description<TYPE> TYPE::g_description;
+
+/// Defines the name, the default and the registration of an instance, in the source file that
+/// defines it; the registrations of one file run at load in the order of their definitions.
+#define VORCELGL_DEFINE_TYPEDSTATECOMPONENT( TYPE, TYPENAME, DEFAULTVALUE ) \
+	template<> const char *TYPE::staticTypeName() \
+	{ \
+		return TYPENAME; \
+	} \
+	template<> const TYPE::ValueType &TYPE::defaultValue() \
+	{ \
+		static const TYPE::ValueType value = DEFAULTVALUE; \
+		return value; \
+	} \
+	template<> const StateComponent::Description<TYPE> TYPE::g_description{};
+
+/// The components defined with the template, in the order in which they register at load:
+/// X( typedef and registered type name, value type, type id, default value ).
+#define VORCELGL_TYPEDSTATECOMPONENTS( X ) \
+	X( Color, Imath::Color4f, 105024, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
+	X( BlendColorStateComponent, Imath::Color4f, 105031, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
+	X( BlendFuncStateComponent, BlendFactors, 105030, BlendFactors( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA ) ) \
+	X( BlendEquationStateComponent, GLenum, 105032, GLenum( GL_FUNC_ADD ) ) \
+	X( AlphaTestStateComponent, bool, 105074, false ) \
+	X( AlphaFuncStateComponent, AlphaFunc, 105075, AlphaFunc( GL_ALWAYS, 0.0f ) ) \
+	X( DoubleSidedStateComponent, bool, 105047, true ) \
+	X( RightHandedOrientationStateComponent, bool, 105048, true ) \
+	X( LineSmoothingStateComponent, bool, 105057, false ) \
+	X( PointSmoothingStateComponent, bool, 105056, false ) \
+	X( PolygonSmoothingStateComponent, bool, 105058, false ) \
+	X( DepthTestStateComponent, bool, 105071, true ) \
+	X( DepthMaskStateComponent, bool, 105073, true ) \
+	X( TransparentShadingStateComponent, bool, 105033, false ) \
+	X( BoundColorStateComponent, Imath::Color4f, 105035, Imath::Color4f( 0.36f, 0.8f, 0.85f, 1.0f ) ) \
+	X( WireframeColorStateComponent, Imath::Color4f, 105036, Imath::Color4f( 0.25f, 0.6f, 0.85f, 1.0f ) ) \
+	X( OutlineColorStateComponent, Imath::Color4f, 105037, Imath::Color4f( 0.85f, 0.75f, 0.45f, 1.0f ) ) \
+	X( PointColorStateComponent, Imath::Color4f, 105038, Imath::Color4f( 0.85f, 0.45f, 0.0f, 1.0f ) ) \
+	X( CullingSpaceStateComponent, RendererSpace, 105067, ObjectSpace ) \
+	X( CullingBoxStateComponent, Imath::Box3f, 105068, Imath::Box3f() ) \
+	X( ProceduralThreadingStateComponent, bool, 105070, true ) \
+	X( CameraVisibilityStateComponent, bool, 105072, true ) \
+	X( AutomaticInstancingStateComponent, bool, 105076, true )
+
+namespace VorcelGL
+{
+
+#define VORCELGL_TYPEDSTATECOMPONENT_TYPEDEF( NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	typedef TypedStateComponent<VALUETYPE, ID> NAME; \
+	VORCELGL_DECLARE_TYPEDSTATECOMPONENT( NAME ) \
+	VORCEL_DECLAREPTR( NAME )
+
+VORCELGL_TYPEDSTATECOMPONENTS( VORCELGL_TYPEDSTATECOMPONENT_TYPEDEF )
+
+#undef VORCELGL_TYPEDSTATECOMPONENT_TYPEDEF
+
+// The components whose binding changes GL state; the rest bind nothing.
+template<> void Color::bind() const;
+template<> void BlendColorStateComponent::bind() const;
+template<> void BlendFuncStateComponent::bind() const;
+template<> void BlendEquationStateComponent::bind() const;
+template<> void AlphaTestStateComponent::bind() const;
+template<> void AlphaFuncStateComponent::bind() const;
+template<> void DoubleSidedStateComponent::bind() const;
+template<> void RightHandedOrientationStateComponent::bind() const;
+template<> void LineSmoothingStateComponent::bind() const;
+template<> void PointSmoothingStateComponent::bind() const;
+template<> void PolygonSmoothingStateComponent::bind() const;
+template<> void DepthTestStateComponent::bind() const;
+template<> void DepthMaskStateComponent::bind() const;
+
+// Instantiated once, in the library.
+#define VORCELGL_TYPEDSTATECOMPONENT_EXTERN( NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	extern template class TypedStateComponent<VALUETYPE, ID>;
+
+VORCELGL_TYPEDSTATECOMPONENTS( VORCELGL_TYPEDSTATECOMPONENT_EXTERN )
+
+#undef VORCELGL_TYPEDSTATECOMPONENT_EXTERN
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_TYPEDSTATECOMPONENT_H

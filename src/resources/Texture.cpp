@@ -1,0 +1,379 @@
+#include "VorcelGL/Texture.h"
+
+#include "VorcelGL/Exception.h"
+
+#include "TextureTransfer.h"
+
+#include "Vorcel/TypedData.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+
+using namespace VorcelGL;
+using namespace VorcelGL::Detail;
+
+VORCEL_DEFINE_RUNTIMETYPED( Texture )
+
+//////////////////////////////////////////////////////////////////////////
+// ScopedPixelStore
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+struct PixelStoreParameter
+{
+	GLenum parameter[2]; // indexed by ScopedPixelStore::Direction
+	GLint transferValue;
+};
+
+// The alignment comes first: it is the one entry a transfer may leave set.
+const PixelStoreParameter g_pixelStoreParameters[] = {
+	{ { GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT }, 1 },
+	{ { GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH }, 0 },
+	{ { GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS }, 0 },
+	{ { GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS }, 0 },
+	{ { GL_UNPACK_SWAP_BYTES, GL_PACK_SWAP_BYTES }, GL_FALSE },
+};
+
+// The size of the strips in which uploads are interleaved and read-backs split.
+const size_t g_stripBytes = 1 << 20;
+
+const GLenum g_pixelBufferTarget[2] = { GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_PACK_BUFFER };
+const GLenum g_pixelBufferBinding[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXEL_PACK_BUFFER_BINDING };
+
+} // namespace
+
+ScopedPixelStore::ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne )
+	:	m_direction( direction ), m_leaveAlignmentAtOne( leaveAlignmentAtOne ), m_savedBuffer( 0 )
+{
+	static_assert( sizeof( g_pixelStoreParameters ) / sizeof( g_pixelStoreParameters[0] ) == g_numParameters, "one saved value per parameter" );
+	for( unsigned i = 0; i < g_numParameters; ++i )
+	{
+		const PixelStoreParameter &p = g_pixelStoreParameters[i];
+		glGetIntegerv( p.parameter[m_direction], &m_saved[i] );
+		glPixelStorei( p.parameter[m_direction], p.transferValue );
+	}
+	glGetIntegerv( g_pixelBufferBinding[m_direction], &m_savedBuffer );
+	if( m_savedBuffer )
+	{
+		glBindBuffer( g_pixelBufferTarget[m_direction], 0 );
+	}
+}
+
+ScopedPixelStore::~ScopedPixelStore()
+{
+	if( m_savedBuffer )
+	{
+		glBindBuffer( g_pixelBufferTarget[m_direction], m_savedBuffer );
+	}
+	for( unsigned i = m_leaveAlignmentAtOne ? 1 : 0; i < g_numParameters; ++i )
+	{
+		glPixelStorei( g_pixelStoreParameters[i].parameter[m_direction], m_saved[i] );
+	}
+}
+
+//////////////////////////////////////////////////////////////////////////
+// Texture
+//////////////////////////////////////////////////////////////////////////
+
+Texture::Texture()
+	:	m_texture( 0 )
+{
+}
+
+Texture::Texture( GLuint texture )
+	:	m_texture( texture )
+{
+}
+
+Texture::~Texture()
+{
+	glDeleteTextures( 1, &m_texture );
+}
+
+void Texture::bind() const
+{
+	glBindTexture( GL_TEXTURE_2D, m_texture );
+}
+
+VorcelImage::ImagePrimitivePtr Texture::imagePrimitive() const
+{
+	return nullptr;
+}
+
+void Texture::upload( const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
+{
+	glGenTextures( 1, &m_texture );
+	ScopedBinding binding( *this );
+	ScopedPixelStore pixelStore( ScopedPixelStore::Unpack, format.leavesUnpackAlignmentAtOne );
+
+	switch( format.sampling )
+	{
+		case Sampling::Nearest :
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST );
+			break;
+		case Sampling::Default :
+			if( !mipMap )
+			{
+				glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
+			}
+			break;
+	}
+
+	if( defineImage )
+	{
+		const GLenum type = pixels ? pixels->type : format.targetType;
+		glTexImage2D( GL_TEXTURE_2D, 0, format.internalFormat, width, height, 0, format.format, type, nullptr );
+
+		// A refused level 0 (a size past GL's limit, a type GL has none for) has its error pending
+		// already; the strips and the levels would only add more.
+		GLint definedWidth = 0;
+		glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &definedWidth );
+		const bool defined = definedWidth == GLint( width );
+
+		if( pixels && width && height && defined )
+		{
+			// Interleaved and reversed a strip of rows at a time, so the temporary stays small and in
+			// cache however large the texture is.
+			const size_t rowBytes = size_t( width ) * pixels->numChannels * pixels->elementSize;
+			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( height, g_stripBytes / rowBytes ) );
+			std::vector<unsigned char> strip( stripRows * rowBytes );
+			for( size_t y = 0; y < height; y += stripRows )
+			{
+				const size_t numRows = std::min<size_t>( stripRows, height - y );
+				pixels->interleave( *pixels, width, height, y, numRows, strip.data() );
+				glTexSubImage2D( GL_TEXTURE_2D, 0, 0, GLint( y ), width, GLsizei( numRows ), format.format, type, strip.data() );
+			}
+		}
+
+		// The levels are made from level 0 by GL. GLU's builder would silently refuse half, double
+		// and char data and rescale sizes that are not powers of two.
+		if( mipMap && defined )
+		{
+			glGenerateMipmap( GL_TEXTURE_2D );
+		}
+	}
+
+	if( format.checksErrors )
+	{
+		Exception::throwIfError();
+	}
+}
+
+GLint Texture::levelParameter( GLenum parameter ) const
+{
+	ScopedBinding binding( *this );
+	GLint value = 0;
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, parameter, &value );
+	return value;
+}
+
+namespace
+{
+
+// Attaches level 0 of a texture to a frame buffer of its own bound for reading, for the length of
+// a scope; the host's read frame buffer and colour clamping are back afterwards.
+class ScopedReadFrameBuffer : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedReadFrameBuffer( GLuint texture )
+			:	m_frameBuffer( 0 ), m_previous( 0 ), m_previousClamp( GL_FIXED_ONLY )
+		{
+			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &m_previous );
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &m_previousClamp );
+			glGenFramebuffers( 1, &m_frameBuffer );
+			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_frameBuffer );
+			glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0 );
+			// The read buffer belongs to this frame buffer, so it needs no restoring.
+			glReadBuffer( GL_COLOR_ATTACHMENT0 );
+			// As glGetTexImage reads: no clamping of floating-point values.
+			glClampColor( GL_CLAMP_READ_COLOR, GL_FIXED_ONLY );
+		}
+
+		~ScopedReadFrameBuffer()
+		{
+			glClampColor( GL_CLAMP_READ_COLOR, m_previousClamp );
+			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_previous );
+			glDeleteFramebuffers( 1, &m_frameBuffer );
+		}
+
+		bool complete() const
+		{
+			return glCheckFramebufferStatus( GL_READ_FRAMEBUFFER ) == GL_FRAMEBUFFER_COMPLETE;
+		}
+
+	private :
+
+		GLuint m_frameBuffer;
+		GLint m_previous;
+		GLint m_previousClamp;
+
+};
+
+// Every `stride`th element from `p` on.
+template<typename T>
+class StridedIterator
+{
+
+	public :
+
+		typedef std::random_access_iterator_tag iterator_category;
+		typedef T value_type;
+		typedef std::ptrdiff_t difference_type;
+		typedef const T *pointer;
+		typedef const T &reference;
+
+		StridedIterator( const T *p, std::ptrdiff_t stride ) : m_p( p ), m_stride( stride ) {}
+
+		reference operator*() const { return *m_p; }
+		reference operator[]( difference_type n ) const { return m_p[n * m_stride]; }
+		StridedIterator &operator++() { m_p += m_stride; return *this; }
+		StridedIterator operator++( int ) { StridedIterator r = *this; m_p += m_stride; return r; }
+		StridedIterator &operator--() { m_p -= m_stride; return *this; }
+		StridedIterator &operator+=( difference_type n ) { m_p += n * m_stride; return *this; }
+		StridedIterator operator+( difference_type n ) const { return StridedIterator( m_p + n * m_stride, m_stride ); }
+		StridedIterator operator-( difference_type n ) const { return StridedIterator( m_p - n * m_stride, m_stride ); }
+		difference_type operator-( const StridedIterator &o ) const { return ( m_p - o.m_p ) / m_stride; }
+		bool operator==( const StridedIterator &o ) const { return m_p == o.m_p; }
+		bool operator!=( const StridedIterator &o ) const { return m_p != o.m_p; }
+		bool operator<( const StridedIterator &o ) const { return m_p < o.m_p; }
+
+	private :
+
+		const T *m_p;
+		std::ptrdiff_t m_stride;
+
+};
+
+// Appends texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, to the channels top
+// row first: callers go from the texture's top strip down, so each channel is written once, in order.
+template<typename T>
+void appendRowsReversed( const T *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels )
+{
+	const std::ptrdiff_t stride = format.components;
+	for( size_t y = firstRow + numRows; y-- > firstRow; )
+	{
+		const T *row = pixels + ( y - firstRow ) * width * stride;
+		for( unsigned k = 0; k < format.numChannels; ++k )
+		{
+			channels[k]->insert( channels[k]->end(), StridedIterator<T>( row + k, stride ), StridedIterator<T>( row + k + width * stride, stride ) );
+		}
+	}
+}
+
+VorcelImage::ImagePrimitivePtr finishReadBack( VorcelImage::ImagePrimitivePtr image, const ReadBackFormat &format )
+{
+	if( format.checksErrors )
+	{
+		Exception::throwIfError();
+	}
+	return image;
+}
+
+template<typename T>
+VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackFormat &format )
+{
+	typedef Vorcel::TypedData<std::vector<T>> ChannelData;
+
+	GLint width = 0;
+	GLint height = 0;
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width );
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height );
+	const size_t w = std::max( width, 0 );
+	const size_t h = std::max( height, 0 );
+
+	// A texture without an image gives an image without pixels: an inverted window, empty channels.
+	const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( int( w ) - 1, int( h ) - 1 ) );
+	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( window, window );
+
+	std::vector<T> *channels[4] = { nullptr, nullptr, nullptr, nullptr };
+	for( unsigned k = 0; k < format.numChannels; ++k )
+	{
+		typename ChannelData::Ptr data = new ChannelData;
+		channels[k] = &data->writable();
+		image->channels[format.channels[k]] = data;
+	}
+
+	if( w && h )
+	{
+		ScopedPixelStore pixelStore( ScopedPixelStore::Pack, false );
+		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.throughFrameBuffer ? new ScopedReadFrameBuffer( texture ) : nullptr );
+		if( format.components == 1 && !frameBuffer )
+		{
+			// Straight into the zero-filled channel, then the rows swapped in place.
+			std::vector<T> &data = *channels[0];
+			data.resize( w * h );
+			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, data.data() );
+			for( size_t y = 0; y < h / 2; ++y )
+			{
+				std::swap_ranges( data.begin() + y * w, data.begin() + ( y + 1 ) * w, data.begin() + ( h - 1 - y ) * w );
+			}
+			return finishReadBack( image, format );
+		}
+
+		// Each channel is reserved and then written once, in order, from the texture's top row down.
+		// A failed read leaves a GL error, which is thrown at the end.
+		for( unsigned k = 0; k < format.numChannels; ++k )
+		{
+			channels[k]->reserve( w * h );
+		}
+		const size_t rowElements = w * format.components;
+		if( frameBuffer && frameBuffer->complete() )
+		{
+			// A strip at a time, so that no temporary holds the whole level.
+			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
+			std::vector<T> strip( stripRows * rowElements );
+			for( size_t top = h; top > 0; )
+			{
+				const size_t numRows = std::min( stripRows, top );
+				top -= numRows;
+				glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
+				appendRowsReversed( strip.data(), format, w, top, numRows, channels );
+			}
+		}
+		else
+		{
+			std::vector<T> pixels( h * rowElements );
+			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, pixels.data() );
+			appendRowsReversed( pixels.data(), format, w, 0, h, channels );
+		}
+	}
+
+	return finishReadBack( image, format );
+}
+
+} // namespace
+
+VorcelImage::ImagePrimitivePtr Texture::readBack( const ReadBackFormat &format ) const
+{
+	ScopedBinding binding( *this );
+	if( format.type == GL_UNSIGNED_INT )
+	{
+		return readBackTyped<unsigned int>( m_texture, format );
+	}
+	return readBackTyped<float>( m_texture, format );
+}
+
+//////////////////////////////////////////////////////////////////////////
+// Texture::ScopedBinding
+//////////////////////////////////////////////////////////////////////////
+
+Texture::ScopedBinding::ScopedBinding( const Texture &texture )
+	:	m_previous( 0 )
+{
+	glGetIntegerv( GL_TEXTURE_BINDING_2D, &m_previous );
+	glBindTexture( GL_TEXTURE_2D, texture.m_texture );
+}
+
+Texture::ScopedBinding::~ScopedBinding()
+{
+	glBindTexture( GL_TEXTURE_2D, m_previous );
+}

@@ -1,0 +1,239 @@
+#ifndef VORCELGL_TEXTURETRANSFER_H
+#define VORCELGL_TEXTURETRANSFER_H
+
+// Shared by the texture kinds: what differs between them is a row of the format tables below; the
+// upload, the read-back and the row reversal are written once.
+
+#include "VorcelGL/GL.h"
+#include "VorcelGL/NumericTraits.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/TypedData.h"
+
+#include "VorcelImage/ImagePrimitive.h"
+
+#include "boost/format.hpp"
+#include "boost/noncopyable.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace VorcelGL
+{
+
+namespace Detail
+{
+
+enum class Sampling
+{
+	/// Wrap S and T GL_REPEAT, both filters GL_NEAREST.
+	Nearest,
+	/// GL's defaults, except that a texture without mipmap levels gets GL_LINEAR minification:
+	/// the default GL_NEAREST_MIPMAP_LINEAR would leave it incomplete.
+	Default
+};
+
+struct UploadFormat
+{
+	GLint internalFormat;
+	GLenum format;
+	/// The pixel type named when there are no pixels (render targets); otherwise the channels' type.
+	GLenum targetType;
+	Sampling sampling;
+	/// Unpack alignment 1 is left set after the upload, as callers of the pixel kinds expect.
+	bool leavesUnpackAlignmentAtOne;
+	/// Throw GL errors at the end of the upload. The colour and unsigned-integer render targets
+	/// leave them for the caller's next check instead.
+	bool checksErrors;
+};
+
+const UploadFormat g_colorTargetUpload = { GL_RGBA, GL_RGBA, GL_FLOAT, Sampling::Nearest, false, false };
+const UploadFormat g_rgbUpload = { GL_RGB16, GL_RGB, 0, Sampling::Nearest, true, true };
+const UploadFormat g_rgbaUpload = { GL_RGBA16, GL_RGBA, 0, Sampling::Nearest, true, true };
+const UploadFormat g_alphaUpload = { GL_ALPHA, GL_ALPHA, 0, Sampling::Default, true, true };
+const UploadFormat g_luminanceUpload = { GL_LUMINANCE, GL_LUMINANCE, 0, Sampling::Default, true, true };
+const UploadFormat g_luminanceAlphaUpload = { GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, 0, Sampling::Default, true, true };
+const UploadFormat g_depthUpload = { GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, Sampling::Nearest, true, true };
+const UploadFormat g_uintUpload = { GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, Sampling::Nearest, false, false };
+
+struct ReadBackFormat
+{
+	GLenum format;
+	/// GL_FLOAT or GL_UNSIGNED_INT: the element type of the image's channels.
+	GLenum type;
+	/// Elements per pixel that GL writes; the channels take the first ones in order.
+	unsigned components;
+	const char *channels[4];
+	unsigned numChannels;
+	bool checksErrors;
+	/// Read a strip at a time through a frame buffer, so that no temporary holds the whole level.
+	/// Only for colour-renderable kinds; others, and textures a frame buffer refuses, are read whole.
+	bool throughFrameBuffer;
+};
+
+// Colour reads four floats per pixel whatever the texture holds, and skips the fourth without alpha.
+const ReadBackFormat g_rgbReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true };
+const ReadBackFormat g_rgbaReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true };
+const ReadBackFormat g_alphaReadBack = { GL_ALPHA, GL_FLOAT, 1, { "A" }, 1, false, false };
+const ReadBackFormat g_luminanceReadBack = { GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, 1, true, false };
+const ReadBackFormat g_luminanceAlphaReadBack = { GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, 2, true, false };
+const ReadBackFormat g_depthReadBack = { GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1, false, false };
+const ReadBackFormat g_uintReadBack = { GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 1, true, false };
+
+/// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
+/// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
+/// buffer) and puts everything back at the end. A host's row length, skips or bound pixel buffer
+/// would otherwise make GL read or write outside our buffers.
+class ScopedPixelStore : boost::noncopyable
+{
+
+	public :
+
+		enum Direction
+		{
+			Unpack = 0,
+			Pack = 1
+		};
+
+		/// With `leaveAlignmentAtOne` the alignment is not restored.
+		ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne );
+		~ScopedPixelStore();
+
+	private :
+
+		static const unsigned g_numParameters = 5;
+
+		Direction m_direction;
+		bool m_leaveAlignmentAtOne;
+		GLint m_saved[g_numParameters];
+		GLint m_savedBuffer;
+
+};
+
+/// The pixels of an upload: up to four channels of one element type, each width x height values
+/// top row first, interleaved pixel by pixel in the order given.
+struct ChannelSource
+{
+	const void *channels[4];
+	unsigned numChannels;
+	size_t elementSize;
+	/// The GL type of the elements (0 for element types GL has none for).
+	GLenum type;
+	/// Writes texture rows [firstRow, firstRow + numRows), counted bottom row first, interleaved into `out`.
+	void (*interleave)( const ChannelSource &source, size_t width, size_t height, size_t firstRow, size_t numRows, void *out );
+};
+
+template<typename T, unsigned NumChannels>
+void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t height, size_t firstRow, size_t numRows, T *out )
+{
+	for( size_t y = firstRow; y < firstRow + numRows; ++y )
+	{
+		// Texture row y holds the source's row height - 1 - y.
+		const size_t sourceRow = ( height - 1 - y ) * width;
+		if constexpr( NumChannels == 1 )
+		{
+			const T *in = channels[0]->data() + sourceRow;
+			out = std::copy( in, in + width, out );
+			continue;
+		}
+		const T *in[NumChannels];
+		for( unsigned k = 0; k < NumChannels; ++k )
+		{
+			in[k] = channels[k]->data() + sourceRow;
+		}
+		for( size_t x = 0; x < width; ++x )
+		{
+			for( unsigned k = 0; k < NumChannels; ++k )
+			{
+				*out++ = in[k][x];
+			}
+		}
+	}
+}
+
+template<typename T>
+void interleaveSource( const ChannelSource &source, size_t width, size_t height, size_t firstRow, size_t numRows, void *out )
+{
+	const std::vector<T> *channels[4];
+	for( unsigned k = 0; k < 4; ++k )
+	{
+		channels[k] = static_cast<const std::vector<T> *>( source.channels[k] );
+	}
+	T *typedOut = static_cast<T *>( out );
+	switch( source.numChannels )
+	{
+		case 1 : interleaveRows<T, 1>( channels, width, height, firstRow, numRows, typedOut ); break;
+		case 2 : interleaveRows<T, 2>( channels, width, height, firstRow, numRows, typedOut ); break;
+		case 3 : interleaveRows<T, 3>( channels, width, height, firstRow, numRows, typedOut ); break;
+		default : interleaveRows<T, 4>( channels, width, height, firstRow, numRows, typedOut ); break;
+	}
+}
+
+/// The source of `numChannels` (1 to 4) arrays of T, whose sizes the caller has checked.
+template<typename T>
+ChannelSource channelSource( const std::vector<T> *const *channels, unsigned numChannels )
+{
+	ChannelSource result = { { nullptr, nullptr, nullptr, nullptr }, numChannels, sizeof( T ), NumericTraits<T>::glType(), &interleaveSource<T> };
+	for( unsigned k = 0; k < numChannels; ++k )
+	{
+		result.channels[k] = channels[k];
+	}
+	return result;
+}
+
+/// Throws Vorcel::Exception with `error` unless every non-null channel holds exactly `count` elements.
+template<typename T>
+void checkChannelSizes( const std::vector<T> *const *channels, unsigned numChannels, size_t count, const char *error )
+{
+	for( unsigned k = 0; k < numChannels; ++k )
+	{
+		if( channels[k] && channels[k]->size() != count )
+		{
+			throw Vorcel::Exception( error );
+		}
+	}
+}
+
+/// Calls `f( T() )` for the first element type T of the list whose vector data has type id `id`;
+/// false when none has.
+template<typename... T>
+struct ElementTypes
+{
+	template<typename F>
+	static bool forTypeId( Vorcel::TypeId id, F &&f )
+	{
+		return ( ( id == Vorcel::TypedData<std::vector<T>>::staticTypeId() && ( f( T() ), true ) ) || ... );
+	}
+};
+
+/// Throws Vorcel::InvalidArgumentException "<what> is null." for a missing channel or image where
+/// one is required: the type tests and the typed-data dispatch would otherwise dereference it.
+inline void checkGiven( const void *object, const char *what )
+{
+	if( !object )
+	{
+		throw Vorcel::InvalidArgumentException( boost::str( boost::format( "%s is null." ) % what ) );
+	}
+}
+
+/// The size of a texture made from an image: its data window's size plus one in each direction,
+/// an empty (inverted) window counting as size 0. Worked in 64 bits so that no window overflows.
+inline void textureSize( const VorcelImage::ImagePrimitive *image, unsigned &width, unsigned &height )
+{
+	const Imath::Box2i &window = image->getDataWindow();
+	const auto side = [&window]( int k ) -> unsigned {
+		const int64_t size = window.isEmpty() ? 0 : int64_t( window.max[k] ) - int64_t( window.min[k] );
+		return static_cast<unsigned>( std::min<int64_t>( size + 1, std::numeric_limits<unsigned>::max() ) );
+	};
+	width = side( 0 );
+	height = side( 1 );
+}
+
+} // namespace Detail
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_TEXTURETRANSFER_H

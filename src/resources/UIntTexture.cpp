@@ -1,0 +1,22 @@
+#include "VorcelGL/UIntTexture.h"
+
+#include "TextureTransfer.h"
+
+using namespace VorcelGL;
+using namespace VorcelGL::Detail;
+
+VORCEL_DEFINE_RUNTIMETYPED( UIntTexture )
+
+UIntTexture::UIntTexture( unsigned int width, unsigned int height )
+{
+	upload( g_uintUpload, width, height, nullptr, false );
+}
+
+UIntTexture::~UIntTexture()
+{
+}
+
+VorcelImage::ImagePrimitivePtr UIntTexture::imagePrimitive() const
+{
+	return readBack( g_uintReadBack );
+}

@@ -1,0 +1,594 @@
+#include "VorcelGL/Shader.h"
+
+#include "VorcelGL/Buffer.h"
+#include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/NumericTraits.h"
+#include "VorcelGL/Selector.h"
+#include "VorcelGL/UniformFunctions.h"
+
+#include "Vorcel/DespatchTypedData.h"
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/TypeTraits.h"
+#include "Vorcel/TypedData.h"
+
+#include "boost/format.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <type_traits>
+
+using namespace VorcelGL;
+
+//////////////////////////////////////////////////////////////////////////
+// Values
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+/// Flattens numeric data into numbers of the container's type: every component of every element,
+/// in storage order.
+template<typename Container>
+struct UniformDataConverter
+{
+	typedef void ReturnType;
+
+	explicit UniformDataConverter( Container &result )
+		:	result( result )
+	{
+	}
+
+	template<typename T>
+	ReturnType operator()( typename T::Ptr data )
+	{
+		typedef typename Container::value_type Number;
+		typedef typename T::BaseType Base;
+		// Half converts to int only by way of float.
+		typedef std::conditional_t<std::is_same_v<Base, Imath::half>, float, Base> Widened;
+
+		const Base *numbers = data->baseReadable();
+		const size_t size = data->baseSize();
+		result.reserve( result.size() + size );
+		for( size_t i = 0; i < size; ++i )
+		{
+			result.push_back( static_cast<Number>( static_cast<Widened>( numbers[i] ) ) );
+		}
+	}
+
+	Container &result;
+};
+
+template<typename Container>
+void convertUniformData( const Vorcel::Data *data, Container &result )
+{
+	UniformDataConverter<Container> converter( result );
+	Vorcel::DespatchTypedDataIgnoreError handler;
+	Vorcel::despatchTypedData<UniformDataConverter<Container>, Vorcel::TypeTraits::IsNumericBasedTypedData>(
+		const_cast<Vorcel::Data *>( data ), converter, handler
+	);
+}
+
+// The read-back and the setter table of each number type, so that float and integer values are
+// one template.
+template<typename T>
+struct UniformAccess;
+
+template<>
+struct UniformAccess<GLfloat>
+{
+	static void get( GLuint program, GLint location, GLfloat *values )
+	{
+		glGetUniformfv( program, location, values );
+	}
+
+	static UniformFloatFunction setter( unsigned dimensions )
+	{
+		return uniformFloatFunctions().at( dimensions );
+	}
+};
+
+template<>
+struct UniformAccess<GLint>
+{
+	static void get( GLuint program, GLint location, GLint *values )
+	{
+		glGetUniformiv( program, location, values );
+	}
+
+	static UniformIntFunction setter( unsigned dimensions )
+	{
+		return uniformIntFunctions().at( dimensions );
+	}
+};
+
+} // namespace
+
+struct Shader::Setup::MemberData : public Vorcel::RefCounted
+{
+
+	MemberData( Shader::ConstPtr shader )
+		:	shader( shader ), hasCsValue( false )
+	{
+	}
+
+	/// Saves in `bind` what it replaces and puts it back in `unbind`.
+	struct Value : public Vorcel::RefCounted
+	{
+		virtual void bind() = 0;
+		virtual void unbind() = 0;
+	};
+
+	typedef boost::intrusive_ptr<Value> ValuePtr;
+
+	template<typename T>
+	struct UniformVectorValue : public Value
+	{
+
+		UniformVectorValue( GLuint program, GLint location, unsigned char dimensions, GLsizei count, const std::vector<T> &value )
+			:	program( program ), location( location ), dimensions( dimensions ), count( count ), value( value ), previousValue( value.size(), 0 )
+		{
+		}
+
+		// GL reads back one element; the value holds at least `dimensions` x `count` numbers (the
+		// add operation refuses less), so neither call runs past either vector.
+		void bind() override
+		{
+			UniformAccess<T>::get( program, location, previousValue.data() );
+			UniformAccess<T>::setter( dimensions )( location, count, value.data() );
+		}
+
+		void unbind() override
+		{
+			UniformAccess<T>::setter( dimensions )( location, count, previousValue.data() );
+		}
+
+		GLuint program;
+		GLint location;
+		unsigned char dimensions;
+		GLsizei count;
+		std::vector<T> value;
+		std::vector<T> previousValue;
+
+	};
+
+	typedef UniformVectorValue<GLfloat> UniformFloatValue;
+	typedef UniformVectorValue<GLint> UniformIntegerValue;
+
+	struct UniformMatrixValue : public Value
+	{
+
+		UniformMatrixValue( GLuint program, GLint location, unsigned char columns, unsigned char rows, GLsizei count, const std::vector<GLfloat> &value )
+			:	program( program ), location( location ), dimensions{ columns, rows }, count( count ), value( value ), previousValue( value.size(), 0 )
+		{
+		}
+
+		void bind() override
+		{
+			glGetUniformfv( program, location, previousValue.data() );
+			setter()( location, count, GL_FALSE, value.data() );
+		}
+
+		void unbind() override
+		{
+			setter()( location, count, GL_FALSE, previousValue.data() );
+		}
+
+		UniformMatrixFunction setter() const
+		{
+			return uniformMatrixFunctions().at( dimensions[0] ).at( dimensions[1] );
+		}
+
+		GLuint program;
+		GLint location;
+		unsigned char dimensions[2];
+		GLsizei count;
+		std::vector<GLfloat> value;
+		std::vector<GLfloat> previousValue;
+
+	};
+
+	struct TextureValue : public Value
+	{
+
+		TextureValue( GLint uniformLocation, GLuint textureUnit, ConstTexturePtr texture )
+			:	uniformLocation( uniformLocation ), textureUnit( textureUnit ), texture( texture ), previousTexture( 0 )
+		{
+		}
+
+		// The active unit is left at this value's unit, both ways.
+		void bind() override
+		{
+			glActiveTexture( GL_TEXTURE0 + textureUnit );
+			glGetIntegerv( GL_TEXTURE_BINDING_2D, &previousTexture );
+			if( texture )
+			{
+				texture->bind();
+			}
+			else
+			{
+				glBindTexture( GL_TEXTURE_2D, 0 );
+			}
+			glUniform1i( uniformLocation, textureUnit );
+		}
+
+		void unbind() override
+		{
+			glActiveTexture( GL_TEXTURE0 + textureUnit );
+			glBindTexture( GL_TEXTURE_2D, previousTexture );
+		}
+
+		GLint uniformLocation;
+		GLuint textureUnit;
+		ConstTexturePtr texture;
+		GLint previousTexture;
+
+	};
+
+	struct VertexValue : public Value
+	{
+
+		VertexValue( GLuint attributeLocation, GLenum type, GLint size, ConstBufferPtr buffer, GLuint divisor, bool integer )
+			:	attributeLocation( attributeLocation ), type( type ), size( size ), buffer( buffer ), divisor( divisor ), integer( integer )
+		{
+		}
+
+		void bind() override
+		{
+			Buffer::ScopedBinding binding( *buffer, GL_ARRAY_BUFFER );
+			glEnableVertexAttribArrayARB( attributeLocation );
+			// An integer attribute fed through glVertexAttribPointer holds undefined values: only
+			// the I form hands integers to the shader unconverted.
+			if( integer )
+			{
+				glVertexAttribIPointer( attributeLocation, size, type, 0, nullptr );
+			}
+			else
+			{
+				glVertexAttribPointerARB( attributeLocation, size, type, GL_FALSE, 0, nullptr );
+			}
+			glVertexAttribDivisorARB( attributeLocation, divisor );
+		}
+
+		void unbind() override
+		{
+			glVertexAttribDivisorARB( attributeLocation, 0 );
+			glDisableVertexAttribArrayARB( attributeLocation );
+		}
+
+		GLuint attributeLocation;
+		GLenum type;
+		GLint size;
+		ConstBufferPtr buffer;
+		GLuint divisor;
+		bool integer;
+
+	};
+
+	Shader::ConstPtr shader;
+	std::vector<ValuePtr> values;
+	bool hasCsValue;
+
+};
+
+//////////////////////////////////////////////////////////////////////////
+// Tables of GL types
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+const char *g_uniformContext = "Shader::Setup::addUniformParameter";
+const char *g_attributeContext = "Shader::Setup::addVertexAttribute";
+
+enum class UniformKind
+{
+	Integer,
+	Float,
+	Matrix
+};
+
+struct UniformType
+{
+	GLenum type;
+	UniformKind kind;
+	// Components per element, or columns of a matrix.
+	unsigned char dimensions;
+	unsigned char rows;
+};
+
+const UniformType g_uniformTypes[] = {
+	{ GL_INT, UniformKind::Integer, 1, 0 },
+	{ GL_BOOL, UniformKind::Integer, 1, 0 },
+	{ GL_INT_VEC2, UniformKind::Integer, 2, 0 },
+	{ GL_INT_VEC3, UniformKind::Integer, 3, 0 },
+	{ GL_FLOAT, UniformKind::Float, 1, 0 },
+	{ GL_FLOAT_VEC2, UniformKind::Float, 2, 0 },
+	{ GL_FLOAT_VEC3, UniformKind::Float, 3, 0 },
+	{ GL_FLOAT_VEC4, UniformKind::Float, 4, 0 },
+	{ GL_FLOAT_MAT3, UniformKind::Matrix, 3, 3 },
+	{ GL_FLOAT_MAT4, UniformKind::Matrix, 4, 4 },
+};
+
+const UniformType *uniformType( GLenum type )
+{
+	for( const auto &t : g_uniformTypes )
+	{
+		if( t.type == type )
+		{
+			return &t;
+		}
+	}
+	return nullptr;
+}
+
+struct AttributeType
+{
+	GLenum type;
+	GLint components;
+	bool integer;
+};
+
+const AttributeType g_attributeTypes[] = {
+	{ GL_FLOAT, 1, false },
+	{ GL_FLOAT_VEC2, 2, false },
+	{ GL_FLOAT_VEC3, 3, false },
+	{ GL_FLOAT_VEC4, 4, false },
+	{ GL_INT, 1, true },
+	{ GL_INT_VEC2, 2, true },
+	{ GL_INT_VEC3, 3, true },
+};
+
+const AttributeType *attributeType( GLenum type )
+{
+	for( const auto &t : g_attributeTypes )
+	{
+		if( t.type == type )
+		{
+			return &t;
+		}
+	}
+	return nullptr;
+}
+
+bool isIntegerElementType( GLenum type )
+{
+	switch( type )
+	{
+		case GL_BYTE :
+		case GL_UNSIGNED_BYTE :
+		case GL_SHORT :
+		case GL_UNSIGNED_SHORT :
+		case GL_INT :
+		case GL_UNSIGNED_INT :
+			return true;
+		default :
+			return false;
+	}
+}
+
+void warnUnsuitable( const char *context, const char *format, const std::string &name, const Vorcel::Data *data )
+{
+	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( format ) % name % data->typeName() );
+}
+
+void warnUnsupported( const char *context, const char *format, const std::string &name, GLenum type )
+{
+	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( format ) % name % int( type ) );
+}
+
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
+// Setup
+//////////////////////////////////////////////////////////////////////////
+
+Shader::Setup::Setup( Shader::ConstPtr shader )
+	:	m_memberData( new MemberData( shader ) )
+{
+}
+
+Shader::Setup::~Setup()
+{
+}
+
+const Shader *Shader::Setup::shader() const
+{
+	return m_memberData->shader.get();
+}
+
+bool Shader::Setup::hasCsValue() const
+{
+	return m_memberData->hasCsValue;
+}
+
+void Shader::Setup::addUniformParameter( const std::string &name, ConstTexturePtr value )
+{
+	const Parameter *parameter = m_memberData->shader->uniformParameter( name );
+	// A 3-D sampler has a unit but no texture kind to fill it.
+	if( !parameter || parameter->type != GL_SAMPLER_2D )
+	{
+		return;
+	}
+	m_memberData->values.push_back( new MemberData::TextureValue( parameter->location, parameter->textureUnit, value ) );
+}
+
+void Shader::Setup::addUniformParameter( const std::string &name, Vorcel::ConstDataPtr value )
+{
+	const Parameter *parameter = m_memberData->shader->uniformParameter( name );
+	if( !parameter )
+	{
+		return;
+	}
+
+	const UniformType *type = uniformType( parameter->type );
+	if( !type )
+	{
+		warnUnsupported( g_uniformContext, "Uniform parameter \"%s\" has unsupported OpenGL type %d\"", name, parameter->type );
+		return;
+	}
+
+	const GLuint program = m_memberData->shader->program();
+	const GLsizei count = parameter->size;
+
+	if( type->kind == UniformKind::Integer )
+	{
+		std::vector<GLint> numbers;
+		if( const Vorcel::BoolData *boolData = Vorcel::runTimeCast<const Vorcel::BoolData>( value.get() ) )
+		{
+			numbers.push_back( boolData->readable() ? 1 : 0 );
+		}
+		else
+		{
+			convertUniformData( value.get(), numbers );
+		}
+
+		// Binding writes an element per array entry from the numbers: fewer would be read past
+		// their end.
+		if( numbers.empty() || numbers.size() < size_t( type->dimensions ) * count )
+		{
+			warnUnsuitable( g_uniformContext, "Uniform parameter \"%s\" has unsuitable data type %s\"", name, value.get() );
+			return;
+		}
+		m_memberData->values.push_back( new MemberData::UniformIntegerValue( program, parameter->location, type->dimensions, count, numbers ) );
+		return;
+	}
+
+	std::vector<GLfloat> numbers;
+	convertUniformData( value.get(), numbers );
+	if( numbers.empty() )
+	{
+		warnUnsuitable( g_uniformContext, "Uniform parameter \"%s\" has unsuitable data type %s\"", name, value.get() );
+		return;
+	}
+
+	if( type->kind == UniformKind::Matrix )
+	{
+		const size_t required = size_t( type->dimensions ) * type->rows * count;
+		if( numbers.size() != required )
+		{
+			Vorcel::msg(
+				Vorcel::Msg::Warning, g_uniformContext,
+				boost::format( "Matrix parameter \"%s\" requires %d values but value of type %s\" provided %d" ) % name % required % value->typeName() % numbers.size()
+			);
+			return;
+		}
+		m_memberData->values.push_back( new MemberData::UniformMatrixValue( program, parameter->location, type->dimensions, type->rows, count, numbers ) );
+		return;
+	}
+
+	if( numbers.size() < size_t( type->dimensions ) * count )
+	{
+		warnUnsuitable( g_uniformContext, "Uniform parameter \"%s\" has unsuitable data type %s\"", name, value.get() );
+		return;
+	}
+	m_memberData->values.push_back( new MemberData::UniformFloatValue( program, parameter->location, type->dimensions, count, numbers ) );
+	if( name == "Cs" )
+	{
+		m_memberData->hasCsValue = true;
+	}
+}
+
+void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr value, GLuint divisor )
+{
+	const Parameter *parameter = m_memberData->shader->vertexAttribute( name );
+	if( !parameter )
+	{
+		return;
+	}
+
+	const GLenum elementType = glType( value.get() );
+	if( !elementType )
+	{
+		warnUnsuitable( g_attributeContext, "Vertex attribute \"%s\" has unsuitable data type %s\"", name, value.get() );
+		return;
+	}
+
+	const AttributeType *type = attributeType( parameter->type );
+	if( !type )
+	{
+		warnUnsupported( g_attributeContext, "Vertex attribute \"%s\" has unsupported OpenGL type %d\"", name, parameter->type );
+		return;
+	}
+
+	// glVertexAttribIPointer takes integer element types only, and floating-point numbers
+	// given to an integer attribute any other way reach the shader undefined.
+	if( type->integer && !isIntegerElementType( elementType ) )
+	{
+		warnUnsuitable( g_attributeContext, "Vertex attribute \"%s\" has unsuitable data type %s\"", name, value.get() );
+		return;
+	}
+
+	ConstBufferPtr buffer = Vorcel::runTimeCast<Buffer>( CachedConverter::defaultCachedConverter()->convert( value.get() ) );
+	if( !buffer )
+	{
+		warnUnsuitable( g_attributeContext, "Vertex attribute \"%s\" has unsuitable data type %s\"", name, value.get() );
+		return;
+	}
+
+	m_memberData->values.push_back( new MemberData::VertexValue( parameter->location, elementType, type->components, buffer, divisor, type->integer ) );
+}
+
+//////////////////////////////////////////////////////////////////////////
+// ScopedBinding
+//////////////////////////////////////////////////////////////////////////
+
+Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderSelector( nullptr )
+{
+	const MemberData &data = *m_setup.m_memberData;
+
+	glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
+	glUseProgram( data.shader->program() );
+
+	size_t bound = 0;
+	try
+	{
+		for( ; bound < data.values.size(); ++bound )
+		{
+			data.values[bound]->bind();
+		}
+
+		Selector *selector = Selector::currentSelector();
+		if( selector && selector->mode() == Selector::IDRender )
+		{
+			selector->pushIDShader( data.shader.get() );
+			m_idShaderSelector = selector;
+		}
+	}
+	catch( ... )
+	{
+		// No destructor runs for a constructor that throws: take back what was applied, in the
+		// order the destructor would.
+		for( size_t i = 0; i < bound; ++i )
+		{
+			data.values[i]->unbind();
+		}
+		glUseProgram( m_previousProgram );
+		throw;
+	}
+}
+
+Shader::Setup::ScopedBinding::~ScopedBinding()
+{
+	const MemberData &data = *m_setup.m_memberData;
+
+	// The same order as binding, not reversed: a uniform given two values ends with the first.
+	for( const auto &value : data.values )
+	{
+		value->unbind();
+	}
+	glUseProgram( m_previousProgram );
+
+	// Only the selector this binding pushed to, and only while it is still the active one.
+	if( m_idShaderSelector && Selector::currentSelector() == m_idShaderSelector )
+	{
+		try
+		{
+			m_idShaderSelector->popIDShader();
+		}
+		catch( const std::exception &e )
+		{
+			Vorcel::msg( Vorcel::Msg::Error, "Shader::Setup::ScopedBinding", e.what() );
+		}
+	}
+}

@@ -1,0 +1,11 @@
+#include "VorcelGL/StateComponent.h"
+
+using namespace VorcelGL;
+
+StateComponent::StateComponent()
+{
+}
+
+StateComponent::~StateComponent()
+{
+}

@@ -1,0 +1,345 @@
+#include "VorcelImage/ImagePrimitive.h"
+#include "VorcelImage/ImageReader.h"
+#include "VorcelImage/ImageWriter.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+
+#include "boost/filesystem.hpp"
+
+#include "gtest/gtest.h"
+
+#include <fstream>
+#include <functional>
+
+using namespace Vorcel;
+using namespace VorcelImage;
+namespace fs = boost::filesystem;
+
+namespace
+{
+
+const Imath::Box2i g_dataWindow( Imath::V2i( 2, 1 ), Imath::V2i( 5, 3 ) );
+const Imath::Box2i g_displayWindow( Imath::V2i( 0, 0 ), Imath::V2i( 7, 5 ) );
+// Where formats without windows put the data window's pixels.
+const Imath::Box2i g_origin4x3( Imath::V2i( 0, 0 ), Imath::V2i( 3, 2 ) );
+
+// Channels far apart, so that a swap shows through JPEG's losses, with a
+// gentle ramp across the pixels so that a reordering of pixels shows too.
+float value( const std::string &channel, size_t pixel )
+{
+	const std::string order = "RGBYAZ";
+	const size_t index = order.find( channel );
+	return 0.1f + 0.15f * float( index == std::string::npos ? 0 : index ) + 0.01f * float( pixel );
+}
+
+ImagePrimitivePtr image( const std::vector<std::string> &channels )
+{
+	ImagePrimitivePtr result = new ImagePrimitive( g_dataWindow, g_displayWindow );
+	for( const auto &name : channels )
+	{
+		std::vector<float> &values = result->createChannel<float>( name )->writable();
+		for( size_t i = 0; i < values.size(); ++i )
+		{
+			values[i] = value( name, i );
+		}
+	}
+	return result;
+}
+
+std::vector<std::string> channelNames( const ImagePrimitive *image )
+{
+	std::vector<std::string> result;
+	for( const auto &channel : image->channels )
+	{
+		result.push_back( channel.first );
+	}
+	return result;
+}
+
+template<class F>
+std::string thrownIOText( F &&f )
+{
+	try
+	{
+		f();
+	}
+	catch( const IOException &e )
+	{
+		return e.what();
+	}
+	return "";
+}
+
+class ImageFileTest : public testing::Test
+{
+
+	protected :
+
+		void SetUp() override
+		{
+			m_directory = fs::temp_directory_path() / fs::unique_path( "vorcelImageFileTest-%%%%-%%%%" );
+			fs::create_directories( m_directory );
+		}
+
+		void TearDown() override
+		{
+			fs::remove_all( m_directory );
+		}
+
+		std::string path( const std::string &name ) const
+		{
+			return ( m_directory / name ).string();
+		}
+
+		static void write( ObjectPtr object, const std::string &fileName )
+		{
+			WriterPtr writer = Writer::create( object, fileName );
+			ASSERT_TRUE( writer ) << fileName;
+			writer->write();
+		}
+
+		static ConstImagePrimitivePtr read( const std::string &fileName )
+		{
+			ReaderPtr reader = Reader::create( fileName );
+			EXPECT_TRUE( reader ) << fileName;
+			return reader ? runTimeCast<const ImagePrimitive>( reader->read() ) : nullptr;
+		}
+
+	private :
+
+		fs::path m_directory;
+
+};
+
+} // namespace
+
+TEST_F( ImageFileTest, ImagesReadBackAsWrittenWithinWhatEachFormatHolds )
+{
+	struct Case
+	{
+		const char *fileName;
+		std::vector<std::string> written;
+		std::vector<std::string> read;
+		bool keepsWindows;
+		float tolerance;
+		std::vector<std::string> leftOut;
+	};
+	// PNG stores colour unassociated from alpha, so the division by alpha on the way
+	// out and the multiplication on the way in add to the 8-bit rounding.
+	const float eightBit = 2.0f / 255.0f;
+	const Case cases[] = {
+		{ "rgba.exr", { "R", "G", "B", "A" }, { "A", "B", "G", "R" }, true, 0.0f, {} },
+		{ "yz.exr", { "Y", "Z" }, { "Y", "Z" }, true, 0.0f, {} },
+		{ "rgba.tif", { "R", "G", "B", "A" }, { "A", "B", "G", "R" }, false, 0.0f, {} },
+		{ "rgb.tiff", { "R", "G", "B" }, { "B", "G", "R" }, false, 0.0f, {} },
+		{ "rgba.png", { "R", "G", "B", "A" }, { "A", "B", "G", "R" }, false, eightBit, {} },
+		{ "ya.png", { "Y", "A" }, { "A", "Y" }, false, eightBit, {} },
+		{ "extra.png", { "R", "G", "B", "extra" }, { "B", "G", "R" }, false, eightBit, { "extra" } },
+		{ "rgba.jpg", { "R", "G", "B", "A" }, { "B", "G", "R" }, false, 0.03f, { "A" } },
+		{ "y.jpeg", { "Y" }, { "Y" }, false, 0.03f, {} },
+	};
+
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.fileName );
+		const std::string fileName = path( c.fileName );
+		ImagePrimitivePtr original = image( c.written );
+
+		CapturingMessageHandlerPtr handler = new CapturingMessageHandler;
+		{
+			MessageHandler::Scope scope( handler );
+			write( original, fileName );
+		}
+		const auto messages = handler->messages();
+		ASSERT_EQ( messages.size(), c.leftOut.size() );
+		for( size_t i = 0; i < messages.size(); ++i )
+		{
+			EXPECT_EQ( messages[i].level, Msg::Warning );
+			EXPECT_EQ( messages[i].context, "ImageWriter::write" );
+			EXPECT_EQ( messages[i].message, "Channel \"" + c.leftOut[i] + "\" is not written to \"" + fileName + "\" : the format does not hold it." );
+		}
+
+		ConstImagePrimitivePtr result = read( fileName );
+		ASSERT_TRUE( result );
+		EXPECT_EQ( channelNames( result.get() ), c.read );
+		EXPECT_EQ( result->getDataWindow(), c.keepsWindows ? g_dataWindow : g_origin4x3 );
+		EXPECT_EQ( result->getDisplayWindow(), c.keepsWindows ? g_displayWindow : g_origin4x3 );
+		for( const auto &name : c.read )
+		{
+			const FloatVectorData *channel = result->getChannel<float>( name );
+			ASSERT_TRUE( channel ) << name;
+			const std::vector<float> &values = channel->readable();
+			for( size_t i = 0; i < values.size(); ++i )
+			{
+				EXPECT_NEAR( values[i], value( name, i ), c.tolerance ) << name << " " << i;
+			}
+		}
+	}
+}
+
+TEST_F( ImageFileTest, ExrKeepsChannelTypesAndWindowsAnywhere )
+{
+	const Imath::Box2i dataWindow( Imath::V2i( -3, -2 ), Imath::V2i( 0, 0 ) );
+	const Imath::Box2i displayWindow( Imath::V2i( -1, -1 ), Imath::V2i( 9, 9 ) );
+	ImagePrimitivePtr original = new ImagePrimitive( dataWindow, displayWindow );
+	std::vector<Imath::half> &y = original->createChannel<Imath::half>( "Y" )->writable();
+	std::vector<unsigned int> &ids = original->createChannel<unsigned int>( "id" )->writable();
+	std::vector<float> &z = original->createChannel<float>( "Z" )->writable();
+	for( size_t i = 0; i < y.size(); ++i )
+	{
+		y[i] = Imath::half( 0.125f * i );
+		// Beyond float precision: any trip through float or normalised values shows.
+		ids[i] = 4000000001u - i;
+		z[i] = 1000.5f + i;
+	}
+
+	const std::string fileName = path( "typed.exr" );
+	write( original, fileName );
+	ConstImagePrimitivePtr result = read( fileName );
+	ASSERT_TRUE( result );
+	EXPECT_EQ( *result, *original );
+}
+
+TEST_F( ImageFileTest, TiffOfMixedTypesStoresValuesNotScaledIntegers )
+{
+	ImagePrimitivePtr original = new ImagePrimitive( g_origin4x3, g_origin4x3 );
+	original->createChannel<unsigned int>( "R" )->writable().assign( 12, 5u );
+	original->createChannel<Imath::half>( "G" )->writable().assign( 12, Imath::half( 0.5f ) );
+	original->createChannel<float>( "B" )->writable().assign( 12, -2.0f );
+
+	const std::string fileName = path( "mixed.tif" );
+	write( original, fileName );
+	ConstImagePrimitivePtr result = read( fileName );
+	ASSERT_TRUE( result );
+	const std::pair<const char *, float> expected[] = { { "R", 5.0f }, { "G", 0.5f }, { "B", -2.0f } };
+	for( const auto &e : expected )
+	{
+		const FloatVectorData *channel = result->getChannel<float>( e.first );
+		ASSERT_TRUE( channel ) << e.first;
+		EXPECT_EQ( channel->readable(), std::vector<float>( 12, e.second ) ) << e.first;
+	}
+}
+
+TEST_F( ImageFileTest, WritersAndReadersAreFoundByExtensionInAnyCase )
+{
+	struct Case
+	{
+		const char *fileName;
+		const char *formatName; // null: no writer
+	};
+	const Case cases[] = {
+		{ "a.exr", "openexr" },
+		{ "dir/a.EXR", "openexr" },
+		{ "a.tif", "tiff" },
+		{ "a.tiff", "tiff" },
+		{ "a.png", "png" },
+		{ "a.jpg", "jpeg" },
+		{ "a.JPEG", "jpeg" },
+		{ "a.bmp", nullptr },
+		{ "exr", nullptr },
+	};
+
+	ImagePrimitivePtr rgb = image( { "R", "G", "B" } );
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.fileName );
+		WriterPtr writer = Writer::create( rgb, c.fileName );
+		ReaderPtr reader = Reader::create( c.fileName );
+		if( !c.formatName )
+		{
+			EXPECT_FALSE( writer );
+			EXPECT_FALSE( reader );
+			continue;
+		}
+		ImageWriterPtr imageWriter = runTimeCast<ImageWriter>( writer );
+		ASSERT_TRUE( imageWriter );
+		EXPECT_EQ( imageWriter->formatName(), c.formatName );
+		EXPECT_EQ( imageWriter->fileNameParameter()->getTypedValue(), c.fileName );
+		EXPECT_TRUE( runTimeCast<ImageReader>( reader ) );
+	}
+
+	EXPECT_FALSE( Writer::create( new FloatVectorData, "a.exr" ) );
+	EXPECT_THROW( ImageWriterPtr( new ImageWriter( "bmp" ) ), InvalidArgumentException );
+}
+
+TEST_F( ImageFileTest, TheFormatChosenAtCreationIsWrittenWhateverTheFileName )
+{
+	// As displays do: the writer comes from the type, the file name from elsewhere.
+	ImagePrimitivePtr original = image( { "R", "G", "B", "A" } );
+	WriterPtr writer = Writer::create( original, "tmp.exr" );
+	ASSERT_TRUE( writer );
+	const std::string fileName = path( "beauty" );
+	writer->fileNameParameter()->setTypedValue( fileName );
+	writer->write();
+
+	ImageReaderPtr reader = new ImageReader;
+	reader->fileNameParameter()->setTypedValue( fileName );
+	ConstImagePrimitivePtr result = runTimeCast<const ImagePrimitive>( reader->read() );
+	ASSERT_TRUE( result );
+	// Only OpenEXR of the four keeps the windows and the values exactly.
+	EXPECT_EQ( *result, *original );
+}
+
+TEST_F( ImageFileTest, ImagesThatCannotBeWrittenThrowAndLeaveNoFile )
+{
+	struct Case
+	{
+		const char *description;
+		const char *fileName;
+		std::function<ImagePrimitivePtr ()> make;
+		const char *reason;
+	};
+	const Case cases[] = {
+		{
+			"invalid channel", "invalid.exr",
+			[] { ImagePrimitivePtr i = image( { "R", "G" } ); i->channels["G"] = new FloatVectorData( std::vector<float>( 3 ) ); return i; },
+			"Channel \"G\" : Holds 3 elements where the data window has 12 pixels."
+		},
+		{
+			"invalid channel of another name", "invalidOther.exr",
+			[] { ImagePrimitivePtr i = image( { "R" } ); i->channels["mask"] = new DoubleVectorData( std::vector<double>( 12 ) ); return i; },
+			"Channel \"mask\" : Unsupported data type \"DoubleVectorData\"."
+		},
+		{
+			"empty data window", "empty.png",
+			[] { return new ImagePrimitive( Imath::Box2i(), g_displayWindow ); },
+			"the data window is empty."
+		},
+		{
+			"no channels", "none.tif",
+			[] { return image( {} ); },
+			"the image has no channel to write."
+		},
+	};
+
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		const std::string fileName = path( c.fileName );
+		WriterPtr writer = Writer::create( c.make(), fileName );
+		ASSERT_TRUE( writer );
+		EXPECT_EQ( thrownIOText( [&] { writer->write(); } ), "Unable to write \"" + fileName + "\" : " + c.reason );
+		EXPECT_FALSE( fs::exists( fileName ) );
+	}
+}
+
+TEST_F( ImageFileTest, FileSystemFailuresThrowIOExceptions )
+{
+	WriterPtr writer = Writer::create( image( { "Y" } ), path( "missing/directory/y.exr" ) );
+	ASSERT_TRUE( writer );
+	EXPECT_THROW( writer->write(), IOException );
+
+	for( const char *name : { "missing.exr", "notAnImage.png" } )
+	{
+		SCOPED_TRACE( name );
+		if( std::string( name ) == "notAnImage.png" )
+		{
+			std::ofstream( path( name ) ) << "not an image";
+		}
+		ReaderPtr reader = Reader::create( path( name ) );
+		ASSERT_TRUE( reader );
+		const std::string text = thrownIOText( [&] { reader->read(); } );
+		EXPECT_EQ( text.find( "Unable to read \"" + path( name ) + "\" : " ), 0u ) << text;
+	}
+}

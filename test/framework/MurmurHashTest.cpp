@@ -1,0 +1,109 @@
+#include "Vorcel/MurmurHash.h"
+
+#include "gtest/gtest.h"
+
+#include <cstring>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Vorcel;
+
+TEST( MurmurHashTest, OnePassOverBytesIsMurmurHash3x64With128Bits )
+{
+	// Published MurmurHash3_x64_128 value for seed 0; 43 bytes cover whole blocks and both tail words.
+	MurmurHash h;
+	const char *text = "The quick brown fox jumps over the lazy dog";
+	h.appendBytes( text, std::strlen( text ) );
+	EXPECT_EQ( h.h1(), 0xe34bbc7bbc071b6cULL );
+	EXPECT_EQ( h.h2(), 0x7a433ca9c49a9347ULL );
+
+	MurmurHash empty;
+	empty.appendBytes( "", 0 );
+	EXPECT_EQ( empty, MurmurHash() );
+}
+
+TEST( MurmurHashTest, EveryByteOfEveryLengthCounts )
+{
+	// A tail byte that the block loop or the tail mixing forgot would leave the hash unchanged.
+	for( size_t length = 1; length <= 40; ++length )
+	{
+		std::vector<unsigned char> bytes( length );
+		std::iota( bytes.begin(), bytes.end(), 1 );
+		const MurmurHash original = MurmurHash().appendBytes( bytes.data(), length );
+		for( size_t i = 0; i < length; ++i )
+		{
+			std::vector<unsigned char> changed = bytes;
+			changed[i] ^= 0x80;
+			EXPECT_NE( MurmurHash().appendBytes( changed.data(), length ), original ) << "length " << length << " byte " << i;
+		}
+	}
+}
+
+TEST( MurmurHashTest, AppendsAreOrderedAndStringsKeepTheirBoundaries )
+{
+	struct Case { const char *what; MurmurHash a; MurmurHash b; };
+	const Case cases[] = {
+		{ "order of numbers", MurmurHash().append( 1 ).append( 2 ), MurmurHash().append( 2 ).append( 1 ) },
+		{ "string boundaries", MurmurHash().append( std::string( "ab" ) ).append( std::string( "c" ) ), MurmurHash().append( std::string( "a" ) ).append( std::string( "bc" ) ) },
+		{ "an empty string counts", MurmurHash().append( std::string() ), MurmurHash() },
+		{ "number widths", MurmurHash().append( 1 ), MurmurHash().append( int64_t( 1 ) ) },
+		{ "bools", MurmurHash().append( true ), MurmurHash().append( false ) },
+		{ "seeded by what came before", MurmurHash().append( 1 ).append( 5.0f ), MurmurHash().append( 2 ).append( 5.0f ) },
+	};
+	for( const auto &c : cases )
+	{
+		EXPECT_NE( c.a, c.b ) << c.what;
+	}
+}
+
+TEST( MurmurHashTest, TextsHashAlikeWhateverTheirStringType )
+{
+	const MurmurHash expected = MurmurHash().append( std::string( "gl:mode" ) );
+	EXPECT_EQ( MurmurHash().append( "gl:mode" ), expected );
+	EXPECT_EQ( MurmurHash().append( InternedString( "gl:mode" ) ), expected );
+}
+
+TEST( MurmurHashTest, ArraysAreHashedInOnePassOverTheirBytes )
+{
+	const std::vector<Imath::V3f> points = { Imath::V3f( 1, 2, 3 ), Imath::V3f( 4, 5, 6 ) };
+	const MurmurHash array = MurmurHash().append( points.data(), points.size() );
+	EXPECT_EQ( array, MurmurHash().appendBytes( points.data(), points.size() * sizeof( Imath::V3f ) ) );
+
+	MurmurHash valueByValue;
+	for( const auto &p : points )
+	{
+		valueByValue.append( p );
+	}
+	EXPECT_NE( array, valueByValue );
+
+	// Strings cannot be one run of bytes: each keeps its own boundary.
+	const std::string split[] = { "a", "bc" };
+	const std::string joined[] = { "ab", "c" };
+	EXPECT_NE( MurmurHash().append( split, 2 ), MurmurHash().append( joined, 2 ) );
+}
+
+TEST( MurmurHashTest, ImathValuesHashTheirComponents )
+{
+	EXPECT_EQ( MurmurHash().append( Imath::V3f( 1, 2, 3 ) ), MurmurHash().append( Imath::V3f( 1, 2, 3 ) ) );
+	EXPECT_NE( MurmurHash().append( Imath::V3f( 1, 2, 3 ) ), MurmurHash().append( Imath::V3f( 1, 2, 4 ) ) );
+	Imath::M44f m;
+	Imath::M44f n;
+	n[3][3] = 2;
+	EXPECT_NE( MurmurHash().append( m ), MurmurHash().append( n ) );
+	EXPECT_NE( MurmurHash().append( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ) ), MurmurHash().append( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 2 ) ) ) );
+}
+
+TEST( MurmurHashTest, ComparesByBothWordsAndPrintsThemInOrder )
+{
+	const MurmurHash a( 0x0123456789abcdefULL, 0xfedcba9876543210ULL );
+	EXPECT_EQ( a.toString(), "0123456789abcdeffedcba9876543210" );
+	EXPECT_EQ( MurmurHash( 0, 1 ).toString(), "00000000000000000000000000000001" );
+
+	EXPECT_NE( MurmurHash( 1, 2 ), MurmurHash( 1, 3 ) );
+	EXPECT_NE( MurmurHash( 1, 2 ), MurmurHash( 0, 2 ) );
+	EXPECT_TRUE( MurmurHash( 1, 9 ) < MurmurHash( 2, 0 ) );
+	EXPECT_TRUE( MurmurHash( 1, 2 ) < MurmurHash( 1, 3 ) );
+	EXPECT_FALSE( MurmurHash( 1, 3 ) < MurmurHash( 1, 3 ) );
+}

@@ -1,0 +1,198 @@
+#include "Vorcel/CompoundData.h"
+#include "Vorcel/CompoundObject.h"
+#include "Vorcel/Exception.h"
+#include "Vorcel/RunTimeTyped.h"
+#include "Vorcel/TypedData.h"
+
+#include "TypedDataTable.h"
+
+#include "gtest/gtest.h"
+
+#include <type_traits>
+
+using namespace Vorcel;
+
+namespace
+{
+
+// Ids far from every library's range, so that these registrations meet no real type.
+const TypeId g_testRoot = TypeId( 990100 );
+const TypeId g_testChild = TypeId( 990101 );
+const TypeId g_testGrandChild = TypeId( 990102 );
+
+class Counted : public RefCounted
+{
+	public :
+		explicit Counted( bool &destroyed ) : m_destroyed( destroyed ) {}
+		~Counted() override { m_destroyed = true; }
+	private :
+		bool &m_destroyed;
+};
+
+} // namespace
+
+TEST( RefCountedTest, CountStartsAtZeroAndTheLastReleaseDeletes )
+{
+	bool destroyed = false;
+	Counted *raw = new Counted( destroyed );
+	EXPECT_EQ( raw->refCount(), 0 );
+	{
+		boost::intrusive_ptr<Counted> a( raw );
+		boost::intrusive_ptr<Counted> b = a;
+		EXPECT_EQ( raw->refCount(), 2 );
+		a.reset();
+		EXPECT_EQ( raw->refCount(), 1 );
+		EXPECT_FALSE( destroyed );
+	}
+	EXPECT_TRUE( destroyed );
+}
+
+TEST( RunTimeTypedTest, CoreClassesAreRegisteredWithTheirBases )
+{
+	struct Case { TypeId id; const char *name; TypeId base; };
+	const Case cases[] = {
+		{ RunTimeTypedTypeId, "RunTimeTyped", InvalidTypeId },
+		{ ObjectTypeId, "Object", RunTimeTypedTypeId },
+		{ DataTypeId, "Data", ObjectTypeId },
+		{ CompoundDataTypeId, "CompoundData", DataTypeId },
+		{ CompoundObjectTypeId, "CompoundObject", ObjectTypeId },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		EXPECT_STREQ( RunTimeTyped::typeNameFromTypeId( c.id ), c.name );
+		EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( c.name ), c.id );
+		EXPECT_EQ( RunTimeTyped::baseTypeId( c.id ), c.base );
+	}
+}
+
+TEST( RunTimeTypedTest, EveryTypedDataClassHasItsIdNameAndDataAsBase )
+{
+	const auto objects = VorcelTest::oneOfEachTypedData();
+	ASSERT_EQ( VorcelTest::typedDataTable().size(), 70u );
+	ASSERT_EQ( objects.size(), 70u );
+	for( const auto &row : VorcelTest::typedDataTable() )
+	{
+		SCOPED_TRACE( row.name );
+		auto it = objects.find( row.id );
+		ASSERT_NE( it, objects.end() );
+		EXPECT_STREQ( it->second->typeName(), row.name );
+		EXPECT_STREQ( RunTimeTyped::typeNameFromTypeId( TypeId( row.id ) ), row.name );
+		EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( row.name ), row.id );
+		EXPECT_EQ( RunTimeTyped::baseTypeId( TypeId( row.id ) ), DataTypeId );
+		EXPECT_TRUE( it->second->isInstanceOf( DataTypeId ) );
+	}
+}
+
+TEST( RunTimeTypedTest, UnknownIdsAndNamesGiveNothing )
+{
+	EXPECT_EQ( RunTimeTyped::baseTypeId( TypeId( 990999 ) ), InvalidTypeId );
+	EXPECT_STREQ( RunTimeTyped::typeNameFromTypeId( TypeId( 990999 ) ), "" );
+	EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( "NoSuchType" ), InvalidTypeId );
+	EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( nullptr ), InvalidTypeId );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( TypeId( 990999 ), RunTimeTypedTypeId ) );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( "NoSuchType", "RunTimeTyped" ) );
+}
+
+TEST( RunTimeTypedTest, InheritsFromIsStrictAncestry )
+{
+	struct Case { TypeId type; TypeId base; bool expected; };
+	const Case cases[] = {
+		{ V3fVectorDataTypeId, DataTypeId, true },
+		{ V3fVectorDataTypeId, ObjectTypeId, true },
+		{ V3fVectorDataTypeId, RunTimeTypedTypeId, true },
+		{ V3fVectorDataTypeId, V3fVectorDataTypeId, false },
+		{ V3fVectorDataTypeId, FloatVectorDataTypeId, false },
+		{ DataTypeId, V3fVectorDataTypeId, false },
+		{ CompoundObjectTypeId, DataTypeId, false },
+		{ RunTimeTypedTypeId, InvalidTypeId, false },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << c.type << " from " << c.base );
+		EXPECT_EQ( RunTimeTyped::inheritsFrom( c.type, c.base ), c.expected );
+	}
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( "CompoundData", "Object" ) );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( "Object", "CompoundData" ) );
+}
+
+TEST( RunTimeTypedTest, RegistrationsComeInAnyOrderAndIdenticalRepeatsAreAccepted )
+{
+	// Libraries load their registrations in any order: a grandchild before its ancestors.
+	RunTimeTyped::registerType( g_testGrandChild, "TestGrandChild", g_testChild );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( g_testGrandChild, g_testRoot ) );
+
+	RunTimeTyped::registerType( g_testChild, "TestChild", g_testRoot );
+	RunTimeTyped::registerType( g_testRoot, "TestRoot", RunTimeTypedTypeId );
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( g_testGrandChild, g_testRoot ) );
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( "TestGrandChild", "RunTimeTyped" ) );
+	EXPECT_EQ( RunTimeTyped::baseTypeId( g_testGrandChild ), g_testChild );
+
+	EXPECT_NO_THROW( RunTimeTyped::registerType( g_testChild, "TestChild", g_testRoot ) );
+	EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( "TestChild" ), g_testChild );
+}
+
+TEST( RunTimeTypedTest, ConflictingRegistrationsThrowAndChangeNothing )
+{
+	const TypeId id = TypeId( 990200 );
+	RunTimeTyped::registerType( id, "TestConflicted", RunTimeTypedTypeId );
+
+	struct Case { TypeId id; const char *name; TypeId base; };
+	const Case cases[] = {
+		{ id, "TestConflictedRenamed", RunTimeTypedTypeId }, // same id, other name
+		{ id, "TestConflicted", ObjectTypeId }, // same id, other base
+		{ TypeId( 990201 ), "TestConflicted", RunTimeTypedTypeId }, // name taken by another id
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		EXPECT_THROW( RunTimeTyped::registerType( c.id, c.name, c.base ), Vorcel::Exception );
+	}
+	EXPECT_STREQ( RunTimeTyped::typeNameFromTypeId( id ), "TestConflicted" );
+	EXPECT_EQ( RunTimeTyped::baseTypeId( id ), RunTimeTypedTypeId );
+	EXPECT_STREQ( RunTimeTyped::typeNameFromTypeId( TypeId( 990201 ) ), "" );
+}
+
+TEST( RunTimeTypedTest, ACycleOfBadRegistrationsDoesNotHangAncestryQueries )
+{
+	RunTimeTyped::registerType( TypeId( 990300 ), "TestCycleA", TypeId( 990301 ) );
+	RunTimeTyped::registerType( TypeId( 990301 ), "TestCycleB", TypeId( 990300 ) );
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( TypeId( 990300 ), TypeId( 990301 ) ) );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( TypeId( 990300 ), RunTimeTypedTypeId ) );
+}
+
+TEST( RunTimeTypedTest, IsInstanceOfHoldsForTheTypeAndEachBaseByIdAndName )
+{
+	ConstDataPtr data = new V3fVectorData;
+	for( TypeId id : { V3fVectorDataTypeId, DataTypeId, ObjectTypeId, RunTimeTypedTypeId } )
+	{
+		EXPECT_TRUE( data->isInstanceOf( id ) ) << id;
+		EXPECT_TRUE( data->isInstanceOf( RunTimeTyped::typeNameFromTypeId( id ) ) ) << id;
+	}
+	EXPECT_FALSE( data->isInstanceOf( FloatVectorDataTypeId ) );
+	EXPECT_FALSE( data->isInstanceOf( "FloatVectorData" ) );
+	EXPECT_FALSE( data->isInstanceOf( CompoundObjectTypeId ) );
+	EXPECT_FALSE( data->isInstanceOf( static_cast<const char *>( nullptr ) ) );
+
+	EXPECT_EQ( V3fVectorData::staticTypeId(), V3fVectorDataTypeId );
+	EXPECT_STREQ( V3fVectorData::staticTypeName(), "V3fVectorData" );
+	EXPECT_EQ( V3fVectorData::baseTypeId(), DataTypeId );
+	EXPECT_EQ( CompoundObject::baseTypeId(), ObjectTypeId );
+	EXPECT_STREQ( CompoundObject::baseTypeName(), "Object" );
+}
+
+TEST( RunTimeTypedTest, RunTimeCastGivesNullForTheWrongTypeAndKeepsConstness )
+{
+	DataPtr data = new FloatVectorData;
+	EXPECT_EQ( runTimeCast<FloatVectorData>( data ).get(), data.get() );
+	EXPECT_EQ( runTimeCast<Object>( data ).get(), data.get() );
+	EXPECT_FALSE( runTimeCast<IntVectorData>( data ) );
+	EXPECT_FALSE( runTimeCast<CompoundData>( data.get() ) );
+	EXPECT_FALSE( runTimeCast<FloatVectorData>( static_cast<Data *>( nullptr ) ) );
+
+	ConstDataPtr constData = data;
+	auto constCast = runTimeCast<FloatVectorData>( constData );
+	static_assert( std::is_same_v<decltype( constCast ), ConstFloatVectorDataPtr>, "const stays const" );
+	static_assert( std::is_same_v<decltype( runTimeCast<FloatVectorData>( constData.get() ) ), const FloatVectorData *>, "const stays const" );
+	EXPECT_EQ( constCast.get(), data.get() );
+}

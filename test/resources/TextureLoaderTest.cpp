@@ -1,0 +1,384 @@
+#include "GLTestFixture.h"
+#include "TextureTestSupport.h"
+
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/LuminanceTexture.h"
+#include "VorcelGL/TextureLoader.h"
+
+#include "Vorcel/MessageHandler.h"
+
+#include "OpenImageIO/imageio.h"
+
+#include "boost/filesystem.hpp"
+
+#include "gtest/gtest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+#include <thread>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+
+namespace
+{
+
+const int g_noLimit = std::numeric_limits<int>::max();
+
+/// The value written to channel `c` of pixel (x, y), y counted from the top.
+float pixelValue( int x, int y, int c )
+{
+	return 0.05f + 0.01f * x + 0.1f * y + 0.2f * c;
+}
+
+struct ImageFile
+{
+	std::vector<std::string> channels;
+	int width = 4;
+	int height = 3;
+	OIIO::TypeDesc type = OIIO::TypeDesc::FLOAT;
+	int displayX = 0;
+	std::function<float ( int x, int y, int c )> value = pixelValue;
+};
+
+void write( const boost::filesystem::path &file, const ImageFile &image )
+{
+	OIIO::ImageSpec spec( image.width, image.height, int( image.channels.size() ), image.type );
+	spec.channelnames = image.channels;
+	const auto alpha = std::find( image.channels.begin(), image.channels.end(), "A" );
+	spec.alpha_channel = alpha == image.channels.end() ? -1 : int( alpha - image.channels.begin() );
+	spec.x = spec.full_x = image.displayX;
+
+	std::vector<float> pixels;
+	for( int y = 0; y < image.height; ++y )
+	{
+		for( int x = 0; x < image.width; ++x )
+		{
+			for( size_t c = 0; c < image.channels.size(); ++c )
+			{
+				pixels.push_back( image.value( x, y, int( c ) ) );
+			}
+		}
+	}
+
+	auto output = OIIO::ImageOutput::create( file.string() );
+	ASSERT_TRUE( output ) << file;
+	ASSERT_TRUE( output->open( file.string(), spec ) ) << output->geterror();
+	ASSERT_TRUE( output->write_image( OIIO::TypeDesc::FLOAT, pixels.data() ) ) << output->geterror();
+	ASSERT_TRUE( output->close() );
+}
+
+std::set<std::string> channelNames( const VorcelImage::ImagePrimitive &image )
+{
+	std::set<std::string> result;
+	for( const auto &c : image.channels )
+	{
+		result.insert( c.first );
+	}
+	return result;
+}
+
+} // namespace
+
+class TextureLoaderTest : public GLTest
+{
+
+	protected :
+
+		void SetUp() override
+		{
+			GLTest::SetUp();
+			m_directory = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path( "vorcelGLTextureLoader-%%%%-%%%%" );
+			boost::filesystem::create_directories( m_directory );
+			m_messages = new Vorcel::CapturingMessageHandler;
+			m_scope.reset( new Vorcel::MessageHandler::Scope( m_messages ) );
+		}
+
+		void TearDown() override
+		{
+			m_scope.reset();
+			boost::filesystem::remove_all( m_directory );
+			GLTest::TearDown();
+		}
+
+		std::string path( const std::string &name ) const
+		{
+			return ( m_directory / name ).string();
+		}
+
+		TextureLoaderPtr loader() const
+		{
+			return new TextureLoader( Vorcel::SearchPath( "/nonexistent/textures:" + m_directory.string() ) );
+		}
+
+		/// The messages so far, each checked for the loader's level and context; then forgotten.
+		std::vector<std::string> takeMessages()
+		{
+			std::vector<std::string> result;
+			for( const auto &m : m_messages->messages() )
+			{
+				EXPECT_EQ( m.level, Vorcel::Msg::Error );
+				EXPECT_EQ( m.context, "VorcelGL::TextureLoader::load" );
+				result.push_back( m.message );
+			}
+			m_messages->clear();
+			return result;
+		}
+
+		boost::filesystem::path m_directory;
+		Vorcel::CapturingMessageHandlerPtr m_messages;
+		std::unique_ptr<Vorcel::MessageHandler::Scope> m_scope;
+
+};
+
+TEST_F( TextureLoaderTest, TheMipLevelIsTheFirstThatFitsTheLimit )
+{
+	// No levels are stored in the file: the loader's cache generates halving ones.
+	ImageFile file;
+	file.channels = { "R", "G", "B" };
+	file.width = 64;
+	file.height = 32;
+	write( m_directory / "ramp.exr", file );
+
+	struct Case
+	{
+		int limit;
+		int width;
+		int height;
+	};
+	const Case cases[] = {
+		{ g_noLimit, 64, 32 },
+		{ 64, 64, 32 },
+		{ 1000, 64, 32 },
+		{ 63, 32, 16 },
+		{ 20, 16, 8 },
+		{ 16, 16, 8 },
+		// No level fits: the smallest there is.
+		{ 0, 1, 1 },
+	};
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.limit );
+		TexturePtr texture = l->load( "ramp.exr", c.limit );
+		ASSERT_TRUE( Vorcel::runTimeCast<ColorTexture>( texture ) );
+		EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_WIDTH ), c.width );
+		EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_HEIGHT ), c.height );
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, TheChannelSetChoosesTheKindOfTexture )
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> channels;
+		/// The read-back's channels; none for a file that cannot make a texture.
+		std::set<std::string> texture;
+		bool luminance;
+	};
+	const Case cases[] = {
+		{ "y.exr", { "Y" }, { "Y" }, true },
+		{ "ya.exr", { "Y", "A" }, { "Y", "A" }, true },
+		{ "rgba.exr", { "R", "G", "B", "A" }, { "R", "G", "B", "A" }, false },
+		{ "rgbz.exr", { "R", "G", "B", "Z" }, { "R", "G", "B" }, false },
+		{ "rg.exr", { "R", "G" }, {}, false },
+		{ "yrgb.exr", { "Y", "R", "G", "B" }, {}, false },
+		{ "lowercase.exr", { "r", "g", "b" }, {}, false },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		ImageFile file;
+		file.channels = c.channels;
+		write( m_directory / c.name, file );
+
+		TexturePtr texture = l->load( c.name, g_noLimit );
+		if( c.texture.empty() )
+		{
+			EXPECT_FALSE( texture );
+			EXPECT_EQ(
+				takeMessages(),
+				std::vector<std::string>( {
+					"Texture conversion failed for \"" + path( c.name ) + "\" ( Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]. )."
+				} )
+			);
+			// Remembered: asked again, the failure is silent.
+			EXPECT_FALSE( l->load( c.name, g_noLimit ) );
+			EXPECT_TRUE( takeMessages().empty() );
+			continue;
+		}
+
+		ASSERT_TRUE( texture );
+		EXPECT_EQ( bool( Vorcel::runTimeCast<LuminanceTexture>( texture ) ), c.luminance );
+		EXPECT_EQ( bool( Vorcel::runTimeCast<ColorTexture>( texture ) ), !c.luminance );
+		EXPECT_TRUE( takeMessages().empty() );
+
+		// The file's rows arrive top row first, each channel under its own name.
+		VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+		EXPECT_EQ( channelNames( *image ), c.texture );
+		for( const std::string &name : c.texture )
+		{
+			const int channel = int( std::find( c.channels.begin(), c.channels.end(), name ) - c.channels.begin() );
+			const std::vector<double> actual = values( image->channels[name].get() );
+			ASSERT_EQ( actual.size(), 12u ) << name;
+			for( int y = 0; y < 3; ++y )
+			{
+				for( int x = 0; x < 4; ++x )
+				{
+					EXPECT_NEAR( actual[y * 4 + x], pixelValue( x, y, channel ), 0.003 ) << name << " " << x << ", " << y;
+				}
+			}
+		}
+	}
+}
+
+TEST_F( TextureLoaderTest, ColoursAreConvertedIntoTheLinearWorkingSpace )
+{
+	struct Case
+	{
+		const char *name;
+		OIIO::TypeDesc type;
+		float stored;
+		float expected;
+	};
+	const Case cases[] = {
+		// 8-bit 188 on the sRGB transfer curve.
+		{ "srgb.png", OIIO::TypeDesc::UINT8, 188.0f / 255.0f, 0.5029f },
+		{ "srgb.tif", OIIO::TypeDesc::UINT8, 188.0f / 255.0f, 0.5029f },
+		// Floating-point pixels are linear already.
+		{ "linear.exr", OIIO::TypeDesc::FLOAT, 0.25f, 0.25f },
+	};
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		ImageFile file;
+		file.channels = { "R", "G", "B" };
+		file.type = c.type;
+		file.value = [&c]( int, int, int ) { return c.stored; };
+		write( m_directory / c.name, file );
+
+		TexturePtr texture = l->load( c.name, g_noLimit );
+		ASSERT_TRUE( texture );
+		for( double v : values( texture->imagePrimitive()->channels["G"].get() ) )
+		{
+			EXPECT_NEAR( v, c.expected, 0.001 );
+		}
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
+{
+	struct Case
+	{
+		const char *name;
+		std::function<void ( const boost::filesystem::path & )> make;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "missing.exr", nullptr, "Couldn't find \"missing.exr\"." },
+		{
+			"notAnImage.exr",
+			[]( const boost::filesystem::path &p ) { std::ofstream( p.string() ) << "not an image"; },
+			"Couldn't load \"" + path( "notAnImage.exr" ) + "\"."
+		},
+		{
+			"offset.exr",
+			[]( const boost::filesystem::path &p ) {
+				ImageFile file;
+				file.channels = { "R", "G", "B" };
+				file.displayX = 2;
+				write( p, file );
+			},
+			"Texture display window must start at origin for \"" + path( "offset.exr" ) + "\"."
+		},
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		if( c.make )
+		{
+			c.make( m_directory / c.name );
+		}
+		EXPECT_FALSE( l->load( c.name, g_noLimit ) );
+		EXPECT_EQ( takeMessages(), std::vector<std::string>( { c.message } ) );
+
+		// Even once the file is a good one, the failure stands until the loader is cleared.
+		ImageFile good;
+		good.channels = { "R", "G", "B" };
+		write( m_directory / c.name, good );
+		EXPECT_FALSE( l->load( c.name, g_noLimit ) );
+		EXPECT_TRUE( takeMessages().empty() );
+	}
+
+	l->clear();
+	for( const Case &c : cases )
+	{
+		EXPECT_TRUE( l->load( c.name, g_noLimit ) ) << c.name;
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
+{
+	ImageFile file;
+	file.channels = { "Y" };
+	file.width = 8;
+	file.height = 8;
+	write( m_directory / "y.exr", file );
+
+	TextureLoaderPtr l = loader();
+	TexturePtr full = l->load( "y.exr", g_noLimit );
+	ASSERT_TRUE( full );
+
+	// A changed file is not read again for a name and limit already loaded, but is for a new limit.
+	file.value = []( int, int, int ) { return 0.75f; };
+	write( m_directory / "y.exr", file );
+
+	EXPECT_EQ( l->load( "y.exr", g_noLimit ), full );
+	TexturePtr limited = l->load( "y.exr", 8 );
+	ASSERT_TRUE( limited );
+	EXPECT_NE( limited, full );
+	EXPECT_NEAR( values( limited->imagePrimitive()->channels["Y"].get() )[0], 0.75, 0.003 );
+	EXPECT_NEAR( values( full->imagePrimitive()->channels["Y"].get() )[0], pixelValue( 0, 0, 0 ), 0.003 );
+}
+
+TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverThreadsAskFirst )
+{
+	ImageFile file;
+	file.channels = { "R", "G", "B" };
+	write( m_directory / "default.exr", file );
+	setenv( "VORCELGL_TEXTURE_PATHS", m_directory.string().c_str(), 1 );
+
+	std::vector<TextureLoaderPtr> loaders( 8 );
+	std::vector<std::thread> threads;
+	for( auto &result : loaders )
+	{
+		threads.emplace_back( [&result] { result = TextureLoader::defaultTextureLoader(); } );
+	}
+	for( auto &t : threads )
+	{
+		t.join();
+	}
+	unsetenv( "VORCELGL_TEXTURE_PATHS" );
+
+	ASSERT_TRUE( loaders[0] );
+	for( const auto &l : loaders )
+	{
+		EXPECT_EQ( l, loaders[0] );
+	}
+	EXPECT_EQ( TextureLoader::defaultTextureLoader(), loaders[0] );
+	EXPECT_TRUE( loaders[0]->load( "default.exr", g_noLimit ) );
+	EXPECT_TRUE( takeMessages().empty() );
+}

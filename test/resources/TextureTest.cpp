@@ -1,0 +1,841 @@
+#include "GLTestFixture.h"
+#include "TextureTestSupport.h"
+
+#include "VorcelGL/AlphaTexture.h"
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/Exception.h"
+#include "VorcelGL/LuminanceTexture.h"
+#include "VorcelGL/UIntTexture.h"
+
+#include "Vorcel/CompoundData.h"
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+
+#include "gtest/gtest.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+
+namespace
+{
+
+const unsigned g_width = 2;
+const unsigned g_height = 3;
+
+// Six values in image order (top row first); every row differs from the others, so a missed or
+// doubled reversal shows.
+std::vector<float> ramp( float offset, float step = 0.125f )
+{
+	std::vector<float> result;
+	for( int i = 0; i < 6; ++i )
+	{
+		result.push_back( offset + step * i );
+	}
+	return result;
+}
+
+typedef std::map<std::string, std::vector<float>> Channels;
+
+const Channels g_rgba = {
+	{ "R", ramp( 0.0f ) },
+	{ "G", ramp( 0.25f ) },
+	{ "B", ramp( 0.375f ) },
+	{ "A", ramp( 0.3125f ) },
+};
+
+Vorcel::DataPtr channel( const char *name )
+{
+	return vectorData<float>( g_rgba.at( name ) );
+}
+
+VorcelImage::ImagePrimitivePtr imageWith( const std::vector<std::pair<std::string, Vorcel::DataPtr>> &channels, int width = g_width, int height = g_height )
+{
+	VorcelImage::ImagePrimitivePtr result = image( width, height );
+	for( const auto &c : channels )
+	{
+		result->channels[c.first] = c.second;
+	}
+	return result;
+}
+
+// Fills level 0 of a render target straight through GL, in GL's row order, from channels in image order.
+void fillTarget( const Texture &texture, const std::vector<std::vector<float>> &channels, GLenum format, GLenum type )
+{
+	const size_t numChannels = channels.size();
+	std::vector<float> floats;
+	std::vector<GLuint> uints;
+	for( unsigned y = 0; y < g_height; ++y )
+	{
+		for( unsigned x = 0; x < g_width; ++x )
+		{
+			for( size_t k = 0; k < numChannels; ++k )
+			{
+				const float v = channels[k][( g_height - 1 - y ) * g_width + x];
+				floats.push_back( v );
+				uints.push_back( GLuint( v ) );
+			}
+		}
+	}
+	RawTransferState plain;
+	Texture::ScopedBinding binding( texture );
+	const void *pixels = type == GL_UNSIGNED_INT ? static_cast<const void *>( uints.data() ) : floats.data();
+	glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, g_width, g_height, format, type, pixels );
+}
+
+struct KindCase
+{
+	const char *name;
+	/// A 2 x 3 texture holding `expected`.
+	std::function<TexturePtr ()> make;
+	/// What the read-back must hold, in image order.
+	Channels expected;
+	/// GL's own view of level 0, to see the rows stored bottom row first.
+	GLenum rawFormat;
+	GLenum rawType;
+	unsigned rawComponents;
+	/// The channel held in each raw component, in order.
+	std::vector<std::string> rawChannels;
+	double tolerance;
+	/// The kinds that fill pixels leave the unpack alignment at 1; render targets restore it.
+	bool leavesUnpackAlignmentAtOne;
+};
+
+// 16-bit colour storage, 8-bit alpha and luminance storage (as Mesa keeps GL_ALPHA and GL_LUMINANCE).
+const double g_sixteenBits = 1e-4;
+const double g_eightBits = 0.003;
+
+const std::vector<float> g_ids = { 7, 1000, 3, 4000000000.0f, 0, 12 };
+
+const KindCase g_kindCases[] = {
+	{
+		"ColorRGBFromArrays",
+		[] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), nullptr ) ); },
+		{ { "R", g_rgba.at( "R" ) }, { "G", g_rgba.at( "G" ) }, { "B", g_rgba.at( "B" ) } },
+		GL_RGB, GL_FLOAT, 3, { "R", "G", "B" }, g_sixteenBits, true
+	},
+	{
+		"ColorRGBAHalfFromArrays",
+		[] {
+			return TexturePtr( new ColorTexture(
+				g_width, g_height,
+				vectorData<Imath::half>( g_rgba.at( "R" ) ).get(), vectorData<Imath::half>( g_rgba.at( "G" ) ).get(),
+				vectorData<Imath::half>( g_rgba.at( "B" ) ).get(), vectorData<Imath::half>( g_rgba.at( "A" ) ).get()
+			) );
+		},
+		g_rgba, GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, g_sixteenBits, true
+	},
+	{
+		"ColorRGBAFromImageWithoutMipmaps",
+		[] {
+			return TexturePtr( new ColorTexture( imageWith( { { "R", channel( "R" ) }, { "G", channel( "G" ) }, { "B", channel( "B" ) }, { "A", channel( "A" ) } } ).get(), false ) );
+		},
+		g_rgba, GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, g_sixteenBits, true
+	},
+	{
+		"ColorRenderTarget",
+		[] {
+			TexturePtr t = new ColorTexture( g_width, g_height );
+			fillTarget( *t, { g_rgba.at( "R" ), g_rgba.at( "G" ), g_rgba.at( "B" ), g_rgba.at( "A" ) }, GL_RGBA, GL_FLOAT );
+			return t;
+		},
+		g_rgba, GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, g_eightBits, false
+	},
+	{
+		"AlphaFromArray",
+		[] { return TexturePtr( new AlphaTexture( g_width, g_height, channel( "A" ).get(), false ) ); },
+		{ { "A", g_rgba.at( "A" ) } },
+		GL_ALPHA, GL_FLOAT, 1, { "A" }, g_eightBits, true
+	},
+	{
+		"AlphaFromUnsignedShortImageChannelMipmapped",
+		[] {
+			std::vector<float> shorts;
+			for( float v : g_rgba.at( "A" ) )
+			{
+				shorts.push_back( v * 65535.0f );
+			}
+			// The image's validity test takes float, half and unsigned int: use the array form for shorts.
+			return TexturePtr( new AlphaTexture( g_width, g_height, vectorData<unsigned short>( shorts ).get(), true ) );
+		},
+		{ { "A", g_rgba.at( "A" ) } },
+		GL_ALPHA, GL_FLOAT, 1, { "A" }, g_eightBits, true
+	},
+	{
+		"AlphaFromImage",
+		[] { return TexturePtr( new AlphaTexture( imageWith( { { "A", channel( "A" ) } } ).get(), true ) ); },
+		{ { "A", g_rgba.at( "A" ) } },
+		GL_ALPHA, GL_FLOAT, 1, { "A" }, g_eightBits, true
+	},
+	{
+		"LuminanceFromArray",
+		[] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), nullptr, false ) ); },
+		{ { "Y", g_rgba.at( "R" ) } },
+		GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, g_eightBits, true
+	},
+	{
+		"LuminanceAlphaFromImage",
+		[] { return TexturePtr( new LuminanceTexture( imageWith( { { "Y", channel( "R" ) }, { "A", channel( "A" ) } } ).get(), true ) ); },
+		{ { "Y", g_rgba.at( "R" ) }, { "A", g_rgba.at( "A" ) } },
+		GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, g_eightBits, true
+	},
+	{
+		"DepthRenderTarget",
+		[] {
+			TexturePtr t = new DepthTexture( g_width, g_height, nullptr );
+			fillTarget( *t, { g_rgba.at( "G" ) }, GL_DEPTH_COMPONENT, GL_FLOAT );
+			return t;
+		},
+		{ { "Z", g_rgba.at( "G" ) } },
+		GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1e-6, true
+	},
+	{
+		"UIntRenderTarget",
+		[] {
+			TexturePtr t = new UIntTexture( g_width, g_height );
+			fillTarget( *t, { g_ids }, GL_RED_INTEGER, GL_UNSIGNED_INT );
+			return t;
+		},
+		{ { "Y", g_ids } },
+		GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 0, false
+	},
+};
+
+void PrintTo( const KindCase &c, std::ostream *o )
+{
+	*o << c.name;
+}
+
+/// Sets every pixel-store setting and pixel-buffer binding a host could have that would spoil a
+/// transfer made with the plain layout, and puts the previous state back at the end.
+class HostilePixelStore
+{
+
+	public :
+
+		HostilePixelStore()
+		{
+			glPushClientAttrib( GL_CLIENT_PIXEL_STORE_BIT );
+			glGenBuffers( 2, m_buffers );
+			// Small stores: a transfer that used them would fail or land in them.
+			const unsigned char bytes[16] = {};
+			for( int i = 0; i < 2; ++i )
+			{
+				glBindBuffer( g_targets[i], m_buffers[i] );
+				glBufferData( g_targets[i], sizeof( bytes ), bytes, GL_STREAM_DRAW );
+			}
+			for( const auto &s : g_settings )
+			{
+				glPixelStorei( s.parameter, s.value );
+			}
+		}
+
+		~HostilePixelStore()
+		{
+			for( int i = 0; i < 2; ++i )
+			{
+				glBindBuffer( g_targets[i], 0 );
+			}
+			glDeleteBuffers( 2, m_buffers );
+			glPopClientAttrib();
+		}
+
+		/// Everything is as set, but for the unpack alignment when the transfers leave it at 1.
+		void expectIntact( bool unpackAlignmentAtOne ) const
+		{
+			for( int i = 0; i < 2; ++i )
+			{
+				GLint bound = 0;
+				glGetIntegerv( g_bindings[i], &bound );
+				EXPECT_EQ( GLuint( bound ), m_buffers[i] );
+			}
+			for( const auto &s : g_settings )
+			{
+				GLint value = -1;
+				glGetIntegerv( s.parameter, &value );
+				const GLint expected = unpackAlignmentAtOne && s.parameter == GL_UNPACK_ALIGNMENT ? 1 : s.value;
+				EXPECT_EQ( value, expected ) << "pixel-store parameter 0x" << std::hex << s.parameter;
+			}
+		}
+
+	private :
+
+		struct Setting
+		{
+			GLenum parameter;
+			GLint value;
+		};
+
+		static constexpr GLenum g_targets[2] = { GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_PACK_BUFFER };
+		static constexpr GLenum g_bindings[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXEL_PACK_BUFFER_BINDING };
+		static constexpr Setting g_settings[] = {
+			{ GL_UNPACK_ALIGNMENT, 8 }, { GL_UNPACK_ROW_LENGTH, 5 }, { GL_UNPACK_SKIP_ROWS, 1 },
+			{ GL_UNPACK_SKIP_PIXELS, 1 }, { GL_UNPACK_SWAP_BYTES, GL_TRUE },
+			{ GL_PACK_ALIGNMENT, 8 }, { GL_PACK_ROW_LENGTH, 7 }, { GL_PACK_SKIP_ROWS, 2 },
+			{ GL_PACK_SKIP_PIXELS, 1 }, { GL_PACK_SWAP_BYTES, GL_TRUE },
+		};
+
+		GLuint m_buffers[2];
+
+};
+
+constexpr GLenum HostilePixelStore::g_targets[2];
+constexpr GLenum HostilePixelStore::g_bindings[2];
+constexpr HostilePixelStore::Setting HostilePixelStore::g_settings[];
+
+void expectWindows( const VorcelImage::ImagePrimitive &image, int width, int height )
+{
+	const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( width - 1, height - 1 ) );
+	EXPECT_EQ( image.getDataWindow(), window );
+	EXPECT_EQ( image.getDisplayWindow(), window );
+}
+
+void expectValues( const std::vector<double> &actual, const std::vector<float> &expected, double tolerance, const std::string &what )
+{
+	ASSERT_EQ( actual.size(), expected.size() ) << what;
+	for( size_t i = 0; i < expected.size(); ++i )
+	{
+		EXPECT_NEAR( actual[i], expected[i], tolerance ) << what << " element " << i;
+	}
+}
+
+std::set<std::string> channelNames( const VorcelImage::ImagePrimitive &image )
+{
+	std::set<std::string> result;
+	for( const auto &c : image.channels )
+	{
+		result.insert( c.first );
+	}
+	return result;
+}
+
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
+// Every kind, uploaded and read back, with the host's pixel store plain or hostile
+//////////////////////////////////////////////////////////////////////////
+
+class TextureKindTest : public GLTest, public ::testing::WithParamInterface<std::tuple<KindCase, bool>>
+{
+};
+
+TEST_P( TextureKindTest, RowsAreReversedBothWays )
+{
+	const KindCase &c = std::get<0>( GetParam() );
+	const bool hostile = std::get<1>( GetParam() );
+
+	std::unique_ptr<HostilePixelStore> host( hostile ? new HostilePixelStore : nullptr );
+
+	TexturePtr texture = c.make();
+	ASSERT_TRUE( texture );
+	EXPECT_TRUE( texture->isInstanceOf( Texture::staticTypeId() ) );
+	EXPECT_TRUE( texture->isInstanceOf( "VorcelGL::Bindable" ) );
+
+	// Upload: GL's row 0 holds the image's bottom row.
+	const std::vector<double> raw = rawLevel( *texture, c.rawFormat, c.rawType, c.rawComponents );
+	ASSERT_EQ( raw.size(), g_width * g_height * c.rawComponents );
+	for( size_t k = 0; k < c.rawChannels.size(); ++k )
+	{
+		const std::vector<float> &source = c.expected.at( c.rawChannels[k] );
+		for( unsigned y = 0; y < g_height; ++y )
+		{
+			for( unsigned x = 0; x < g_width; ++x )
+			{
+				EXPECT_NEAR( raw[( y * g_width + x ) * c.rawComponents + k], source[( g_height - 1 - y ) * g_width + x], c.tolerance )
+					<< c.rawChannels[k] << " at GL row " << y << ", column " << x;
+			}
+		}
+	}
+
+	// Read-back: the image's row 0 is GL's top row again.
+	VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+	ASSERT_TRUE( image );
+	expectWindows( *image, g_width, g_height );
+	std::set<std::string> expectedNames;
+	for( const auto &e : c.expected )
+	{
+		expectedNames.insert( e.first );
+		expectValues( values( image->channels[e.first].get() ), e.second, c.tolerance, e.first );
+		EXPECT_TRUE( image->channelValid( e.first ) ) << e.first;
+	}
+	EXPECT_EQ( channelNames( *image ), expectedNames );
+
+	if( host )
+	{
+		host->expectIntact( c.leavesUnpackAlignmentAtOne );
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	EveryKind, TextureKindTest,
+	::testing::Combine( ::testing::ValuesIn( g_kindCases ), ::testing::Bool() ),
+	[]( const ::testing::TestParamInfo<std::tuple<KindCase, bool>> &info ) {
+		return std::string( std::get<0>( info.param ).name ) + ( std::get<1>( info.param ) ? "UnderHostilePixelStore" : "" );
+	}
+);
+
+//////////////////////////////////////////////////////////////////////////
+// Failures
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+struct ErrorCase
+{
+	const char *name;
+	std::function<void ()> make;
+	const char *text;
+	bool invalidArgument;
+};
+
+void PrintTo( const ErrorCase &c, std::ostream *o )
+{
+	*o << c.name;
+}
+
+Vorcel::DataPtr floats( size_t count )
+{
+	return vectorData<float>( std::vector<float>( count, 0.5f ) );
+}
+
+const ErrorCase g_errorCases[] = {
+	{
+		"ColorChannelsOfDifferentClasses",
+		[] { ColorTexture( 2, 3, floats( 6 ).get(), floats( 6 ).get(), vectorData<Imath::half>( std::vector<float>( 6 ) ).get(), nullptr ); },
+		"Channel types do not match.", false
+	},
+	{
+		"ColorAlphaOfAnotherClass",
+		[] { ColorTexture( 2, 3, floats( 6 ).get(), floats( 6 ).get(), floats( 6 ).get(), vectorData<unsigned int>( std::vector<float>( 6 ) ).get() ); },
+		"Channel types do not match.", false
+	},
+	{
+		"ColorStringChannels",
+		[] {
+			Vorcel::StringVectorDataPtr s = new Vorcel::StringVectorData( std::vector<std::string>( 6 ) );
+			ColorTexture( 2, 3, s.get(), s.get(), s.get(), nullptr );
+		},
+		"Unsupported channel type \"StringVectorData\".", false
+	},
+	{
+		"ColorChannelOfWrongSize",
+		[] { ColorTexture( 4, 4, floats( 15 ).get(), floats( 16 ).get(), floats( 16 ).get(), nullptr ); },
+		"Image data has wrong size.", false
+	},
+	{
+		"ColorAlphaOfWrongSize",
+		[] { ColorTexture( 4, 4, floats( 16 ).get(), floats( 16 ).get(), floats( 16 ).get(), floats( 17 ).get() ); },
+		"Image data has wrong size.", false
+	},
+	{
+		"ColorImageWithOnlyY",
+		[] { ColorTexture( imageWith( { { "Y", floats( 6 ) } } ).get() ); },
+		"Unsupported color format.", false
+	},
+	{
+		"ColorImageWithInvertedDataWindow",
+		[] {
+			// Its channels are empty; the texture of an empty window is 1 x 1.
+			VorcelImage::ImagePrimitivePtr i = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( -1 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 3 ) ) );
+			for( const char *name : { "R", "G", "B" } )
+			{
+				i->createChannel<float>( name );
+			}
+			ColorTexture( i.get() );
+		},
+		"Image data has wrong size.", false
+	},
+	{
+		"ColorImageWithAWindowSpanningEveryInt",
+		[] {
+			const Imath::Box2i window( Imath::V2i( std::numeric_limits<int>::min(), 0 ), Imath::V2i( std::numeric_limits<int>::max(), 0 ) );
+			VorcelImage::ImagePrimitivePtr i = new VorcelImage::ImagePrimitive( window, window );
+			for( const char *name : { "R", "G", "B" } )
+			{
+				i->channels[name] = floats( 6 );
+			}
+			ColorTexture( i.get() );
+		},
+		"Image data has wrong size.", false
+	},
+	{ "ColorNullRed", [] { ColorTexture( 2, 3, nullptr, floats( 6 ).get(), floats( 6 ).get(), nullptr ); }, "Red channel is null.", true },
+	{ "ColorNullGreen", [] { ColorTexture( 2, 3, floats( 6 ).get(), nullptr, floats( 6 ).get(), nullptr ); }, "Green channel is null.", true },
+	{ "ColorNullBlue", [] { ColorTexture( 2, 3, floats( 6 ).get(), floats( 6 ).get(), nullptr, nullptr ); }, "Blue channel is null.", true },
+	{ "ColorNullImage", [] { ColorTexture( static_cast<const VorcelImage::ImagePrimitive *>( nullptr ) ); }, "Image is null.", true },
+	{ "AlphaOfWrongSize", [] { AlphaTexture( 2, 3, floats( 5 ).get(), false ); }, "Channel data has wrong size.", false },
+	{
+		"AlphaFromV3fVector",
+		[] { AlphaTexture( 2, 3, Vorcel::V3fVectorDataPtr( new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 6 ) ) ).get(), false ); },
+		"Unhandled data of type V3fVectorData encountered by DespatchTypedData", true
+	},
+	{
+		"AlphaFromCompoundData",
+		[] { AlphaTexture( 2, 3, Vorcel::CompoundDataPtr( new Vorcel::CompoundData ).get(), false ); },
+		"Data supplied is not of a known TypedData type.", true
+	},
+	{ "AlphaNull", [] { AlphaTexture( 2, 3, nullptr, true ); }, "Alpha channel is null.", true },
+	{ "AlphaImageWithoutA", [] { AlphaTexture( imageWith( { { "Y", floats( 6 ) } } ).get(), true ); }, "Image must have at least an \"A\" channel.", false },
+	{ "AlphaImageWithInvalidA", [] { AlphaTexture( imageWith( { { "A", floats( 5 ) } } ).get(), true ); }, "Image must have at least an \"A\" channel.", false },
+	{
+		"LuminanceWithAlphaOfAnotherClass",
+		[] { LuminanceTexture( 2, 3, floats( 6 ).get(), vectorData<Imath::half>( std::vector<float>( 6 ) ).get(), false ); },
+		"Channel types do not match.", false
+	},
+	{ "LuminanceWithAlphaOfWrongSize", [] { LuminanceTexture( 2, 3, floats( 6 ).get(), floats( 5 ).get(), false ); }, "Image data has wrong size.", false },
+	{ "LuminanceOfWrongSize", [] { LuminanceTexture( 2, 3, floats( 7 ).get(), nullptr, true ); }, "Image data has wrong size.", false },
+	{
+		"LuminanceFromBoolVector",
+		[] { LuminanceTexture( 2, 3, Vorcel::BoolVectorDataPtr( new Vorcel::BoolVectorData( std::vector<bool>( 6 ) ) ).get(), nullptr, false ); },
+		"Unhandled data of type BoolVectorData encountered by DespatchTypedData", true
+	},
+	{ "LuminanceNull", [] { LuminanceTexture( 2, 3, nullptr, floats( 6 ).get(), false ); }, "Luminance channel is null.", true },
+	{
+		"LuminanceImageWithOnlyColour",
+		[] { LuminanceTexture( imageWith( { { "R", floats( 6 ) }, { "G", floats( 6 ) }, { "B", floats( 6 ) } } ).get(), true ); },
+		"Image must have at least a \"Y\" channel.", false
+	},
+};
+
+} // namespace
+
+class TextureErrorTest : public GLTest, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+TEST_P( TextureErrorTest, ThrowsTheExactTextAndLeavesGLAsItWas )
+{
+	const ErrorCase &c = GetParam();
+	try
+	{
+		c.make();
+		FAIL() << "Expected Vorcel::Exception";
+	}
+	catch( const Vorcel::Exception &e )
+	{
+		EXPECT_EQ( std::string( e.what() ), c.text );
+		EXPECT_EQ( dynamic_cast<const Vorcel::InvalidArgumentException *>( &e ) != nullptr, c.invalidArgument );
+		EXPECT_EQ( dynamic_cast<const VorcelGL::Exception *>( &e ), nullptr );
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	EveryFailure, TextureErrorTest, ::testing::ValuesIn( g_errorCases ),
+	[]( const ::testing::TestParamInfo<ErrorCase> &info ) { return std::string( info.param.name ); }
+);
+
+//////////////////////////////////////////////////////////////////////////
+// Mipmaps and sampling
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+struct MipmapCase
+{
+	const char *name;
+	std::function<TexturePtr ( unsigned width, unsigned height, const std::vector<float> & )> make;
+	const char *channel;
+	double tolerance;
+};
+
+void PrintTo( const MipmapCase &c, std::ostream *o )
+{
+	*o << c.name;
+}
+
+const MipmapCase g_mipmapCases[] = {
+	{
+		"ColorFromHalf",
+		[]( unsigned w, unsigned h, const std::vector<float> &v ) {
+			auto d = vectorData<Imath::half>( v );
+			return TexturePtr( new ColorTexture( w, h, d.get(), d.get(), d.get(), d.get() ) );
+		},
+		"R", g_sixteenBits
+	},
+	{
+		"ColorFromFloatImage",
+		[]( unsigned w, unsigned h, const std::vector<float> &v ) {
+			auto d = vectorData<float>( v );
+			return TexturePtr( new ColorTexture( imageWith( { { "R", d }, { "G", d }, { "B", d } }, w, h ).get() ) );
+		},
+		"G", g_sixteenBits
+	},
+	{
+		"AlphaFromHalf",
+		[]( unsigned w, unsigned h, const std::vector<float> &v ) { return TexturePtr( new AlphaTexture( w, h, vectorData<Imath::half>( v ).get(), true ) ); },
+		"A", g_eightBits
+	},
+	{
+		"LuminanceFromHalf",
+		[]( unsigned w, unsigned h, const std::vector<float> &v ) {
+			auto d = vectorData<Imath::half>( v );
+			return TexturePtr( new LuminanceTexture( w, h, d.get(), d.get(), true ) );
+		},
+		"Y", g_eightBits
+	},
+};
+
+} // namespace
+
+class TextureMipmapTest : public GLTest, public ::testing::WithParamInterface<MipmapCase>
+{
+};
+
+TEST_P( TextureMipmapTest, MipmappedUploadsKeepTheirSizeValuesAndLevels )
+{
+	// Half data at a size that is no power of two: the GLU builder would refuse the one and
+	// rescale the other.
+	const MipmapCase &c = GetParam();
+	const unsigned width = 3;
+	const unsigned height = 5;
+	std::vector<float> v;
+	for( unsigned i = 0; i < width * height; ++i )
+	{
+		v.push_back( i / 16.0f ); // exact in half
+	}
+
+	TexturePtr texture = c.make( width, height, v );
+	EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_WIDTH ), GLint( width ) );
+	EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_HEIGHT ), GLint( height ) );
+	EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_WIDTH, 1 ), 1 );
+	EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_HEIGHT, 1 ), 2 );
+	EXPECT_EQ( levelParameter( *texture, GL_TEXTURE_HEIGHT, 2 ), 1 );
+
+	VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+	expectWindows( *image, width, height );
+	expectValues( values( image->channels[c.channel].get() ), v, c.tolerance, c.channel );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	EveryPixelKind, TextureMipmapTest, ::testing::ValuesIn( g_mipmapCases ),
+	[]( const ::testing::TestParamInfo<MipmapCase> &info ) { return std::string( info.param.name ); }
+);
+
+class TextureTest : public GLTest
+{
+};
+
+TEST_F( TextureTest, EachKindSamplesWithFiltersItsLevelsSupport )
+{
+	struct Case
+	{
+		const char *name;
+		std::function<TexturePtr ()> make;
+		GLint minFilter;
+		GLint magFilter;
+	};
+	const auto one = [] { return floats( 6 ); };
+	const Case cases[] = {
+		// Without levels a mipmapping minification filter would leave the texture incomplete.
+		{ "AlphaWithoutMipmaps", [&] { return TexturePtr( new AlphaTexture( 2, 3, one().get(), false ) ); }, GL_LINEAR, GL_LINEAR },
+		{ "AlphaWithMipmaps", [&] { return TexturePtr( new AlphaTexture( 2, 3, one().get(), true ) ); }, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR },
+		{ "LuminanceWithoutMipmaps", [&] { return TexturePtr( new LuminanceTexture( 2, 3, one().get(), nullptr, false ) ); }, GL_LINEAR, GL_LINEAR },
+		{ "LuminanceWithMipmaps", [&] { return TexturePtr( new LuminanceTexture( 2, 3, one().get(), nullptr, true ) ); }, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR },
+		{ "ColorWithMipmaps", [&] { return TexturePtr( new ColorTexture( 2, 3, one().get(), one().get(), one().get(), nullptr ) ); }, GL_NEAREST, GL_NEAREST },
+		{ "ColorRenderTarget", [] { return TexturePtr( new ColorTexture( 2, 3 ) ); }, GL_NEAREST, GL_NEAREST },
+		{ "Depth", [] { return TexturePtr( new DepthTexture( 2, 3, nullptr ) ); }, GL_NEAREST, GL_NEAREST },
+		{ "UInt", [] { return TexturePtr( new UIntTexture( 2, 3 ) ); }, GL_NEAREST, GL_NEAREST },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		TexturePtr texture = c.make();
+		EXPECT_EQ( textureParameter( *texture, GL_TEXTURE_MIN_FILTER ), c.minFilter );
+		EXPECT_EQ( textureParameter( *texture, GL_TEXTURE_MAG_FILTER ), c.magFilter );
+		EXPECT_EQ( textureParameter( *texture, GL_TEXTURE_WRAP_S ), GL_REPEAT );
+		EXPECT_EQ( textureParameter( *texture, GL_TEXTURE_WRAP_T ), GL_REPEAT );
+	}
+}
+
+TEST_F( TextureTest, ArraysWithoutAGLPixelTypeFailInsteadOfMakingAnEmptyTexture )
+{
+	struct Case
+	{
+		const char *name;
+		std::function<void ()> make;
+	};
+	const std::vector<float> v( 6, 1.0f );
+	const Case cases[] = {
+		{ "ColorDoubleMipmapped", [&] { auto d = vectorData<double>( v ); ColorTexture( 2, 3, d.get(), d.get(), d.get(), nullptr ); } },
+		{ "ColorCharWithoutMipmaps", [&] { auto d = vectorData<char>( v ); ColorTexture( imageWith( { { "R", d }, { "G", d }, { "B", d } } ).get(), false ); } },
+		{ "AlphaInt64Mipmapped", [&] { AlphaTexture( 2, 3, vectorData<int64_t>( v ).get(), true ); } },
+		{ "LuminanceDoubleMipmapped", [&] { LuminanceTexture( 2, 3, vectorData<double>( v ).get(), nullptr, true ); } },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		EXPECT_THROW( c.make(), VorcelGL::Exception );
+	}
+}
+
+//////////////////////////////////////////////////////////////////////////
+// Single behaviours
+//////////////////////////////////////////////////////////////////////////
+
+TEST_F( TextureTest, ScopedBindingRestoresThePreviousTexture )
+{
+	TexturePtr a = new ColorTexture( 1, 1 );
+	TexturePtr b = new ColorTexture( 1, 1 );
+	GLint before = 0, outer = 0, inner = 0, after = 0;
+	glGetIntegerv( GL_TEXTURE_BINDING_2D, &before );
+	{
+		Texture::ScopedBinding bindA( *a );
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &outer );
+		{
+			Texture::ScopedBinding bindB( *b );
+			glGetIntegerv( GL_TEXTURE_BINDING_2D, &inner );
+		}
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &after );
+		EXPECT_EQ( after, outer );
+
+		b->bind();
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &after );
+		EXPECT_EQ( after, inner );
+	}
+	EXPECT_NE( outer, inner );
+	EXPECT_NE( outer, before );
+	glGetIntegerv( GL_TEXTURE_BINDING_2D, &after );
+	EXPECT_EQ( after, before );
+
+	EXPECT_FALSE( Texture().imagePrimitive() );
+}
+
+TEST_F( TextureTest, ColorChannelsAreFoundUnderEachOfTheirNames )
+{
+	VorcelImage::ImagePrimitivePtr i = imageWith( { { "red", channel( "R" ) }, { "G", channel( "G" ) }, { "b", channel( "B" ) }, { "alpha", channel( "A" ) } } );
+	ColorTexturePtr texture = new ColorTexture( i.get() );
+	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();
+	EXPECT_EQ( channelNames( *readBack ), std::set<std::string>( { "R", "G", "B", "A" } ) );
+	for( const char *name : { "R", "G", "B", "A" } )
+	{
+		expectValues( values( readBack->channels[name].get() ), g_rgba.at( name ), g_sixteenBits, name );
+	}
+}
+
+TEST_F( TextureTest, AnImageWithAnEmptyDataWindowMakesAOneByOneTexture )
+{
+	// Colour channels are taken as they are, without the image's validity test.
+	VorcelImage::ImagePrimitivePtr i = new VorcelImage::ImagePrimitive( Imath::Box2i(), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 3 ) ) );
+	for( const char *name : { "R", "G", "B" } )
+	{
+		i->channels[name] = vectorData<float>( { 0.5f } );
+	}
+	ColorTexturePtr texture = new ColorTexture( i.get(), false );
+	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();
+	expectWindows( *readBack, 1, 1 );
+	expectValues( values( readBack->channels["G"].get() ), { 0.5f }, g_sixteenBits, "G" );
+}
+
+TEST_F( TextureTest, ALuminanceImageDropsAnInvalidAlpha )
+{
+	LuminanceTexturePtr texture = new LuminanceTexture( imageWith( { { "Y", channel( "R" ) }, { "A", floats( 5 ) } } ).get(), false );
+	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();
+	EXPECT_EQ( channelNames( *readBack ), std::set<std::string>( { "Y" } ) );
+}
+
+TEST_F( TextureTest, TheColorRenderTargetReadsBackFourChannels )
+{
+	ColorTexturePtr texture = new ColorTexture( 8, 6 );
+	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();
+	expectWindows( *readBack, 8, 6 );
+	EXPECT_EQ( channelNames( *readBack ), std::set<std::string>( { "R", "G", "B", "A" } ) );
+	EXPECT_EQ( values( readBack->channels["A"].get() ).size(), 48u );
+}
+
+TEST_F( TextureTest, ADepthTextureFromDataWarnsAndHasNoImage )
+{
+	Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
+	Vorcel::MessageHandler::Scope scope( handler );
+
+	DepthTexturePtr texture = new DepthTexture( 4, 4, floats( 16 ).get() );
+	const auto messages = handler->messages();
+	ASSERT_EQ( messages.size(), 1u );
+	EXPECT_EQ( messages[0].level, Vorcel::Msg::Warning );
+	EXPECT_EQ( messages[0].context, "DepthTexture::DepthTexture" );
+	EXPECT_EQ( messages[0].message, "Construction from z data not yet implemented." );
+
+	// An image without pixels: an inverted data window and an empty channel.
+	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();
+	expectWindows( *readBack, 0, 0 );
+	EXPECT_EQ( channelNames( *readBack ), std::set<std::string>( { "Z" } ) );
+	EXPECT_TRUE( values( readBack->channels["Z"].get() ).empty() );
+}
+
+TEST_F( TextureTest, RowsAreReversedAcrossTheStripsOfLargeTransfers )
+{
+	// Large enough that uploads and read-backs go in several strips, the last one short.
+	const int width = 700;
+	const int height = 601;
+	const auto value = []( int x, int y, int c ) { return float( ( x * 31 + y * 17 + c * 7 ) % 1000 ) / 999.0f; };
+	std::vector<float> channels[2];
+	for( int c = 0; c < 2; ++c )
+	{
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				channels[c].push_back( value( x, y, c ) );
+			}
+		}
+	}
+	const auto first = vectorData<float>( channels[0] );
+	const auto second = vectorData<float>( channels[1] );
+
+	struct Case
+	{
+		const char *name;
+		TexturePtr texture;
+		std::vector<std::string> names;
+		GLenum rawFormat;
+		unsigned rawComponents;
+		double tolerance;
+	};
+	const Case cases[] = {
+		{ "Color", new ColorTexture( width, height, first.get(), second.get(), first.get(), second.get() ), { "R", "G", "B", "A" }, GL_RGBA, 4, g_sixteenBits },
+		{ "LuminanceAlpha", new LuminanceTexture( width, height, first.get(), second.get(), false ), { "Y", "A" }, GL_LUMINANCE_ALPHA, 2, g_eightBits },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		const std::vector<double> raw = rawLevel( *c.texture, c.rawFormat, GL_FLOAT, c.rawComponents );
+		VorcelImage::ImagePrimitivePtr image = c.texture->imagePrimitive();
+		expectWindows( *image, width, height );
+		for( size_t k = 0; k < c.names.size(); ++k )
+		{
+			const std::vector<double> readBack = values( image->channels[c.names[k]].get() );
+			ASSERT_EQ( readBack.size(), size_t( width * height ) );
+			int wrong = 0;
+			for( int y = 0; y < height; ++y )
+			{
+				for( int x = 0; x < width; ++x )
+				{
+					const float expected = value( x, y, k % 2 );
+					wrong += std::abs( readBack[y * width + x] - expected ) > c.tolerance;
+					wrong += std::abs( raw[( ( height - 1 - y ) * width + x ) * c.rawComponents + k] - expected ) > c.tolerance;
+				}
+			}
+			EXPECT_EQ( wrong, 0 ) << c.names[k];
+		}
+	}
+}
+
+TEST_F( TextureTest, ChannelsThatNobodyCountsAreLeftToTheirOwner )
+{
+	// Data on the stack has a count of 0: a counted reference taken and dropped by a constructor
+	// would delete it.
+	Vorcel::FloatVectorData luminance( g_rgba.at( "R" ) );
+	Vorcel::FloatVectorData alpha( g_rgba.at( "A" ) );
+	LuminanceTexturePtr texture = new LuminanceTexture( g_width, g_height, &luminance, &alpha, false );
+	AlphaTexturePtr alphaTexture = new AlphaTexture( g_width, g_height, &alpha, false );
+	ColorTexturePtr colorTexture = new ColorTexture( g_width, g_height, &luminance, &luminance, &luminance, &alpha );
+	EXPECT_EQ( luminance.refCount(), 0 );
+	EXPECT_EQ( alpha.refCount(), 0 );
+	expectValues( values( texture->imagePrimitive()->channels["A"].get() ), g_rgba.at( "A" ), g_eightBits, "A" );
+}
