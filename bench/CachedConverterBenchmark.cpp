@@ -41,7 +41,8 @@ void cacheHit( benchmark::State &state )
 
 } // namespace
 
-BENCHMARK( hashOnly )->UseRealTime();
+// Hashing alone on as many threads: what the machine allows, against which the hits scale.
+BENCHMARK( hashOnly )->Threads( 1 )->Threads( 2 )->Threads( 4 )->Threads( 8 )->UseRealTime();
 BENCHMARK( cacheHit )->Threads( 1 )->Threads( 2 )->Threads( 4 )->Threads( 8 )->UseRealTime();
 
 int main( int argc, char **argv )

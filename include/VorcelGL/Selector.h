@@ -34,9 +34,12 @@ class Selector : boost::noncopyable
 		};
 
 		/// The region is in raster coordinates of the viewport scaled to 0 to 1, y down. The vector
-		/// must outlive the selector.
+		/// must outlive the selector. IDRender needs GLSL 3.30 and falls back to GLSelect below it.
+		/// Throws when another selector is active or a GL error is pending; a constructor that fails
+		/// later leaves no active selector and the GL state as it found it.
 		Selector( const Imath::Box2f &region, Mode mode, std::vector<HitRecord> &hits );
-		/// Ends the pass and writes the hits; never throws.
+		/// Ends the pass and writes the hits: GLSelect and OcclusionQuery append to the vector,
+		/// IDRender replaces its contents. Never throws; problems are reported.
 		virtual ~Selector();
 
 		/// The mode in effect.
@@ -54,6 +57,9 @@ class Selector : boost::noncopyable
 		static Selector *currentSelector();
 
 		/// Makes the shader the ID shader for what is drawn next, and goes back to the previous one.
+		/// An ID shader has the unsigned-integer uniform "vorcelGLNameIn" and the unsigned-integer
+		/// output "vorcelGLNameOut"; one without them throws Vorcel::Exception and is not pushed. A pop
+		/// with nothing pushed beyond the selector's own default ID shader does nothing.
 		void pushIDShader( const Shader *idShader );
 		void popIDShader();
 

@@ -16,9 +16,10 @@ VORCEL_DECLAREPTR( ShaderLoader )
 
 /// Finds GLSL sources by name (name.vert, name.geom, name.frag) on a search path and compiles
 /// them into shaders. Given an include search path it runs every source through a C
-/// preprocessor first, so sources may #include "GLSL library files" found there; #version and
-/// #extension lines pass through it untouched. Source texts are remembered per name (misses
-/// included) and shaders per source triple, so equal sources share one GL program.
+/// preprocessor first, so that sources can include GLSL library files found there with
+/// #include "..."; #version and #extension lines pass through it untouched. Source texts are
+/// remembered per name (misses included) and shaders per source triple, so equal sources share
+/// one GL program.
 /// Takes no lock: use a loader from one thread at a time, the GL thread for create and clearUnused.
 class ShaderLoader : public Vorcel::RefCounted
 {

@@ -3,6 +3,7 @@
 
 #include "VorcelGL/TypeIds.h"
 
+#include "Vorcel/CompoundObject.h"
 #include "Vorcel/FromCoreConverter.h"
 #include "Vorcel/Object.h"
 
@@ -10,12 +11,6 @@
 #include <map>
 #include <string>
 #include <type_traits>
-
-namespace Vorcel
-{
-class CompoundObject;
-VORCEL_DECLAREPTR( CompoundObject )
-} // namespace Vorcel
 
 namespace VorcelGL
 {

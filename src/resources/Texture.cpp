@@ -6,9 +6,13 @@
 
 #include "Vorcel/TypedData.h"
 
+#if defined( __linux__ )
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 
 using namespace VorcelGL;
@@ -218,53 +222,57 @@ class ScopedReadFrameBuffer : boost::noncopyable
 
 };
 
-// Every `stride`th element from `p` on.
+// Reserves a channel's elements. A large read-back's channels are new memory that the kernel maps a
+// page at a time as it is first written, and at 4 KB a page that costs several times the GL read
+// itself; huge pages, where the kernel offers them on request, cut that by hundreds of faults a MB.
 template<typename T>
-class StridedIterator
+void reserveChannel( std::vector<T> &channel, size_t count )
 {
-
-	public :
-
-		typedef std::random_access_iterator_tag iterator_category;
-		typedef T value_type;
-		typedef std::ptrdiff_t difference_type;
-		typedef const T *pointer;
-		typedef const T &reference;
-
-		StridedIterator( const T *p, std::ptrdiff_t stride ) : m_p( p ), m_stride( stride ) {}
-
-		reference operator*() const { return *m_p; }
-		reference operator[]( difference_type n ) const { return m_p[n * m_stride]; }
-		StridedIterator &operator++() { m_p += m_stride; return *this; }
-		StridedIterator operator++( int ) { StridedIterator r = *this; m_p += m_stride; return r; }
-		StridedIterator &operator--() { m_p -= m_stride; return *this; }
-		StridedIterator &operator+=( difference_type n ) { m_p += n * m_stride; return *this; }
-		StridedIterator operator+( difference_type n ) const { return StridedIterator( m_p + n * m_stride, m_stride ); }
-		StridedIterator operator-( difference_type n ) const { return StridedIterator( m_p - n * m_stride, m_stride ); }
-		difference_type operator-( const StridedIterator &o ) const { return ( m_p - o.m_p ) / m_stride; }
-		bool operator==( const StridedIterator &o ) const { return m_p == o.m_p; }
-		bool operator!=( const StridedIterator &o ) const { return m_p != o.m_p; }
-		bool operator<( const StridedIterator &o ) const { return m_p < o.m_p; }
-
-	private :
-
-		const T *m_p;
-		std::ptrdiff_t m_stride;
-
-};
-
-// Appends texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, to the channels top
-// row first: callers go from the texture's top strip down, so each channel is written once, in order.
-template<typename T>
-void appendRowsReversed( const T *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels )
-{
-	const std::ptrdiff_t stride = format.components;
-	for( size_t y = firstRow + numRows; y-- > firstRow; )
+	channel.reserve( count );
+#if defined( __linux__ ) && defined( MADV_HUGEPAGE )
+	const uintptr_t hugePage = uintptr_t( 2 ) << 20;
+	const uintptr_t begin = ( reinterpret_cast<uintptr_t>( channel.data() ) + hugePage - 1 ) & ~( hugePage - 1 );
+	const uintptr_t end = ( reinterpret_cast<uintptr_t>( channel.data() ) + count * sizeof( T ) ) & ~( hugePage - 1 );
+	if( end > begin )
 	{
-		const T *row = pixels + ( y - firstRow ) * width * stride;
+		// Only advice: without it, or where it is refused, the pages come as before.
+		madvise( reinterpret_cast<void *>( begin ), end - begin, MADV_HUGEPAGE );
+	}
+#endif
+}
+
+template<typename T, unsigned Stride>
+void copyStrided( const T *in, size_t count, T *out )
+{
+	for( size_t x = 0; x < count; ++x )
+	{
+		out[x] = in[x * Stride];
+	}
+}
+
+// Copies texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, into the channels
+// (each already width x height), texture row y going to image row height - 1 - y.
+template<typename T>
+void splitRows( const T *pixels, const ReadBackFormat &format, size_t width, size_t height, size_t firstRow, size_t numRows, std::vector<T> *const *channels )
+{
+	const size_t stride = format.components;
+	for( size_t y = firstRow; y < firstRow + numRows; ++y, pixels += width * stride )
+	{
+		const size_t imageRow = ( height - 1 - y ) * width;
 		for( unsigned k = 0; k < format.numChannels; ++k )
 		{
-			channels[k]->insert( channels[k]->end(), StridedIterator<T>( row + k, stride ), StridedIterator<T>( row + k + width * stride, stride ) );
+			T *out = channels[k]->data() + imageRow;
+			// A stride known to the compiler lets it vectorise the copy.
+			switch( stride )
+			{
+				case 2 : copyStrided<T, 2>( pixels + k, width, out ); break;
+				case 4 : copyStrided<T, 4>( pixels + k, width, out ); break;
+				default :
+					for( size_t x = 0; x < width; ++x )
+					{
+						out[x] = pixels[x * stride + k];
+					}
+			}
 		}
 	}
 }
@@ -310,6 +318,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 		{
 			// Straight into the zero-filled channel, then the rows swapped in place.
 			std::vector<T> &data = *channels[0];
+			reserveChannel( data, w * h );
 			data.resize( w * h );
 			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, data.data() );
 			for( size_t y = 0; y < h / 2; ++y )
@@ -319,31 +328,30 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 			return finishReadBack( image, format );
 		}
 
-		// Each channel is reserved and then written once, in order, from the texture's top row down.
-		// A failed read leaves a GL error, which is thrown at the end.
 		for( unsigned k = 0; k < format.numChannels; ++k )
 		{
-			channels[k]->reserve( w * h );
+			reserveChannel( *channels[k], w * h );
+			channels[k]->resize( w * h );
 		}
 		const size_t rowElements = w * format.components;
 		if( frameBuffer && frameBuffer->complete() )
 		{
-			// A strip at a time, so that no temporary holds the whole level.
+			// A strip at a time, so that no temporary holds the whole level. A failed read leaves a
+			// GL error, which is thrown at the end.
 			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
 			std::vector<T> strip( stripRows * rowElements );
-			for( size_t top = h; top > 0; )
+			for( size_t y = 0; y < h; y += stripRows )
 			{
-				const size_t numRows = std::min( stripRows, top );
-				top -= numRows;
-				glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
-				appendRowsReversed( strip.data(), format, w, top, numRows, channels );
+				const size_t numRows = std::min( stripRows, h - y );
+				glReadPixels( 0, GLint( y ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
+				splitRows( strip.data(), format, w, h, y, numRows, channels );
 			}
 		}
 		else
 		{
 			std::vector<T> pixels( h * rowElements );
 			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, pixels.data() );
-			appendRowsReversed( pixels.data(), format, w, 0, h, channels );
+			splitRows( pixels.data(), format, w, h, 0, h, channels );
 		}
 	}
 

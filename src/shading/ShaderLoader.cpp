@@ -126,12 +126,12 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 
 			clearUnused();
 
+			// One statement each, so that the first stage in order is the one whose error is reported.
 			// Anything thrown from here on leaves the cache as it is, so the next request tries again.
-			ShaderPtr shader = new Shader(
-				preprocessShader( "<Vertex Shader>", vertex ),
-				preprocessShader( "<Geometry Shader>", geometry ),
-				preprocessShader( "<Fragment Shader>", fragment )
-			);
+			const std::string preprocessedVertex = preprocessShader( "<Vertex Shader>", vertex );
+			const std::string preprocessedGeometry = preprocessShader( "<Geometry Shader>", geometry );
+			const std::string preprocessedFragment = preprocessShader( "<Fragment Shader>", fragment );
+			ShaderPtr shader = new Shader( preprocessedVertex, preprocessedGeometry, preprocessedFragment );
 			shaders[key] = shader;
 			return shader;
 		}
@@ -211,8 +211,14 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 
 			// Wave completes relative paths against the working directory it first saw, not the
 			// current one, so it only ever gets absolute ones. The top-level text "lives" in the
-			// current directory, where quoted includes are looked for first.
-			const std::string fileName = ( boost::filesystem::current_path() / name ).string();
+			// current directory, where quoted includes are looked for first. Should the working
+			// directory be gone, the paths go as they are.
+			boost::system::error_code noWorkingDirectory;
+			const boost::filesystem::path workingDirectory = boost::filesystem::current_path( noWorkingDirectory );
+			const auto absolute = [&]( const boost::filesystem::path &path ) {
+				return path.is_absolute() || noWorkingDirectory ? path : workingDirectory / path;
+			};
+			const std::string fileName = absolute( name ).string();
 
 			try
 			{
@@ -221,7 +227,7 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 				for( const auto &directory : includePaths.paths )
 				{
 					// Wave refuses, and we skip silently, anything that is not an existing directory.
-					context.add_include_path( boost::filesystem::absolute( directory ).string().c_str() );
+					context.add_include_path( absolute( directory ).string().c_str() );
 				}
 
 				std::string result;
@@ -234,10 +240,21 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 			}
 			catch( const boost::wave::cpp_exception &e )
 			{
-				throw Vorcel::Exception( boost::str(
-					boost::format( "Error during preprocessing : %s line %d : %s" ) % name % e.line_no() % e.description()
-				) );
+				throw preprocessingError( name, e.line_no(), e.description() );
 			}
+			// The lexer's errors (an unterminated comment, say) are not cpp_exceptions, and their
+			// what() names only the class.
+			catch( const boost::wave::cpplexer::cpplexer_exception &e )
+			{
+				throw preprocessingError( name, e.line_no(), e.description() );
+			}
+		}
+
+		static Vorcel::Exception preprocessingError( const std::string &name, size_t line, const char *description )
+		{
+			return Vorcel::Exception( boost::str(
+				boost::format( "Error during preprocessing : %s line %d : %s" ) % name % line % description
+			) );
 		}
 
 };

@@ -86,6 +86,10 @@ struct ComponentGLState
 		{
 			glBlendEquationSeparate( blendEquationRGB, blendEquationAlpha );
 		}
+		else if( glBlendEquation )
+		{
+			glBlendEquation( blendEquationRGB );
+		}
 		glAlphaFunc( alphaFunc, alphaRef );
 		glFrontFace( frontFace );
 		glDepthMask( depthMask );
@@ -107,19 +111,20 @@ struct ComponentGLState
 	};
 	static constexpr size_t g_numCapabilities = sizeof( g_capabilities ) / sizeof( g_capabilities[0] );
 
-	GLfloat color[4];
-	GLfloat blendColor[4];
-	GLint blendSrcRGB;
-	GLint blendDstRGB;
-	GLint blendSrcAlpha;
-	GLint blendDstAlpha;
-	GLint blendEquationRGB;
-	GLint blendEquationAlpha;
-	GLint alphaFunc;
-	GLfloat alphaRef;
-	GLint frontFace;
-	GLboolean depthMask;
-	GLboolean enabled[g_numCapabilities];
+	// Zeroed first: without a current context the queries write nothing.
+	GLfloat color[4] = {};
+	GLfloat blendColor[4] = {};
+	GLint blendSrcRGB = 0;
+	GLint blendDstRGB = 0;
+	GLint blendSrcAlpha = 0;
+	GLint blendDstAlpha = 0;
+	GLint blendEquationRGB = 0;
+	GLint blendEquationAlpha = 0;
+	GLint alphaFunc = 0;
+	GLfloat alphaRef = 0;
+	GLint frontFace = 0;
+	GLboolean depthMask = 0;
+	GLboolean enabled[g_numCapabilities] = {};
 
 };
 

@@ -213,7 +213,8 @@ void PrintTo( const KindCase &c, std::ostream *o )
 }
 
 /// Sets every pixel-store setting and pixel-buffer binding a host could have that would spoil a
-/// transfer made with the plain layout, and puts the previous state back at the end.
+/// transfer made with the plain layout, and read clamping too, and puts the previous state back at
+/// the end.
 class HostilePixelStore
 {
 
@@ -221,6 +222,8 @@ class HostilePixelStore
 
 		HostilePixelStore()
 		{
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &m_previousClamp );
+			glClampColor( GL_CLAMP_READ_COLOR, GL_TRUE );
 			glPushClientAttrib( GL_CLIENT_PIXEL_STORE_BIT );
 			glGenBuffers( 2, m_buffers );
 			// Small stores: a transfer that used them would fail or land in them.
@@ -244,11 +247,15 @@ class HostilePixelStore
 			}
 			glDeleteBuffers( 2, m_buffers );
 			glPopClientAttrib();
+			glClampColor( GL_CLAMP_READ_COLOR, m_previousClamp );
 		}
 
 		/// Everything is as set, but for the unpack alignment when the transfers leave it at 1.
 		void expectIntact( bool unpackAlignmentAtOne ) const
 		{
+			GLint clamp = 0;
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &clamp );
+			EXPECT_EQ( clamp, GL_TRUE );
 			for( int i = 0; i < 2; ++i )
 			{
 				GLint bound = 0;
@@ -281,6 +288,7 @@ class HostilePixelStore
 			{ GL_PACK_SKIP_PIXELS, 1 }, { GL_PACK_SWAP_BYTES, GL_TRUE },
 		};
 
+		GLint m_previousClamp;
 		GLuint m_buffers[2];
 
 };
