@@ -1,6 +1,8 @@
 // ToGLBufferConverter on 64 MB of floats against a raw glBufferData of the same bytes. Both make,
 // fill and delete one buffer per iteration and wait for GL to finish.
 
+#include "GLBenchmark.h"
+
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/ToGLBufferConverter.h"
 #include "VorcelGL/VorcelGL.h"
@@ -63,18 +65,16 @@ BENCHMARK( bufferConverter )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 int main( int argc, char **argv )
 {
-	VorcelGL::init( false );
-
-	g_data = new Vorcel::FloatVectorData( std::vector<float>( g_bytes / sizeof( float ), 0.5f ) );
-	// The first stores of this size fault their pages in; neither side should pay for that.
-	for( int i = 0; i < 3; ++i )
-	{
-		rawOnce();
-		converterOnce();
-	}
-
-	benchmark::Initialize( &argc, argv );
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return VorcelGLBench::runGLBenchmarks(
+		argc, argv,
+		[] {
+			g_data = new Vorcel::FloatVectorData( std::vector<float>( g_bytes / sizeof( float ), 0.5f ) );
+			// The first stores of this size fault their pages in; neither side should pay for that.
+			for( int i = 0; i < 3; ++i )
+			{
+				rawOnce();
+				converterOnce();
+			}
+		}
+	);
 }

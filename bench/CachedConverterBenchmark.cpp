@@ -3,6 +3,8 @@
 // The array is converted once, on the GL thread, before the benchmarks run; every timed call is
 // a hit, which makes no GL call and may run on any thread.
 
+#include "GLBenchmark.h"
+
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/VorcelGL.h"
 
@@ -47,22 +49,19 @@ BENCHMARK( cacheHit )->Threads( 1 )->Threads( 2 )->Threads( 4 )->Threads( 8 )->U
 
 int main( int argc, char **argv )
 {
-	VorcelGL::init( false );
-
-	g_data = new Vorcel::FloatVectorData( std::vector<float>( g_bytes / sizeof( float ) ) );
-	for( size_t i = 0; i < g_data->readable().size(); ++i )
-	{
-		g_data->writable()[i] = float( i );
-	}
-	g_cache = new CachedConverter( 64 * g_bytes );
-	// The one miss, here on the GL thread: it makes the buffer.
-	g_cache->convert( g_data.get() );
-
-	benchmark::Initialize( &argc, argv );
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-
-	// The buffer dies here, with the context current.
-	g_cache = nullptr;
-	return 0;
+	return VorcelGLBench::runGLBenchmarks(
+		argc, argv,
+		[] {
+			g_data = new Vorcel::FloatVectorData( std::vector<float>( g_bytes / sizeof( float ) ) );
+			for( size_t i = 0; i < g_data->readable().size(); ++i )
+			{
+				g_data->writable()[i] = float( i );
+			}
+			g_cache = new CachedConverter( 64 * g_bytes );
+			// The one miss, here on the GL thread: it makes the buffer.
+			g_cache->convert( g_data.get() );
+		},
+		// The buffer dies here, with the context current.
+		[] { g_cache = nullptr; }
+	);
 }

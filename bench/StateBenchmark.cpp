@@ -4,6 +4,8 @@
 //
 // Run under a display (xvfb-run -a bench/StateBenchmark).
 
+#include "GLBenchmark.h"
+
 #include "VorcelGL/GL.h"
 #include "VorcelGL/State.h"
 #include "VorcelGL/TypedStateComponent.h"
@@ -55,18 +57,5 @@ BENCHMARK( scopedBindingOfThreeComponents )->Unit( benchmark::kNanosecond );
 
 int main( int argc, char **argv )
 {
-	VorcelGL::init( false );
-	if( !glGetString( GL_VERSION ) )
-	{
-		std::fprintf( stderr, "No GL context: run under a display (xvfb-run -a).\n" );
-		return 1;
-	}
-	benchmark::Initialize( &argc, argv );
-	if( benchmark::ReportUnrecognizedArguments( argc, argv ) )
-	{
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return VorcelGLBench::runGLBenchmarks( argc, argv );
 }

@@ -11,6 +11,8 @@
 //
 // Run under a display (xvfb-run -a bench/TextureBenchmark).
 
+#include "GLBenchmark.h"
+
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/VorcelGL.h"
@@ -205,18 +207,5 @@ BENCHMARK( rawGLReadBackIntoNewBuffer )->Unit( benchmark::kMillisecond )->UseRea
 
 int main( int argc, char **argv )
 {
-	VorcelGL::init( false );
-	if( !glGetString( GL_VERSION ) )
-	{
-		std::fprintf( stderr, "No GL context: run under a display (xvfb-run -a).\n" );
-		return 1;
-	}
-	benchmark::Initialize( &argc, argv );
-	if( benchmark::ReportUnrecognizedArguments( argc, argv ) )
-	{
-		return 1;
-	}
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return VorcelGLBench::runGLBenchmarks( argc, argv );
 }

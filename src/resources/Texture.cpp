@@ -250,29 +250,31 @@ void copyStrided( const T *in, size_t count, T *out )
 	}
 }
 
-// Copies texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, into the channels
-// (each already width x height), texture row y going to image row height - 1 - y.
+// Appends texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, to the channels top
+// row first: callers go from the texture's top strip down, so each channel's memory is written just
+// once, in order. Each row of a channel is gathered in `row` while it is in cache.
 template<typename T>
-void splitRows( const T *pixels, const ReadBackFormat &format, size_t width, size_t height, size_t firstRow, size_t numRows, std::vector<T> *const *channels )
+void appendRowsReversed( const T *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row )
 {
 	const size_t stride = format.components;
-	for( size_t y = firstRow; y < firstRow + numRows; ++y, pixels += width * stride )
+	row.resize( width );
+	for( size_t y = firstRow + numRows; y-- > firstRow; )
 	{
-		const size_t imageRow = ( height - 1 - y ) * width;
+		const T *in = pixels + ( y - firstRow ) * width * stride;
 		for( unsigned k = 0; k < format.numChannels; ++k )
 		{
-			T *out = channels[k]->data() + imageRow;
-			// A stride known to the compiler lets it vectorise the copy.
+			// A stride known to the compiler lets it vectorise the gather.
 			switch( stride )
 			{
-				case 2 : copyStrided<T, 2>( pixels + k, width, out ); break;
-				case 4 : copyStrided<T, 4>( pixels + k, width, out ); break;
+				case 2 : copyStrided<T, 2>( in + k, width, row.data() ); break;
+				case 4 : copyStrided<T, 4>( in + k, width, row.data() ); break;
 				default :
 					for( size_t x = 0; x < width; ++x )
 					{
-						out[x] = pixels[x * stride + k];
+						row[x] = in[x * stride + k];
 					}
 			}
+			channels[k]->insert( channels[k]->end(), row.begin(), row.end() );
 		}
 	}
 }
@@ -331,27 +333,28 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 		for( unsigned k = 0; k < format.numChannels; ++k )
 		{
 			reserveChannel( *channels[k], w * h );
-			channels[k]->resize( w * h );
 		}
 		const size_t rowElements = w * format.components;
+		std::vector<T> row;
 		if( frameBuffer && frameBuffer->complete() )
 		{
-			// A strip at a time, so that no temporary holds the whole level. A failed read leaves a
-			// GL error, which is thrown at the end.
+			// A strip at a time from the top down, so that no temporary holds the whole level. A
+			// failed read leaves a GL error, which is thrown at the end.
 			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
 			std::vector<T> strip( stripRows * rowElements );
-			for( size_t y = 0; y < h; y += stripRows )
+			for( size_t top = h; top > 0; )
 			{
-				const size_t numRows = std::min( stripRows, h - y );
-				glReadPixels( 0, GLint( y ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
-				splitRows( strip.data(), format, w, h, y, numRows, channels );
+				const size_t numRows = std::min( stripRows, top );
+				top -= numRows;
+				glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
+				appendRowsReversed( strip.data(), format, w, top, numRows, channels, row );
 			}
 		}
 		else
 		{
 			std::vector<T> pixels( h * rowElements );
 			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, pixels.data() );
-			splitRows( pixels.data(), format, w, h, 0, h, channels );
+			appendRowsReversed( pixels.data(), format, w, 0, h, channels, row );
 		}
 	}
 

@@ -309,7 +309,7 @@ TEST( MeshAlgoTest, ConvexFacesBecomeFansFromTheirFirstVertex )
 
 	// Without positions nothing tells concave from convex: every face is a fan.
 	MeshPrimitivePtr withoutP = new MeshPrimitive( ints( { 4 } ), ints( { 3, 2, 1, 0 } ) );
-	EXPECT_EQ( MeshAlgo::triangulate( withoutP.get(), nullptr )->vertexIds()->readable(), std::vector<int>( { 3, 2, 1, 3, 1, 0 } ) );
+	EXPECT_EQ( MeshAlgo::triangulate( withoutP.get() )->vertexIds()->readable(), std::vector<int>( { 3, 2, 1, 3, 1, 0 } ) );
 }
 
 TEST( MeshAlgoTest, TriangulationCarriesEveryInterpolationAndIndexedData )

@@ -28,33 +28,57 @@ class NameStateComponentTest : public SelectorTestBase
 {
 };
 
+// The table is process-wide and keeps every name, so each run of a test uses names of its own and
+// compares GL names with each other rather than with fixed numbers.
+class NameStateComponentTableTest : public ::testing::Test
+{
+
+	protected :
+
+		void SetUp() override
+		{
+			++g_runs;
+		}
+
+		static std::string freshName( const std::string &base )
+		{
+			return base + "#" + std::to_string( g_runs );
+		}
+
+	private :
+
+		static int g_runs;
+
+};
+
+int NameStateComponentTableTest::g_runs = 0;
+
 } // namespace
 
-// The table is process-wide, so every test uses names of its own and compares GL names with each
-// other rather than with fixed numbers.
-
-TEST( NameStateComponentTableTest, NamesGetConsecutiveGLNamesInOrderOfFirstUseAndKeepThem )
+TEST_F( NameStateComponentTableTest, NamesGetConsecutiveGLNamesInOrderOfFirstUseAndKeepThem )
 {
+	const std::string nameA = freshName( "order:a" );
+	const std::string nameB = freshName( "order:b" );
 	GLuint a = 0;
 	GLuint b = 0;
 	{
-		NameStateComponentPtr first = new NameStateComponent( "order:a" );
-		NameStateComponentPtr second = new NameStateComponent( "order:b" );
-		NameStateComponentPtr again = new NameStateComponent( "order:a" );
+		NameStateComponentPtr first = new NameStateComponent( nameA );
+		NameStateComponentPtr second = new NameStateComponent( nameB );
+		NameStateComponentPtr again = new NameStateComponent( nameA );
 		a = first->glName();
 		b = second->glName();
 		EXPECT_GE( a, 1u );
 		EXPECT_EQ( b, a + 1 );
 		EXPECT_EQ( again->glName(), a );
-		EXPECT_EQ( again->name(), "order:a" );
-		EXPECT_EQ( NameStateComponent::nameFromGLName( b ), "order:b" );
+		EXPECT_EQ( again->name(), nameA );
+		EXPECT_EQ( NameStateComponent::nameFromGLName( b ), nameB );
 	}
 
 	// The entries outlive the components, and a new name never takes an old GL name.
-	EXPECT_EQ( NameStateComponent::nameFromGLName( a ), "order:a" );
-	EXPECT_EQ( NameStateComponent::glNameFromName( "order:b", false ), b );
-	EXPECT_EQ( NameStateComponent::glNameFromName( "order:c", true ), b + 1 );
-	EXPECT_EQ( NameStateComponentPtr( new NameStateComponent( "order:d" ) )->glName(), b + 2 );
+	EXPECT_EQ( NameStateComponent::nameFromGLName( a ), nameA );
+	EXPECT_EQ( NameStateComponent::glNameFromName( nameB, false ), b );
+	EXPECT_EQ( NameStateComponent::glNameFromName( freshName( "order:c" ), true ), b + 1 );
+	EXPECT_EQ( NameStateComponentPtr( new NameStateComponent( freshName( "order:d" ) ) )->glName(), b + 2 );
 
 	// GL names run from 1 to the number of entries without a gap.
 	for( GLuint glName = 1; glName <= b + 2; ++glName )
@@ -63,9 +87,11 @@ TEST( NameStateComponentTableTest, NamesGetConsecutiveGLNamesInOrderOfFirstUseAn
 	}
 }
 
-TEST( NameStateComponentTableTest, AbsentNamesAndGLNamesThrowAndEnterNothing )
+TEST_F( NameStateComponentTableTest, AbsentNamesAndGLNamesThrowAndEnterNothing )
 {
-	const GLuint next = NameStateComponent::glNameFromName( "absent:last", true ) + 1;
+	const GLuint next = NameStateComponent::glNameFromName( freshName( "absent:last" ), true ) + 1;
+	const std::string missing = freshName( "absent:missing" );
+	const std::string missingError = "NameStateComponent::iteratorFromName : Invalid name (" + missing + ")";
 
 	struct Case
 	{
@@ -77,19 +103,19 @@ TEST( NameStateComponentTableTest, AbsentNamesAndGLNamesThrowAndEnterNothing )
 		{ [] { NameStateComponent::nameFromGLName( 0 ); }, "NameStateComponent::nameFromGLName : Invalid glName (0)" },
 		{ [=] { NameStateComponent::nameFromGLName( next ); }, "NameStateComponent::nameFromGLName : Invalid glName (" + std::to_string( next ) + ")" },
 		{ [] { NameStateComponent::nameFromGLName( 4000000000u ); }, "NameStateComponent::nameFromGLName : Invalid glName (4000000000)" },
-		{ [] { NameStateComponent::glNameFromName( "absent:missing", false ); }, "NameStateComponent::iteratorFromName : Invalid name (absent:missing)" },
+		{ [&] { NameStateComponent::glNameFromName( missing, false ); }, missingError },
 		// Asked twice: the first refusal entered nothing.
-		{ [] { NameStateComponent::glNameFromName( "absent:missing", false ); }, "NameStateComponent::iteratorFromName : Invalid name (absent:missing)" },
+		{ [&] { NameStateComponent::glNameFromName( missing, false ); }, missingError },
 	};
 	for( const Case &c : cases )
 	{
 		EXPECT_EQ( thrownText<Vorcel::InvalidArgumentException>( c.call ), c.expected );
 	}
 
-	EXPECT_EQ( NameStateComponent::glNameFromName( "absent:new", true ), next );
+	EXPECT_EQ( NameStateComponent::glNameFromName( freshName( "absent:new" ), true ), next );
 }
 
-TEST( NameStateComponentTableTest, ConcurrentNameCreationGivesEachTextOneGLName )
+TEST_F( NameStateComponentTableTest, ConcurrentNameCreationGivesEachTextOneGLName )
 {
 	const size_t numNames = 2000;
 	const size_t numThreads = 8;
@@ -97,7 +123,7 @@ TEST( NameStateComponentTableTest, ConcurrentNameCreationGivesEachTextOneGLName 
 	std::vector<std::string> texts;
 	for( size_t i = 0; i < numNames; ++i )
 	{
-		texts.push_back( "concurrent:" + std::to_string( i ) );
+		texts.push_back( freshName( "concurrent:" + std::to_string( i ) ) );
 	}
 
 	std::vector<std::vector<GLuint>> glNames( numThreads, std::vector<GLuint>( numNames, 0 ) );

@@ -3,12 +3,6 @@
 
 #include "VorcelScene/MeshPrimitive.h"
 
-namespace Vorcel
-{
-// The core has no cancellation yet; the parameter keeps the call's shape for when it does.
-class Canceller;
-} // namespace Vorcel
-
 namespace VorcelScene
 {
 
@@ -24,8 +18,7 @@ namespace MeshAlgo
 /// keep their data and have their indices remapped. Variables without data or
 /// interpolation are passed on as they are. Throws Vorcel::Exception, reading
 /// nothing out of range, when the topology or a variable's size does not hold.
-/// `canceller` may be null.
-MeshPrimitivePtr triangulate( const MeshPrimitive *mesh, const Vorcel::Canceller *canceller = nullptr );
+MeshPrimitivePtr triangulate( const MeshPrimitive *mesh );
 
 } // namespace MeshAlgo
 

@@ -15,7 +15,7 @@ using namespace Imath;
 namespace VorcelScene
 {
 
-MeshPrimitivePtr MeshAlgo::triangulate( const MeshPrimitive *mesh, const Canceller *canceller )
+MeshPrimitivePtr MeshAlgo::triangulate( const MeshPrimitive *mesh )
 {
 	if( !mesh )
 	{
