@@ -43,8 +43,9 @@ class State : public Bindable
 		State( const State &other );
 		~State() override;
 
-		/// Binds every component in ascending type id. If one throws, the GL state that the
-		/// components bound before it had changed is put back before the exception leaves.
+		/// Binds every component in ascending type id. If one throws, the exception leaves at once
+		/// with the components before it bound: a plain bind knows no previous state to go back
+		/// to, so a change that must be undone goes through ScopedBinding.
 		void bind() const override;
 
 		/// The entry for the component's type takes it and the flag. Throws

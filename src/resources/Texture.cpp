@@ -222,6 +222,32 @@ class ScopedReadFrameBuffer : boost::noncopyable
 
 };
 
+// glReadPixels applies the host's pixel-transfer scales, biases and colour map, which glGetTexImage
+// does not: a read-back may only go through a frame buffer while they would change nothing.
+bool pixelTransferIsNeutral()
+{
+	GLboolean mapColor = GL_FALSE;
+	glGetBooleanv( GL_MAP_COLOR, &mapColor );
+	if( mapColor )
+	{
+		return false;
+	}
+	const GLenum scales[] = { GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE };
+	const GLenum biases[] = { GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS };
+	for( unsigned k = 0; k < 4; ++k )
+	{
+		GLfloat scale = 1.0f;
+		GLfloat bias = 0.0f;
+		glGetFloatv( scales[k], &scale );
+		glGetFloatv( biases[k], &bias );
+		if( scale != 1.0f || bias != 0.0f )
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
 // Reserves a channel's elements. A large read-back's channels are new memory that the kernel maps a
 // page at a time as it is first written, and at 4 KB a page that costs several times the GL read
 // itself; huge pages, where the kernel offers them on request, cut that by hundreds of faults a MB.
@@ -315,7 +341,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 	if( w && h )
 	{
 		ScopedPixelStore pixelStore( ScopedPixelStore::Pack, false );
-		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.throughFrameBuffer ? new ScopedReadFrameBuffer( texture ) : nullptr );
+		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.throughFrameBuffer && pixelTransferIsNeutral() ? new ScopedReadFrameBuffer( texture ) : nullptr );
 		if( format.components == 1 && !frameBuffer )
 		{
 			// Straight into the zero-filled channel, then the rows swapped in place.

@@ -70,7 +70,8 @@ struct ReadBackFormat
 	unsigned numChannels;
 	bool checksErrors;
 	/// Read a strip at a time through a frame buffer, so that no temporary holds the whole level.
-	/// Only for colour-renderable kinds; others, and textures a frame buffer refuses, are read whole.
+	/// Only for colour-renderable kinds; others, textures a frame buffer refuses, and reads under a
+	/// host's pixel-transfer scales, biases or colour map, are read whole.
 	bool throughFrameBuffer;
 };
 

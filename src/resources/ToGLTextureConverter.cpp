@@ -1,6 +1,7 @@
 #include "VorcelGL/ToGLTextureConverter.h"
 
 #include "TextureForChannels.h"
+#include "TextureTransfer.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/LuminanceTexture.h"
@@ -100,6 +101,7 @@ VorcelImage::ImagePrimitivePtr ToGLTextureConverter::imageFromCompoundData( Vorc
 
 VorcelImage::ImagePrimitivePtr ToGLTextureConverter::createMissingChannels( const VorcelImage::ImagePrimitive *image ) const
 {
+	Detail::checkGiven( image, "Image" );
 	VorcelImage::ImagePrimitivePtr result = boost::static_pointer_cast<VorcelImage::ImagePrimitive>( image->copy() );
 	for( const char *name : { "R", "G", "B" } )
 	{

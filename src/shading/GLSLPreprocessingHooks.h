@@ -21,12 +21,8 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 		template<typename ContextT, typename ContainerT>
 		bool found_unknown_directive( const ContextT &context, const ContainerT &line, ContainerT &pending )
 		{
+			// The line's first token must be the "#" itself.
 			auto it = line.begin();
-			// GLSL, like C, allows blanks before the "#".
-			while( it != line.end() && isBlank( *it ) )
-			{
-				++it;
-			}
 			if( it == line.end() || it->get_value() != "#" )
 			{
 				return false;
@@ -39,15 +35,6 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 			}
 			pending = line;
 			return true;
-		}
-
-	private :
-
-		template<typename TokenT>
-		static bool isBlank( const TokenT &token )
-		{
-			const boost::wave::token_id id = boost::wave::token_id( token );
-			return id == boost::wave::T_SPACE || id == boost::wave::T_SPACE2;
 		}
 
 };

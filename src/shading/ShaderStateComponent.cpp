@@ -12,11 +12,14 @@
 
 using namespace VorcelGL;
 
+// At load, in this order: the type and its creator, then the suffix below.
+const StateComponent::Description<ShaderStateComponent> ShaderStateComponent::g_description;
+
 namespace
 {
 
 // An int parameter named after a texture parameter with this appended limits the resolution the
-// texture is loaded at. Interned at load, with the registrations.
+// texture is loaded at.
 const Vorcel::InternedString g_maxResolutionSuffix( ":maxResolution" );
 
 bool endsWith( const std::string &s, const std::string &suffix )
@@ -148,8 +151,6 @@ class ShaderStateComponent::Implementation : public Vorcel::RefCounted
 		Shader::SetupPtr shaderSetup;
 
 };
-
-const StateComponent::Description<ShaderStateComponent> ShaderStateComponent::g_description;
 
 ShaderStateComponent::ShaderStateComponent()
 	:	m_implementation( new Implementation( ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", "", nullptr ) )

@@ -40,94 +40,6 @@ class State::Implementation : public Vorcel::RefCounted
 namespace
 {
 
-// The GL state that the library's typed components change when bound, read before a state is
-// bound so that a binding which throws part-way can put it back. Nothing records what was bound
-// before a plain bind, so this is the only way back.
-struct ComponentGLState
-{
-
-	ComponentGLState()
-	{
-		glGetFloatv( GL_CURRENT_COLOR, color );
-		glGetFloatv( GL_BLEND_COLOR, blendColor );
-		glGetIntegerv( GL_BLEND_SRC_RGB, &blendSrcRGB );
-		glGetIntegerv( GL_BLEND_DST_RGB, &blendDstRGB );
-		glGetIntegerv( GL_BLEND_SRC_ALPHA, &blendSrcAlpha );
-		glGetIntegerv( GL_BLEND_DST_ALPHA, &blendDstAlpha );
-		glGetIntegerv( GL_BLEND_EQUATION_RGB, &blendEquationRGB );
-		glGetIntegerv( GL_BLEND_EQUATION_ALPHA, &blendEquationAlpha );
-		glGetIntegerv( GL_ALPHA_TEST_FUNC, &alphaFunc );
-		glGetFloatv( GL_ALPHA_TEST_REF, &alphaRef );
-		glGetIntegerv( GL_FRONT_FACE, &frontFace );
-		glGetBooleanv( GL_DEPTH_WRITEMASK, &depthMask );
-		for( size_t i = 0; i < g_numCapabilities; ++i )
-		{
-			enabled[i] = glIsEnabled( g_capabilities[i] );
-		}
-	}
-
-	void restore() const
-	{
-		glColor4fv( color );
-		// The entry points past GL 1.1 may be missing when the extension loader found none.
-		if( glBlendColor )
-		{
-			glBlendColor( blendColor[0], blendColor[1], blendColor[2], blendColor[3] );
-		}
-		if( glBlendFuncSeparate )
-		{
-			glBlendFuncSeparate( blendSrcRGB, blendDstRGB, blendSrcAlpha, blendDstAlpha );
-		}
-		else
-		{
-			glBlendFunc( blendSrcRGB, blendDstRGB );
-		}
-		if( glBlendEquationSeparate )
-		{
-			glBlendEquationSeparate( blendEquationRGB, blendEquationAlpha );
-		}
-		else if( glBlendEquation )
-		{
-			glBlendEquation( blendEquationRGB );
-		}
-		glAlphaFunc( alphaFunc, alphaRef );
-		glFrontFace( frontFace );
-		glDepthMask( depthMask );
-		for( size_t i = 0; i < g_numCapabilities; ++i )
-		{
-			if( enabled[i] )
-			{
-				glEnable( g_capabilities[i] );
-			}
-			else
-			{
-				glDisable( g_capabilities[i] );
-			}
-		}
-	}
-
-	static constexpr GLenum g_capabilities[] = {
-		GL_ALPHA_TEST, GL_CULL_FACE, GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_DEPTH_TEST
-	};
-	static constexpr size_t g_numCapabilities = sizeof( g_capabilities ) / sizeof( g_capabilities[0] );
-
-	// Zeroed first: without a current context the queries write nothing.
-	GLfloat color[4] = {};
-	GLfloat blendColor[4] = {};
-	GLint blendSrcRGB = 0;
-	GLint blendDstRGB = 0;
-	GLint blendSrcAlpha = 0;
-	GLint blendDstAlpha = 0;
-	GLint blendEquationRGB = 0;
-	GLint blendEquationAlpha = 0;
-	GLint alphaFunc = 0;
-	GLfloat alphaRef = 0;
-	GLint frontFace = 0;
-	GLboolean depthMask = 0;
-	GLboolean enabled[g_numCapabilities] = {};
-
-};
-
 void reportRestoreFailure( const StateComponent *component, const char *what )
 {
 	Vorcel::msg(
@@ -175,18 +87,11 @@ State::~State()
 
 void State::bind() const
 {
-	const ComponentGLState before;
-	try
+	// No GL state is read back first: a plain bind has no previous state to return to, and a
+	// glGet can stall the pipeline at every attribute block's end. Undoing is ScopedBinding's job.
+	for( const auto &entry : m_implementation->components )
 	{
-		for( const auto &entry : m_implementation->components )
-		{
-			entry.second.component->bind();
-		}
-	}
-	catch( ... )
-	{
-		before.restore();
-		throw;
+		entry.second.component->bind();
 	}
 }
 

@@ -11,7 +11,9 @@
 
 #include "gtest/gtest.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace VorcelGL;
 using namespace VorcelGLTest;
@@ -69,6 +71,45 @@ class HostFrameBuffers
 		GLint m_previousDraw;
 		GLint m_previousRead;
 		GLuint m_names[2];
+
+};
+
+/// What each probe texture saw as it died: its role, and whether the frame buffer it was attached
+/// to still existed.
+struct Death
+{
+	std::string role;
+	bool frameBufferAlive;
+};
+
+std::vector<Death> g_deaths;
+
+template<typename Base>
+class ProbeTexture : public Base
+{
+
+	public :
+
+		template<typename... Args>
+		ProbeTexture( const char *role, Args... args )
+			:	Base( args... ), m_role( role ), m_frameBuffer( 0 )
+		{
+		}
+
+		~ProbeTexture() override
+		{
+			g_deaths.push_back( { m_role, m_frameBuffer && glIsFramebuffer( m_frameBuffer ) == GL_TRUE } );
+		}
+
+		void watch( GLuint frameBuffer )
+		{
+			m_frameBuffer = frameBuffer;
+		}
+
+	private :
+
+		std::string m_role;
+		GLuint m_frameBuffer;
 
 };
 
@@ -181,6 +222,35 @@ TEST_F( FrameBufferTest, AttachedTexturesAreKeptAliveAndNullDetaches )
 	EXPECT_FALSE( frameBuffer->getColor( 0 ) );
 	EXPECT_FALSE( frameBuffer->getDepth() );
 	EXPECT_EQ( validationError( *frameBuffer ), "Framebuffer incomplete - missing attachment." );
+}
+
+TEST_F( FrameBufferTest, DestructionDeletesTheFrameBufferBeforeReleasingDepthThenColours )
+{
+	g_deaths.clear();
+	{
+		FrameBufferPtr frameBuffer = new FrameBuffer;
+		const GLuint name = frameBuffer->frameBuffer();
+		auto *colour0 = new ProbeTexture<ColorTexture>( "colour 0", 4u, 4u );
+		auto *colour1 = new ProbeTexture<ColorTexture>( "colour 1", 4u, 4u );
+		auto *depth = new ProbeTexture<DepthTexture>( "depth", 4u, 4u, static_cast<const Vorcel::Data *>( nullptr ) );
+		for( auto *t : { colour0, colour1 } )
+		{
+			t->watch( name );
+		}
+		depth->watch( name );
+		frameBuffer->setColor( colour0, 0 );
+		frameBuffer->setColor( colour1, 1 );
+		frameBuffer->setDepth( depth );
+		EXPECT_TRUE( g_deaths.empty() );
+	}
+
+	ASSERT_EQ( g_deaths.size(), 3u );
+	EXPECT_EQ( g_deaths[0].role, "depth" );
+	EXPECT_EQ( std::set<std::string>( { g_deaths[1].role, g_deaths[2].role } ), std::set<std::string>( { "colour 0", "colour 1" } ) );
+	for( const Death &d : g_deaths )
+	{
+		EXPECT_FALSE( d.frameBufferAlive ) << d.role;
+	}
 }
 
 TEST_F( FrameBufferTest, ScopedBindingsBindTheirTargetsAndRestoreTheHostsFrameBuffers )

@@ -2,6 +2,7 @@
 #include "TextureTestSupport.h"
 
 #include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/Exception.h"
 #include "VorcelGL/LuminanceTexture.h"
 #include "VorcelGL/TextureLoader.h"
 
@@ -330,6 +331,30 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
+TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotRemembered )
+{
+	// One pixel wider than GL takes: the upload fails with a GL error, every time it is asked for.
+	GLint maxSize = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
+	ImageFile file;
+	file.channels = { "R", "G", "B" };
+	file.width = maxSize + 1;
+	file.height = 1;
+	write( m_directory / "wide.exr", file );
+
+	TextureLoaderPtr l = loader();
+	for( int i = 0; i < 2; ++i )
+	{
+		EXPECT_THROW( l->load( "wide.exr", g_noLimit ), VorcelGL::Exception );
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+
+	// Under a limit the same file loads at a level GL takes.
+	TexturePtr limited = l->load( "wide.exr", maxSize );
+	ASSERT_TRUE( limited );
+	EXPECT_LE( levelParameter( *limited, GL_TEXTURE_WIDTH ), maxSize );
+}
+
 TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 {
 	ImageFile file;
@@ -352,6 +377,14 @@ TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 	EXPECT_NE( limited, full );
 	EXPECT_NEAR( values( limited->imagePrimitive()->channels["Y"].get() )[0], 0.75, 0.003 );
 	EXPECT_NEAR( values( full->imagePrimitive()->channels["Y"].get() )[0], pixelValue( 0, 0, 0 ), 0.003 );
+
+	// Results are kept under the name as given, not the file found: another name for the same
+	// file reads it again.
+	TexturePtr otherName = l->load( "./y.exr", g_noLimit );
+	ASSERT_TRUE( otherName );
+	EXPECT_NE( otherName, full );
+	EXPECT_NEAR( values( otherName->imagePrimitive()->channels["Y"].get() )[0], 0.75, 0.003 );
+	EXPECT_TRUE( takeMessages().empty() );
 }
 
 TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverThreadsAskFirst )

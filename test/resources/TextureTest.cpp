@@ -834,6 +834,48 @@ TEST_F( TextureTest, RowsAreReversedAcrossTheStripsOfLargeTransfers )
 	}
 }
 
+TEST_F( TextureTest, ReadBacksIgnoreTheHostsPixelTransfer )
+{
+	// glGetTexImage applies no pixel-transfer scale, bias or colour map; a read-back must not
+	// either, whichever way it reads the texture.
+	const std::vector<std::function<TexturePtr ()>> textures = {
+		[] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), nullptr ) ); },
+		[] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), channel( "A" ).get() ) ); },
+		[] {
+			TexturePtr t = new ColorTexture( g_width, g_height );
+			fillTarget( *t, { g_rgba.at( "R" ), g_rgba.at( "G" ), g_rgba.at( "B" ), g_rgba.at( "A" ) }, GL_RGBA, GL_FLOAT );
+			return t;
+		},
+		[] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), channel( "A" ).get(), false ) ); },
+	};
+	const std::vector<std::function<void ()>> transfers = {
+		[] { glPixelTransferf( GL_RED_SCALE, 0.5f ); glPixelTransferf( GL_ALPHA_SCALE, 0.25f ); },
+		[] { glPixelTransferf( GL_GREEN_BIAS, 0.25f ); glPixelTransferf( GL_BLUE_BIAS, -0.125f ); },
+		// The default maps send every value to 0.
+		[] { glPixelTransferi( GL_MAP_COLOR, GL_TRUE ); },
+	};
+
+	for( size_t t = 0; t < textures.size(); ++t )
+	{
+		TexturePtr texture = textures[t]();
+		const VorcelImage::ImagePrimitivePtr plain = texture->imagePrimitive();
+		for( size_t h = 0; h < transfers.size(); ++h )
+		{
+			SCOPED_TRACE( testing::Message() << "texture " << t << ", transfer " << h );
+			glPushAttrib( GL_PIXEL_MODE_BIT );
+			transfers[h]();
+			const VorcelImage::ImagePrimitivePtr hosted = texture->imagePrimitive();
+			glPopAttrib();
+			ASSERT_EQ( channelNames( *hosted ), channelNames( *plain ) );
+			for( const auto &c : plain->channels )
+			{
+				const std::vector<double> expected = values( c.second.get() );
+				EXPECT_EQ( values( hosted->channels[c.first].get() ), expected ) << c.first;
+			}
+		}
+	}
+}
+
 TEST_F( TextureTest, ChannelsThatNobodyCountsAreLeftToTheirOwner )
 {
 	// Data on the stack has a count of 0: a counted reference taken and dropped by a constructor

@@ -5,6 +5,7 @@
 #include "VorcelGL/ToGLBufferConverter.h"
 #include "VorcelGL/ToGLConverter.h"
 
+#include "Vorcel/CompoundData.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/TypedData.h"
 
@@ -132,6 +133,22 @@ TEST_F( ToGLBufferConverterTest, DataNotMadeOfNumbersIsRefused )
 		{
 			EXPECT_EQ( std::string( e.what() ), "Expected numeric data" );
 		}
+	}
+}
+
+TEST_F( ToGLBufferConverterTest, DataOfAClassTheDispatchDoesNotKnowIsNamedByIdAndTypeName )
+{
+	// Through the registry compound data reaches the image converter; given straight to the buffer
+	// converter, it is data of no known typed-data class.
+	Vorcel::CompoundDataPtr compound = new Vorcel::CompoundData;
+	try
+	{
+		convert( compound.get() );
+		ADD_FAILURE() << "no exception";
+	}
+	catch( const Vorcel::InvalidArgumentException &e )
+	{
+		EXPECT_EQ( std::string( e.what() ), "Data has unknown type '31' / 'CompoundData' " );
 	}
 }
 

@@ -72,6 +72,46 @@ TEST( ToGLConverterTest, CreateWalksFromTheObjectsTypeThroughItsBases )
 	}
 }
 
+TEST( ToGLConverterTest, TheResourceConvertersRegisterOneEntryPerInputType )
+{
+	struct Case
+	{
+		const char *what;
+		Vorcel::TypeId inputType;
+		std::function<Vorcel::ObjectPtr ()> object;
+		int resultType;
+		int converterType;
+	};
+
+	const Case cases[] = {
+		{ "float to float splines", Vorcel::SplineffData::staticTypeId(), [] { return new Vorcel::SplineffData; }, TextureTypeId, SplineToGLTextureConverterTypeId },
+		{ "float to colour splines", Vorcel::SplinefColor3fData::staticTypeId(), [] { return new Vorcel::SplinefColor3fData; }, TextureTypeId, SplineToGLTextureConverterTypeId },
+		{ "float to colour and alpha splines", Vorcel::SplinefColor4fData::staticTypeId(), [] { return new Vorcel::SplinefColor4fData; }, TextureTypeId, SplineToGLTextureConverterTypeId },
+		{ "data", Vorcel::DataTypeId, [] { return new Vorcel::IntVectorData; }, BufferTypeId, ToGLBufferConverterTypeId },
+		{ "images", id( 104001 ), [] { return new VorcelImage::ImagePrimitive( Imath::Box2i(), Imath::Box2i() ); }, TextureTypeId, ToGLTextureConverterTypeId },
+		{ "compound data", id( 31 ), [] { return new Vorcel::CompoundData; }, TextureTypeId, ToGLTextureConverterTypeId },
+	};
+
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		const auto range = ToGLConverter::registrations().equal_range( c.inputType );
+		ASSERT_EQ( std::distance( range.first, range.second ), 1 );
+		EXPECT_EQ( int( range.first->second.resultType ), c.resultType );
+
+		Vorcel::ConstObjectPtr object = c.object();
+		ToGLConverterPtr converter = range.first->second.creator( object );
+		ASSERT_TRUE( converter );
+		EXPECT_EQ( int( converter->typeId() ), c.converterType );
+		EXPECT_EQ( converter->srcParameter()->getValue().get(), object.get() );
+	}
+
+	// Splines of doubles have no entry: they reach the buffer converter through Data, and no
+	// converter makes a texture of them.
+	EXPECT_EQ( ToGLConverter::registrations().count( Vorcel::SplineddData::staticTypeId() ), 0u );
+	EXPECT_FALSE( ToGLConverter::create( new Vorcel::SplineddData, id( TextureTypeId ) ) );
+}
+
 TEST( ToGLConverterTest, FirstRegisteredConverterThatQualifiesWins )
 {
 	struct Case

@@ -229,6 +229,27 @@ TEST_F( TextureConverterTest, CompoundDataFormOfAnImage )
 	EXPECT_EQ( error( [] { ToGLTextureConverter( nullptr ).imageFromCompoundData( nullptr ); } ), "No CompoundData supplied." );
 }
 
+TEST_F( TextureConverterTest, CreatingMissingChannelsFillsACopyAndRefusesANullImage )
+{
+	VorcelImage::ImagePrimitivePtr source = image( "GY" );
+	VorcelImage::ImagePrimitivePtr filled = ToGLTextureConverter( nullptr ).createMissingChannels( source.get() );
+	EXPECT_EQ( filled->channels.size(), 4u );
+	EXPECT_EQ( values( filled.get(), "R" ), zeros() );
+	EXPECT_EQ( values( filled.get(), "G" ), values( source.get(), "G" ) );
+	EXPECT_EQ( values( filled.get(), "B" ), zeros() );
+	EXPECT_EQ( source->channels.size(), 2u );
+
+	try
+	{
+		ToGLTextureConverter( nullptr ).createMissingChannels( nullptr );
+		ADD_FAILURE() << "no exception";
+	}
+	catch( const Vorcel::InvalidArgumentException &e )
+	{
+		EXPECT_EQ( std::string( e.what() ), "Image is null." );
+	}
+}
+
 TEST_F( TextureConverterTest, ObjectsThatAreNoImageAreRefused )
 {
 	EXPECT_EQ(

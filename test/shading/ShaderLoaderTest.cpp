@@ -419,7 +419,6 @@ TEST_F( ShaderLoaderTest, VersionAndExtensionLinesPassThroughPreprocessing )
 	const std::vector<Case> cases = {
 		{ "version and extension", "#version 120\n#extension GL_ARB_texture_rectangle : enable\n" },
 		{ "version with a profile", "#version 150 compatibility\n" },
-		{ "blanks before the directive", "  #version 120\n\t#extension GL_ARB_texture_rectangle : enable\n" },
 	};
 
 	const Vorcel::SearchPath noIncludes;
@@ -452,6 +451,11 @@ TEST_F( ShaderLoaderTest, PreprocessingErrorsNameTheStageAndLine )
 		{
 			"a blank between the # and version", "", "# version 120\n" + g_redFragment,
 			"Error during preprocessing : <Fragment Shader> line 1 : error: ill formed preprocessor directive: # version 120"
+		},
+		{
+			// Only a line that begins with the "#" itself is handed on.
+			"a blank before the # of a version", "", "  #version 120\n" + g_redFragment,
+			"Error during preprocessing : <Fragment Shader> line 1 : error: ill formed preprocessor directive:   #version 120"
 		},
 		{
 			"an unknown directive in the vertex stage", "\n\n#vertexonly\n" + vertexBody, g_redFragment,

@@ -507,38 +507,27 @@ TEST_F( StateGLTest, BindBaseStateEnablesBlendingAndCullsBackFaces )
 // Failures part-way through a binding
 //////////////////////////////////////////////////////////////////////////
 
-TEST_F( StateGLTest, ABindThatThrowsPartWayPutsBackTheGLStateItChanged )
+TEST_F( StateGLTest, ABindThatThrowsPartWayStopsThereWithTheComponentsBeforeItBound )
 {
+	// A plain bind knows no previous state, so it undoes nothing; a scoped binding does.
 	Log log;
 	State state( false );
-	state.add( new Color( Imath::Color4f( 0.5f, 0.25f, 0.125f, 1 ) ) );
-	state.add( new BlendColorStateComponent( Imath::Color4f( 0.5f ) ) );
-	state.add( new BlendFuncStateComponent( BlendFactors( GL_DST_COLOR, GL_SRC_COLOR ) ) );
-	state.add( new BlendEquationStateComponent( GL_MAX ) );
-	state.add( new AlphaTestStateComponent( true ) );
-	state.add( new AlphaFuncStateComponent( AlphaFunc( GL_LESS, 0.5f ) ) );
-	state.add( new DoubleSidedStateComponent( false ) );
-	state.add( new RightHandedOrientationStateComponent( false ) );
-	state.add( new PointSmoothingStateComponent( true ) );
-	state.add( new LineSmoothingStateComponent( true ) );
-	state.add( new PolygonSmoothingStateComponent( true ) );
-	state.add( new DepthTestStateComponent( true ) );
-	state.add( new DepthMaskStateComponent( false ) );
-	state.add( new TestComponent( g_testTypeId, "failing", &log, true ) );
+	state.add( new Color( Imath::Color4f( 1, 0, 0, 1 ) ) );
+	state.add( new DepthTestStateComponent( false ) );
+	state.add( new TestComponent( g_testTypeId, "before", &log ) );
+	state.add( new TestComponent( g_testTypeId + 1, "failing", &log, true ) );
+	state.add( new TestComponent( g_testTypeId + 2, "after", &log ) );
 
-	const GLValues before = componentGLState();
+	glColor4f( 1, 1, 1, 1 );
+	glEnable( GL_DEPTH_TEST );
 	EXPECT_EQ( thrownText( [&] { state.bind(); } ), "TestComponent failing cannot be bound" );
-	EXPECT_EQ( log, Log( { "failing" } ) );
-	EXPECT_EQ( componentGLState(), before );
+	EXPECT_EQ( log, Log( { "before", "failing" } ) );
 
-	// Without the failing component the same state changes every one of those values.
-	state.remove( Vorcel::TypeId( g_testTypeId ) );
-	state.bind();
-	const GLValues after = componentGLState();
-	for( size_t i = 0; i < before.size(); ++i )
-	{
-		EXPECT_NE( after[i].second, before[i].second ) << before[i].first;
-	}
+	GLfloat color[4] = { 0, 0, 0, 0 };
+	glGetFloatv( GL_CURRENT_COLOR, color );
+	EXPECT_EQ( std::vector<GLfloat>( color, color + 4 ), std::vector<GLfloat>( { 1, 0, 0, 1 } ) );
+	EXPECT_FALSE( glIsEnabled( GL_DEPTH_TEST ) );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
 }
 
 TEST_F( StateGLTest, AScopedBindingThatThrowsPartWayRestoresWhatItApplied )
