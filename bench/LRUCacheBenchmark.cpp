@@ -1,3 +1,5 @@
+#include "framework/LRUCacheTestKey.h"
+
 #include "Vorcel/LRUCache.h"
 
 #include "benchmark/benchmark.h"
@@ -6,37 +8,17 @@
 #include <memory>
 #include <vector>
 
+using VorcelGLTest::TestKey;
+using VorcelGLTest::TestKeyHash;
+using VorcelGLTest::testKey;
+
 namespace
 {
 
-struct Key
-{
-	uint64_t h1;
-	uint64_t h2;
-
-	bool operator==( const Key &other ) const
-	{
-		return h1 == other.h1 && h2 == other.h2;
-	}
-};
-
-struct KeyHash
-{
-	size_t operator()( const Key &key ) const
-	{
-		return key.h1 ^ key.h2;
-	}
-};
-
-Key key( uint64_t index )
-{
-	return Key{ ( index + 1 ) * 0x9e3779b97f4a7c15ull, index };
-}
-
 typedef std::shared_ptr<const std::vector<char>> Value;
-typedef Vorcel::LRUCache<Key, Value, Vorcel::LRUCachePolicy::Parallel, Key, KeyHash> Cache;
+typedef Vorcel::LRUCache<TestKey, Value, Vorcel::LRUCachePolicy::Parallel, TestKey, TestKeyHash> Cache;
 
-Value makeValue( const Key &, size_t &cost )
+Value makeValue( const TestKey &, size_t &cost )
 {
 	cost = 1024;
 	return std::make_shared<std::vector<char>>( 1024 );
@@ -54,7 +36,7 @@ Cache &sharedCache()
 void hitOneKey( benchmark::State &state )
 {
 	Cache &cache = sharedCache();
-	const Key k = key( 0 );
+	const TestKey k = testKey( 0 );
 	cache.get( k );
 	for( auto _ : state )
 	{
@@ -69,10 +51,10 @@ void hitManyKeys( benchmark::State &state )
 {
 	Cache &cache = sharedCache();
 	const uint64_t keysPerThread = 256;
-	std::vector<Key> keys;
+	std::vector<TestKey> keys;
 	for( uint64_t i = 0; i < keysPerThread; ++i )
 	{
-		keys.push_back( key( 1000 + state.thread_index() * keysPerThread + i ) );
+		keys.push_back( testKey( 1000 + state.thread_index() * keysPerThread + i ) );
 		cache.get( keys.back() );
 	}
 	size_t i = 0;
@@ -91,7 +73,7 @@ void missAndEvict( benchmark::State &state )
 	uint64_t next = uint64_t( state.thread_index() ) << 40;
 	for( auto _ : state )
 	{
-		benchmark::DoNotOptimize( cache.get( key( next++ ) ) );
+		benchmark::DoNotOptimize( cache.get( testKey( next++ ) ) );
 	}
 	state.SetItemsProcessed( state.iterations() );
 }

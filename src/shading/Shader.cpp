@@ -25,18 +25,14 @@ bool endsWith( const std::string &s, const std::string &suffix )
 	return s.size() >= suffix.size() && s.compare( s.size() - suffix.size(), suffix.size(), suffix ) == 0;
 }
 
-std::string shaderLog( GLuint shader, GLint length )
+// glGetShaderInfoLog or glGetProgramInfoLog: GLEW's entry points, read at the call.
+typedef void (GLAPIENTRY *InfoLogFunction)( GLuint object, GLsizei bufferSize, GLsizei *length, GLchar *log );
+
+std::string infoLog( InfoLogFunction getLog, GLuint object, GLint length )
 {
 	// Zero-filled, so a log GL does not terminate still ends.
 	std::vector<char> log( length + 1, 0 );
-	glGetShaderInfoLog( shader, length, nullptr, log.data() );
-	return log.data();
-}
-
-std::string programLog( GLuint program, GLint length )
-{
-	std::vector<char> log( length + 1, 0 );
-	glGetProgramInfoLog( program, length, nullptr, log.data() );
+	getLog( object, length, nullptr, log.data() );
 	return log.data();
 }
 
@@ -80,7 +76,7 @@ class Shader::Implementation : public Vorcel::RefCounted
 				std::string message = "Unknown linking error.";
 				if( logLength )
 				{
-					message = programLog( program, logLength );
+					message = infoLog( glGetProgramInfoLog, program, logLength );
 				}
 				release();
 				throw Exception( message );
@@ -88,7 +84,7 @@ class Shader::Implementation : public Vorcel::RefCounted
 			// GL counts the terminating null, so a length of 1 is an empty log.
 			if( logLength > 1 )
 			{
-				Detail::reportLinkLog( programLog( program, logLength ) );
+				Detail::reportLinkLog( infoLog( glGetProgramInfoLog, program, logLength ) );
 			}
 
 			recordUniforms();
@@ -137,14 +133,14 @@ class Shader::Implementation : public Vorcel::RefCounted
 				std::string message = "Unknown compilation error.";
 				if( logLength )
 				{
-					message = shaderLog( shader, logLength );
+					message = infoLog( glGetShaderInfoLog, shader, logLength );
 				}
 				release();
 				throw Exception( message );
 			}
 			if( logLength > 1 )
 			{
-				Vorcel::msg( Vorcel::Msg::Warning, g_context, shaderLog( shader, logLength ) );
+				Vorcel::msg( Vorcel::Msg::Warning, g_context, infoLog( glGetShaderInfoLog, shader, logLength ) );
 			}
 		}
 

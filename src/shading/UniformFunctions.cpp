@@ -1,6 +1,7 @@
 #include "VorcelGL/UniformFunctions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace VorcelGL;
 
@@ -15,34 +16,33 @@ bool allPresent( const std::vector<F> &functions, size_t first )
 	return std::all_of( functions.begin() + first, functions.end(), []( F f ) { return f != nullptr; } );
 }
 
+// Fills `table` with `functions` once every entry from `first` on is present.
+template<typename F>
+const std::vector<F> &fillWhenPresent( std::vector<F> &table, std::initializer_list<typename std::vector<F>::value_type> functions, size_t first )
+{
+	if( table.empty() )
+	{
+		std::vector<F> candidates( functions );
+		if( allPresent( candidates, first ) )
+		{
+			table = candidates;
+		}
+	}
+	return table;
+}
+
 } // namespace
 
 const std::vector<UniformFloatFunction> &VorcelGL::uniformFloatFunctions()
 {
 	static std::vector<UniformFloatFunction> g_functions;
-	if( g_functions.empty() )
-	{
-		std::vector<UniformFloatFunction> functions = { nullptr, glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv };
-		if( allPresent( functions, 1 ) )
-		{
-			g_functions = functions;
-		}
-	}
-	return g_functions;
+	return fillWhenPresent( g_functions, { nullptr, glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv }, 1 );
 }
 
 const std::vector<UniformIntFunction> &VorcelGL::uniformIntFunctions()
 {
 	static std::vector<UniformIntFunction> g_functions;
-	if( g_functions.empty() )
-	{
-		std::vector<UniformIntFunction> functions = { nullptr, glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv };
-		if( allPresent( functions, 1 ) )
-		{
-			g_functions = functions;
-		}
-	}
-	return g_functions;
+	return fillWhenPresent( g_functions, { nullptr, glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv }, 1 );
 }
 
 const std::vector<std::vector<UniformMatrixFunction>> &VorcelGL::uniformMatrixFunctions()

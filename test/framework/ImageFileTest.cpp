@@ -1,20 +1,22 @@
+#include "CapturedMessages.h"
+#include "TemporaryDirectory.h"
+#include "ThrownText.h"
+
 #include "VorcelImage/ImagePrimitive.h"
 #include "VorcelImage/ImageReader.h"
 #include "VorcelImage/ImageWriter.h"
 
 #include "Vorcel/Exception.h"
-#include "Vorcel/MessageHandler.h"
-
-#include "boost/filesystem.hpp"
 
 #include "gtest/gtest.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 using namespace Vorcel;
 using namespace VorcelImage;
-namespace fs = boost::filesystem;
+using namespace VorcelGLTest;
 
 namespace
 {
@@ -57,39 +59,14 @@ std::vector<std::string> channelNames( const ImagePrimitive *image )
 	return result;
 }
 
-template<class F>
-std::string thrownIOText( F &&f )
-{
-	try
-	{
-		f();
-	}
-	catch( const IOException &e )
-	{
-		return e.what();
-	}
-	return "";
-}
-
 class ImageFileTest : public testing::Test
 {
 
 	protected :
 
-		void SetUp() override
-		{
-			m_directory = fs::temp_directory_path() / fs::unique_path( "vorcelImageFileTest-%%%%-%%%%" );
-			fs::create_directories( m_directory );
-		}
-
-		void TearDown() override
-		{
-			fs::remove_all( m_directory );
-		}
-
 		std::string path( const std::string &name ) const
 		{
-			return ( m_directory / name ).string();
+			return m_directory.fileName( name );
 		}
 
 		static void write( ObjectPtr object, const std::string &fileName )
@@ -108,7 +85,7 @@ class ImageFileTest : public testing::Test
 
 	private :
 
-		fs::path m_directory;
+		TemporaryDirectory m_directory;
 
 };
 
@@ -146,18 +123,15 @@ TEST_F( ImageFileTest, ImagesReadBackAsWrittenWithinWhatEachFormatHolds )
 		const std::string fileName = path( c.fileName );
 		ImagePrimitivePtr original = image( c.written );
 
-		CapturingMessageHandlerPtr handler = new CapturingMessageHandler;
+		std::vector<ExpectedMessage> expected;
+		for( const std::string &channel : c.leftOut )
 		{
-			MessageHandler::Scope scope( handler );
-			write( original, fileName );
+			expected.push_back( { Msg::Warning, "ImageWriter::write", "Channel \"" + channel + "\" is not written to \"" + fileName + "\" : the format does not hold it." } );
 		}
-		const auto messages = handler->messages();
-		ASSERT_EQ( messages.size(), c.leftOut.size() );
-		for( size_t i = 0; i < messages.size(); ++i )
 		{
-			EXPECT_EQ( messages[i].level, Msg::Warning );
-			EXPECT_EQ( messages[i].context, "ImageWriter::write" );
-			EXPECT_EQ( messages[i].message, "Channel \"" + c.leftOut[i] + "\" is not written to \"" + fileName + "\" : the format does not hold it." );
+			CapturedMessages captured;
+			write( original, fileName );
+			expectMessages( captured.messages(), expected );
 		}
 
 		ConstImagePrimitivePtr result = read( fileName );
@@ -319,8 +293,8 @@ TEST_F( ImageFileTest, ImagesThatCannotBeWrittenThrowAndLeaveNoFile )
 		const std::string fileName = path( c.fileName );
 		WriterPtr writer = Writer::create( c.make(), fileName );
 		ASSERT_TRUE( writer );
-		EXPECT_EQ( thrownIOText( [&] { writer->write(); } ), "Unable to write \"" + fileName + "\" : " + c.reason );
-		EXPECT_FALSE( fs::exists( fileName ) );
+		EXPECT_EQ( thrownText<IOException>( [&] { writer->write(); } ), "Unable to write \"" + fileName + "\" : " + c.reason );
+		EXPECT_FALSE( std::filesystem::exists( fileName ) );
 	}
 }
 
@@ -339,7 +313,7 @@ TEST_F( ImageFileTest, FileSystemFailuresThrowIOExceptions )
 		}
 		ReaderPtr reader = Reader::create( path( name ) );
 		ASSERT_TRUE( reader );
-		const std::string text = thrownIOText( [&] { reader->read(); } );
+		const std::string text = thrownText<IOException>( [&] { reader->read(); } );
 		EXPECT_EQ( text.find( "Unable to read \"" + path( name ) + "\" : " ), 0u ) << text;
 	}
 }

@@ -1,17 +1,14 @@
+#include "TemporaryDirectory.h"
+
 #include "VorcelImage/Font.h"
 
 #include "VorcelScene/Font.h"
 
 #include "Vorcel/Exception.h"
 
-#include "boost/filesystem.hpp"
-
 #include "gtest/gtest.h"
 
-#include <fstream>
-
 using namespace Vorcel;
-namespace fs = boost::filesystem;
 
 namespace
 {
@@ -192,12 +189,10 @@ TEST( ImageFontTest, BlankCharactersHaveDarkCells )
 
 TEST( ImageFontTest, UnreadableFilesThrowIOExceptions )
 {
-	const fs::path directory = fs::temp_directory_path() / fs::unique_path( "vorcelImageFontTest-%%%%-%%%%" );
-	fs::create_directories( directory );
-	const std::string text = ( directory / "notAFont.ttf" ).string();
-	std::ofstream( text ) << "not a font";
+	const VorcelGLTest::TemporaryDirectory directory;
+	const std::string text = directory.write( "notAFont.ttf", "not a font" ).string();
 
-	for( const std::string &fileName : { text, ( directory / "missing.ttf" ).string() } )
+	for( const std::string &fileName : { text, directory.fileName( "missing.ttf" ) } )
 	{
 		try
 		{
@@ -209,5 +204,4 @@ TEST( ImageFontTest, UnreadableFilesThrowIOExceptions )
 			EXPECT_EQ( std::string( e.what() ), "Unable to load font \"" + fileName + "\"." );
 		}
 	}
-	fs::remove_all( directory );
 }

@@ -1,3 +1,5 @@
+#include "LRUCacheTestKey.h"
+
 #include "Vorcel/LRUCache.h"
 
 #include "tbb/concurrent_queue.h"
@@ -18,34 +20,10 @@
 #include <thread>
 #include <vector>
 
+using namespace VorcelGLTest;
+
 namespace
 {
-
-// A 128-bit key of two words, like the content hashes the library caches by.
-struct TestKey
-{
-	uint64_t h1;
-	uint64_t h2;
-
-	bool operator==( const TestKey &other ) const
-	{
-		return h1 == other.h1 && h2 == other.h2;
-	}
-};
-
-struct TestKeyHash
-{
-	size_t operator()( const TestKey &key ) const
-	{
-		return key.h1 ^ key.h2;
-	}
-};
-
-// Both words vary, so keys spread over bins and buckets; the index is recoverable from h2.
-TestKey testKey( uint64_t index )
-{
-	return TestKey{ ( index + 1 ) * 0x9e3779b97f4a7c15ull, index };
-}
 
 // What the getter is given: the key and something to compute the value from, as the library's
 // getter is given the object along with its hash.

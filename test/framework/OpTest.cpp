@@ -1,3 +1,5 @@
+#include "ThrownText.h"
+
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/CompoundParameter.h"
 #include "Vorcel/Exception.h"
@@ -9,23 +11,10 @@
 #include "gtest/gtest.h"
 
 using namespace Vorcel;
+using VorcelGLTest::thrownText;
 
 namespace
 {
-
-template<class F>
-std::string thrownText( F &&f )
-{
-	try
-	{
-		f();
-	}
-	catch( const Exception &e )
-	{
-		return e.what();
-	}
-	return "";
-}
 
 // Adds "a" and "b", each limited to 0 to 100.
 class AddOp : public Op

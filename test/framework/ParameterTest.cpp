@@ -1,3 +1,5 @@
+#include "ThrownText.h"
+
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/CompoundParameter.h"
 #include "Vorcel/Exception.h"
@@ -7,24 +9,10 @@
 #include "gtest/gtest.h"
 
 using namespace Vorcel;
+using VorcelGLTest::thrownText;
 
 namespace
 {
-
-// The text of the exception that `f` throws, or "" when it throws none.
-template<class F>
-std::string thrownText( F &&f )
-{
-	try
-	{
-		f();
-	}
-	catch( const Exception &e )
-	{
-		return e.what();
-	}
-	return "";
-}
 
 TEST( ParameterTest, ValidationRefusesWrongTypesLimitsAndNonPresetsWithExactTexts )
 {

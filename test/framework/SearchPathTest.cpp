@@ -1,10 +1,10 @@
+#include "TemporaryDirectory.h"
+
 #include "Vorcel/SearchPath.h"
 
 #include "boost/filesystem.hpp"
 
 #include "gtest/gtest.h"
-
-#include <fstream>
 
 using namespace Vorcel;
 namespace fs = boost::filesystem;
@@ -20,26 +20,20 @@ class SearchPathTest : public testing::Test
 		// a/x, b/x and b/y: "x" is in both directories, "y" only in the second.
 		void SetUp() override
 		{
-			m_root = fs::temp_directory_path() / fs::unique_path( "vorcelSearchPath-%%%%-%%%%" );
-			fs::create_directories( m_root / "a" );
-			fs::create_directories( m_root / "b" );
 			for( const char *file : { "a/x", "b/x", "b/y" } )
 			{
-				std::ofstream( ( m_root / file ).string() ) << file;
+				m_directory.write( file, file );
 			}
-		}
-
-		void TearDown() override
-		{
-			fs::remove_all( m_root );
 		}
 
 		std::string dir( const char *name ) const
 		{
-			return ( m_root / name ).string();
+			return m_directory.fileName( name );
 		}
 
-		fs::path m_root;
+		VorcelGLTest::TemporaryDirectory m_directory;
+		// The same directory as the search path's kind of path.
+		const fs::path m_root = m_directory.path().string();
 
 };
 

@@ -1,10 +1,11 @@
+#include "TemporaryDirectory.h"
+#include "ThrownText.h"
+
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/CompoundParameter.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/Reader.h"
 #include "Vorcel/Writer.h"
-
-#include "boost/filesystem.hpp"
 
 #include "gtest/gtest.h"
 
@@ -12,24 +13,10 @@
 #include <sstream>
 
 using namespace Vorcel;
-namespace fs = boost::filesystem;
+using VorcelGLTest::thrownText;
 
 namespace
 {
-
-template<class F>
-std::string thrownText( F &&f )
-{
-	try
-	{
-		f();
-	}
-	catch( const Exception &e )
-	{
-		return e.what();
-	}
-	return "";
-}
 
 // Writes string data as plain text; `format` tells the registered formats apart.
 class TextWriter : public Writer
@@ -114,16 +101,9 @@ class WriterTest : public testing::Test
 		void SetUp() override
 		{
 			registerTestFormats();
-			m_directory = fs::temp_directory_path() / fs::unique_path( "vorcelWriter-%%%%-%%%%" );
-			fs::create_directories( m_directory );
 		}
 
-		void TearDown() override
-		{
-			fs::remove_all( m_directory );
-		}
-
-		fs::path m_directory;
+		VorcelGLTest::TemporaryDirectory m_directory;
 
 };
 
@@ -166,7 +146,7 @@ TEST_F( WriterTest, CreatePicksTheFirstRegisteredWriterThatTakesTheObject )
 
 TEST_F( WriterTest, WriteGoesToTheFileNameParameterAndReadsBack )
 {
-	const std::string fileName = ( m_directory / "hello.txt" ).string();
+	const std::string fileName = m_directory.fileName( "hello.txt" );
 	WriterPtr writer = Writer::create( new StringData( "hello" ), "tmp.txt" );
 	ASSERT_TRUE( writer );
 
@@ -183,7 +163,7 @@ TEST_F( WriterTest, WriteGoesToTheFileNameParameterAndReadsBack )
 	ObjectPtr read = reader->read();
 	EXPECT_TRUE( read->isEqualTo( StringDataPtr( new StringData( "hello" ) ).get() ) );
 
-	EXPECT_FALSE( Reader::create( ( m_directory / "hello.unregistered" ).string() ) );
+	EXPECT_FALSE( Reader::create( m_directory.fileName( "hello.unregistered" ) ) );
 }
 
 TEST_F( WriterTest, FailuresThrowWithClearTexts )
@@ -194,7 +174,7 @@ TEST_F( WriterTest, FailuresThrowWithClearTexts )
 	writer->fileNameParameter()->setTypedValue( "" );
 	EXPECT_EQ( thrownText( [&] { writer->write(); } ), "Writer: no file name given." );
 
-	const std::string unwritable = ( m_directory / "missing" / "x.txt" ).string();
+	const std::string unwritable = m_directory.fileName( "missing/x.txt" );
 	writer->fileNameParameter()->setTypedValue( unwritable );
 	EXPECT_EQ( thrownText( [&] { writer->write(); } ), "Could not write \"" + unwritable + "\"." );
 

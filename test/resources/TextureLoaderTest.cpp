@@ -1,4 +1,6 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
+#include "TemporaryDirectory.h"
 #include "TextureTestSupport.h"
 
 #include "VorcelGL/ColorTexture.h"
@@ -6,16 +8,13 @@
 #include "VorcelGL/LuminanceTexture.h"
 #include "VorcelGL/TextureLoader.h"
 
-#include "Vorcel/MessageHandler.h"
-
 #include "OpenImageIO/imageio.h"
-
-#include "boost/filesystem.hpp"
 
 #include "gtest/gtest.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -46,7 +45,7 @@ struct ImageFile
 	std::function<float ( int x, int y, int c )> value = pixelValue;
 };
 
-void write( const boost::filesystem::path &file, const ImageFile &image )
+void write( const std::filesystem::path &file, const ImageFile &image )
 {
 	OIIO::ImageSpec spec( image.width, image.height, int( image.channels.size() ), image.type );
 	spec.channelnames = image.channels;
@@ -73,16 +72,6 @@ void write( const boost::filesystem::path &file, const ImageFile &image )
 	ASSERT_TRUE( output->close() );
 }
 
-std::set<std::string> channelNames( const VorcelImage::ImagePrimitive &image )
-{
-	std::set<std::string> result;
-	for( const auto &c : image.channels )
-	{
-		result.insert( c.first );
-	}
-	return result;
-}
-
 } // namespace
 
 class TextureLoaderTest : public GLTest
@@ -90,49 +79,32 @@ class TextureLoaderTest : public GLTest
 
 	protected :
 
-		void SetUp() override
-		{
-			GLTest::SetUp();
-			m_directory = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path( "vorcelGLTextureLoader-%%%%-%%%%" );
-			boost::filesystem::create_directories( m_directory );
-			m_messages = new Vorcel::CapturingMessageHandler;
-			m_scope.reset( new Vorcel::MessageHandler::Scope( m_messages ) );
-		}
-
-		void TearDown() override
-		{
-			m_scope.reset();
-			boost::filesystem::remove_all( m_directory );
-			GLTest::TearDown();
-		}
-
 		std::string path( const std::string &name ) const
 		{
-			return ( m_directory / name ).string();
+			return m_directory.fileName( name );
 		}
 
 		TextureLoaderPtr loader() const
 		{
-			return new TextureLoader( Vorcel::SearchPath( "/nonexistent/textures:" + m_directory.string() ) );
+			return new TextureLoader( Vorcel::SearchPath( "/nonexistent/textures:" + m_directory.path().string() ) );
 		}
 
 		/// The messages so far, each checked for the loader's level and context; then forgotten.
 		std::vector<std::string> takeMessages()
 		{
 			std::vector<std::string> result;
-			for( const auto &m : m_messages->messages() )
+			for( const auto &m : m_captured.messages() )
 			{
 				EXPECT_EQ( m.level, Vorcel::Msg::Error );
 				EXPECT_EQ( m.context, "VorcelGL::TextureLoader::load" );
 				result.push_back( m.message );
 			}
-			m_messages->clear();
+			m_captured.handler->clear();
 			return result;
 		}
 
-		boost::filesystem::path m_directory;
-		Vorcel::CapturingMessageHandlerPtr m_messages;
-		std::unique_ptr<Vorcel::MessageHandler::Scope> m_scope;
+		TemporaryDirectory m_directory;
+		CapturedMessages m_captured;
 
 };
 
@@ -143,7 +115,7 @@ TEST_F( TextureLoaderTest, TheMipLevelIsTheFirstThatFitsTheLimit )
 	file.channels = { "R", "G", "B" };
 	file.width = 64;
 	file.height = 32;
-	write( m_directory / "ramp.exr", file );
+	write( m_directory.path() / "ramp.exr", file );
 
 	struct Case
 	{
@@ -199,7 +171,7 @@ TEST_F( TextureLoaderTest, TheChannelSetChoosesTheKindOfTexture )
 		SCOPED_TRACE( c.name );
 		ImageFile file;
 		file.channels = c.channels;
-		write( m_directory / c.name, file );
+		write( m_directory.path() / c.name, file );
 
 		TexturePtr texture = l->load( c.name, g_noLimit );
 		if( c.texture.empty() )
@@ -265,7 +237,7 @@ TEST_F( TextureLoaderTest, ColoursAreConvertedIntoTheLinearWorkingSpace )
 		file.channels = { "R", "G", "B" };
 		file.type = c.type;
 		file.value = [&c]( int, int, int ) { return c.stored; };
-		write( m_directory / c.name, file );
+		write( m_directory.path() / c.name, file );
 
 		TexturePtr texture = l->load( c.name, g_noLimit );
 		ASSERT_TRUE( texture );
@@ -282,19 +254,19 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 	struct Case
 	{
 		const char *name;
-		std::function<void ( const boost::filesystem::path & )> make;
+		std::function<void ( const std::filesystem::path & )> make;
 		std::string message;
 	};
 	const Case cases[] = {
 		{ "missing.exr", nullptr, "Couldn't find \"missing.exr\"." },
 		{
 			"notAnImage.exr",
-			[]( const boost::filesystem::path &p ) { std::ofstream( p.string() ) << "not an image"; },
+			[]( const std::filesystem::path &p ) { std::ofstream( p.string() ) << "not an image"; },
 			"Couldn't load \"" + path( "notAnImage.exr" ) + "\"."
 		},
 		{
 			"offset.exr",
-			[]( const boost::filesystem::path &p ) {
+			[]( const std::filesystem::path &p ) {
 				ImageFile file;
 				file.channels = { "R", "G", "B" };
 				file.displayX = 2;
@@ -310,7 +282,7 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 		SCOPED_TRACE( c.name );
 		if( c.make )
 		{
-			c.make( m_directory / c.name );
+			c.make( m_directory.path() / c.name );
 		}
 		EXPECT_FALSE( l->load( c.name, g_noLimit ) );
 		EXPECT_EQ( takeMessages(), std::vector<std::string>( { c.message } ) );
@@ -318,7 +290,7 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 		// Even once the file is a good one, the failure stands until the loader is cleared.
 		ImageFile good;
 		good.channels = { "R", "G", "B" };
-		write( m_directory / c.name, good );
+		write( m_directory.path() / c.name, good );
 		EXPECT_FALSE( l->load( c.name, g_noLimit ) );
 		EXPECT_TRUE( takeMessages().empty() );
 	}
@@ -340,7 +312,7 @@ TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotReme
 	file.channels = { "R", "G", "B" };
 	file.width = maxSize + 1;
 	file.height = 1;
-	write( m_directory / "wide.exr", file );
+	write( m_directory.path() / "wide.exr", file );
 
 	TextureLoaderPtr l = loader();
 	for( int i = 0; i < 2; ++i )
@@ -361,7 +333,7 @@ TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 	file.channels = { "Y" };
 	file.width = 8;
 	file.height = 8;
-	write( m_directory / "y.exr", file );
+	write( m_directory.path() / "y.exr", file );
 
 	TextureLoaderPtr l = loader();
 	TexturePtr full = l->load( "y.exr", g_noLimit );
@@ -369,7 +341,7 @@ TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 
 	// A changed file is not read again for a name and limit already loaded, but is for a new limit.
 	file.value = []( int, int, int ) { return 0.75f; };
-	write( m_directory / "y.exr", file );
+	write( m_directory.path() / "y.exr", file );
 
 	EXPECT_EQ( l->load( "y.exr", g_noLimit ), full );
 	TexturePtr limited = l->load( "y.exr", 8 );
@@ -391,8 +363,8 @@ TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverT
 {
 	ImageFile file;
 	file.channels = { "R", "G", "B" };
-	write( m_directory / "default.exr", file );
-	setenv( "VORCELGL_TEXTURE_PATHS", m_directory.string().c_str(), 1 );
+	write( m_directory.path() / "default.exr", file );
+	setenv( "VORCELGL_TEXTURE_PATHS", m_directory.path().string().c_str(), 1 );
 
 	std::vector<TextureLoaderPtr> loaders( 8 );
 	std::vector<std::thread> threads;

@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "TextureTestSupport.h"
 
@@ -10,7 +11,6 @@
 
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Exception.h"
-#include "Vorcel/MessageHandler.h"
 
 #include "gtest/gtest.h"
 
@@ -311,16 +311,6 @@ void expectValues( const std::vector<double> &actual, const std::vector<float> &
 	{
 		EXPECT_NEAR( actual[i], expected[i], tolerance ) << what << " element " << i;
 	}
-}
-
-std::set<std::string> channelNames( const VorcelImage::ImagePrimitive &image )
-{
-	std::set<std::string> result;
-	for( const auto &c : image.channels )
-	{
-		result.insert( c.first );
-	}
-	return result;
 }
 
 } // namespace
@@ -759,15 +749,10 @@ TEST_F( TextureTest, TheColorRenderTargetReadsBackFourChannels )
 
 TEST_F( TextureTest, ADepthTextureFromDataWarnsAndHasNoImage )
 {
-	Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-	Vorcel::MessageHandler::Scope scope( handler );
+	CapturedMessages captured;
 
 	DepthTexturePtr texture = new DepthTexture( 4, 4, floats( 16 ).get() );
-	const auto messages = handler->messages();
-	ASSERT_EQ( messages.size(), 1u );
-	EXPECT_EQ( messages[0].level, Vorcel::Msg::Warning );
-	EXPECT_EQ( messages[0].context, "DepthTexture::DepthTexture" );
-	EXPECT_EQ( messages[0].message, "Construction from z data not yet implemented." );
+	expectMessages( captured.messages(), { { Vorcel::Msg::Warning, "DepthTexture::DepthTexture", "Construction from z data not yet implemented." } } );
 
 	// An image without pixels: an inverted data window and an empty channel.
 	VorcelImage::ImagePrimitivePtr readBack = texture->imagePrimitive();

@@ -2,6 +2,16 @@
 
 using namespace VorcelGLTest;
 
+std::set<std::string> VorcelGLTest::channelNames( const VorcelImage::ImagePrimitive &image )
+{
+	std::set<std::string> result;
+	for( const auto &c : image.channels )
+	{
+		result.insert( c.first );
+	}
+	return result;
+}
+
 std::vector<double> VorcelGLTest::values( const Vorcel::Data *data )
 {
 	std::vector<double> result;

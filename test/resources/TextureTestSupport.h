@@ -8,6 +8,7 @@
 
 #include "Vorcel/TypedData.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ inline VorcelImage::ImagePrimitivePtr image( int width, int height )
 	const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( width - 1, height - 1 ) );
 	return new VorcelImage::ImagePrimitive( window, window );
 }
+
+/// The names of the image's channels.
+std::set<std::string> channelNames( const VorcelImage::ImagePrimitive &image );
 
 /// The values of float, half or unsigned-int vector data; empty for anything else.
 std::vector<double> values( const Vorcel::Data *data );

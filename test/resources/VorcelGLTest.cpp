@@ -1,10 +1,9 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 
 #include "VorcelGL/Debug.h"
 #include "VorcelGL/Exception.h"
 #include "VorcelGL/VorcelGL.h"
-
-#include "Vorcel/MessageHandler.h"
 
 #include "gtest/gtest.h"
 
@@ -60,10 +59,9 @@ TEST_F( InitProcessTest, WithoutADisplayInitReportsAndLeavesNoContext )
 	EXPECT_EXIT(
 		{
 			unsetenv( "DISPLAY" );
-			Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-			Vorcel::MessageHandler::Scope scope( handler );
+			CapturedMessages captured;
 			init( false );
-			const auto messages = handler->messages();
+			const auto messages = captured.messages();
 			const bool reported =
 				messages.size() == 2 &&
 				messages[0].level == Vorcel::Msg::Error && messages[0].context == "VorcelGL::init" &&
@@ -81,13 +79,12 @@ TEST_F( InitProcessTest, OnlyTheFirstCallDoesAnything )
 	EXPECT_EXIT(
 		{
 			unsetenv( "DISPLAY" );
-			Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-			Vorcel::MessageHandler::Scope scope( handler );
+			CapturedMessages captured;
 			init( false );
-			const size_t afterFirst = handler->messages().size();
+			const size_t afterFirst = captured.messages().size();
 			init( false );
 			init( true );
-			std::exit( afterFirst > 0 && handler->messages().size() == afterFirst ? 0 : 1 );
+			std::exit( afterFirst > 0 && captured.messages().size() == afterFirst ? 0 : 1 );
 		},
 		::testing::ExitedWithCode( 0 ), ""
 	);
@@ -98,12 +95,11 @@ TEST_F( InitProcessTest, InitMakesAHiddenContextAndReadsTheGLSLVersion )
 	EXPECT_EXIT(
 		{
 			EXPECT_EQ( glslVersion(), 0 );
-			Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-			Vorcel::MessageHandler::Scope scope( handler );
+			CapturedMessages captured;
 			init( false );
 			const char *version = reinterpret_cast<const char *>( glGetString( GL_SHADING_LANGUAGE_VERSION ) );
 			std::exit(
-				handler->messages().empty() && version &&
+				captured.messages().empty() && version &&
 				glslVersion() == Detail::parseGLSLVersion( version ) && glslVersion() >= 330 ? 0 : 1
 			);
 		},
@@ -156,18 +152,13 @@ TEST_F( ExceptionTest, ACodeWithoutAGLUTextReadsUnknownError )
 
 TEST_F( ExceptionTest, DebugPrintErrorsReportsOnceUnderTheFileAndLine )
 {
-	Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-	Vorcel::MessageHandler::Scope scope( handler );
+	CapturedMessages captured;
 
 	debugPrintErrors( "Shader", 7 );
-	EXPECT_TRUE( handler->messages().empty() );
+	EXPECT_TRUE( captured.messages().empty() );
 
 	glEnable( 0xFFFF );
 	debugPrintErrors( "Shader", 7 );
-	const auto messages = handler->messages();
-	ASSERT_EQ( messages.size(), 1u );
-	EXPECT_EQ( messages[0].level, Vorcel::Msg::Error );
-	EXPECT_EQ( messages[0].context, "Shader line 7" );
-	EXPECT_EQ( messages[0].message, gluText( GL_INVALID_ENUM ) );
+	expectMessages( captured.messages(), { { Vorcel::Msg::Error, "Shader line 7", gluText( GL_INVALID_ENUM ) } } );
 	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
 }

@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "SelectorTestSupport.h"
 #include "ShadingTestSupport.h"
 
@@ -566,11 +567,7 @@ TEST_F( SelectorTest, GLSelectReportsRecordsWithOtherThanOneNameAndReadsOn )
 	}
 	EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 1, 2 } ) );
 
-	const auto reports = messages.messages();
-	ASSERT_EQ( reports.size(), 1u );
-	EXPECT_EQ( reports[0].level, Vorcel::Msg::Error );
-	EXPECT_EQ( reports[0].context, "VorcelGL::Selector::end" );
-	EXPECT_EQ( reports[0].message, "HitRecord supports only one name - found 2." );
+	expectMessages( messages.messages(), { { Vorcel::Msg::Error, "VorcelGL::Selector::end", "HitRecord supports only one name - found 2." } } );
 }
 
 TEST_F( SelectorTest, GLSelectOverflowWarnsAndKeepsTheWholeRecordsThatFit )
@@ -586,11 +583,7 @@ TEST_F( SelectorTest, GLSelectOverflowWarnsAndKeepsTheWholeRecordsThatFit )
 		}
 	}
 
-	const auto reports = messages.messages();
-	ASSERT_EQ( reports.size(), 1u );
-	EXPECT_EQ( reports[0].level, Vorcel::Msg::Warning );
-	EXPECT_EQ( reports[0].context, "VorcelGL::Selector::end" );
-	EXPECT_EQ( reports[0].message, "Selection buffer overflow." );
+	expectMessages( messages.messages(), { { Vorcel::Msg::Warning, "VorcelGL::Selector::end", "Selection buffer overflow." } } );
 
 	// 20000 words hold 5000 records of one name.
 	ASSERT_EQ( hits.size(), 5000u );

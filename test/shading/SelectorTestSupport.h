@@ -2,6 +2,8 @@
 #define VORCELGL_TEST_SHADING_SELECTORTESTSUPPORT_H
 
 #include "GLTestFixture.h"
+#include "ShadingTestSupport.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/HitRecord.h"
@@ -12,6 +14,7 @@
 
 #include "gtest/gtest.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,29 +101,15 @@ class SelectorTestBase : public GLTest
 			{
 				return;
 			}
-			glPushAttrib( GL_ALL_ATTRIB_BITS );
-			glMatrixMode( GL_PROJECTION );
-			glPushMatrix();
-			glLoadIdentity();
-			glMatrixMode( GL_MODELVIEW );
-			glPushMatrix();
-			glLoadIdentity();
+			m_identity.reset( new ScopedIdentityDrawing( GL_ALL_ATTRIB_BITS ) );
 			glEnable( GL_DEPTH_TEST );
 			glDepthFunc( GL_LESS );
 			glDisable( GL_CULL_FACE );
-			m_pushed = true;
 		}
 
 		void TearDown() override
 		{
-			if( m_pushed )
-			{
-				glMatrixMode( GL_PROJECTION );
-				glPopMatrix();
-				glMatrixMode( GL_MODELVIEW );
-				glPopMatrix();
-				glPopAttrib();
-			}
+			m_identity.reset();
 			// No pass may outlive a test.
 			EXPECT_EQ( VorcelGL::Selector::currentSelector(), nullptr );
 			GLTest::TearDown();
@@ -128,7 +117,7 @@ class SelectorTestBase : public GLTest
 
 	private :
 
-		bool m_pushed = false;
+		std::unique_ptr<ScopedIdentityDrawing> m_identity;
 
 };
 
@@ -159,25 +148,6 @@ inline std::vector<GLuint> hitNames( const std::vector<VorcelGL::HitRecord> &hit
 		result.push_back( hit.name );
 	}
 	return result;
-}
-
-/// The text of the E that `f` throws, or a note that nothing (or something else) was thrown.
-template<typename E, typename F>
-std::string thrownText( F f )
-{
-	try
-	{
-		f();
-	}
-	catch( const E &e )
-	{
-		return e.what();
-	}
-	catch( ... )
-	{
-		return "<another exception>";
-	}
-	return "<nothing thrown>";
 }
 
 /// The whole viewport.

@@ -1,5 +1,7 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
+#include "TemporaryDirectory.h"
 
 #include "VorcelGL/Exception.h"
 #include "VorcelGL/Shader.h"
@@ -12,14 +14,10 @@
 
 #include "gtest/gtest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,46 +29,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// A fresh directory for the files of one test, removed afterwards.
-class TemporaryDirectory
-{
-
-	public :
-
-		TemporaryDirectory()
-		{
-			std::random_device random;
-			m_path = fs::temp_directory_path() / ( "vorcelgl-shaderloader-" + std::to_string( ::getpid() ) + "-" + std::to_string( random() ) );
-			fs::create_directories( m_path );
-		}
-
-		~TemporaryDirectory()
-		{
-			std::error_code ignored;
-			fs::remove_all( m_path, ignored );
-		}
-
-		const fs::path &path() const
-		{
-			return m_path;
-		}
-
-		/// Writes `contents` exactly, making the directories on the way.
-		fs::path write( const std::string &relativePath, const std::string &contents ) const
-		{
-			const fs::path file = m_path / relativePath;
-			fs::create_directories( file.parent_path() );
-			std::ofstream stream( file, std::ios::binary );
-			stream << contents;
-			return file;
-		}
-
-	private :
-
-		fs::path m_path;
-
-};
 
 // Changes the working directory for a scope.
 class ScopedWorkingDirectory
@@ -217,10 +175,7 @@ TEST_F( ShaderLoaderSourceTest, AMissingNameIsReportedOnceAndRemembered )
 	std::string vertex = "x", geometry = "x", fragment = "x";
 	loader.loadSource( "missing", vertex, geometry, fragment );
 	EXPECT_EQ( vertex + geometry + fragment, "" );
-	ASSERT_EQ( messages.messages().size(), 1u );
-	EXPECT_EQ( messages.messages()[0].level, Vorcel::Msg::Error );
-	EXPECT_EQ( messages.messages()[0].context, "VorcelGL::ShaderLoader::loadSource" );
-	EXPECT_EQ( messages.messages()[0].message, "Couldn't find \"missing\"." );
+	expectMessages( messages.messages(), { { Vorcel::Msg::Error, "VorcelGL::ShaderLoader::loadSource", "Couldn't find \"missing\"." } } );
 
 	// A file that appears later is not seen, and the miss is not reported again.
 	m_directory.write( "missing.frag", "void main() {}\n" );

@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
 
@@ -202,11 +203,7 @@ TEST_F( ShaderSetupTest, RefusalsAreWarnedExactlyAndAddNothing )
 			setup->addVertexAttribute( c.name, c.data );
 		}
 
-		const auto messages = captured.messages();
-		ASSERT_EQ( messages.size(), 1u );
-		EXPECT_EQ( messages[0].level, Vorcel::Msg::Warning );
-		EXPECT_EQ( messages[0].context, c.context );
-		EXPECT_EQ( messages[0].message, c.message );
+		expectMessages( captured.messages(), { { Vorcel::Msg::Warning, c.context, c.message } } );
 
 		Shader::Setup::ScopedBinding binding( *setup );
 		if( c.form == Uniform )

@@ -1,5 +1,7 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
+#include "TemporaryDirectory.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/Exception.h"
@@ -21,13 +23,10 @@
 
 #include "gtest/gtest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -50,17 +49,8 @@ class TextureDirectory
 	public :
 
 		TextureDirectory()
+			:	m_loader( new TextureLoader( Vorcel::SearchPath( m_directory.path().string() ) ) )
 		{
-			std::random_device random;
-			m_path = fs::temp_directory_path() / ( "vorcelgl-shaderstate-" + std::to_string( ::getpid() ) + "-" + std::to_string( random() ) );
-			fs::create_directories( m_path );
-			m_loader = new TextureLoader( Vorcel::SearchPath( m_path.string() ) );
-		}
-
-		~TextureDirectory()
-		{
-			std::error_code ignored;
-			fs::remove_all( m_path, ignored );
 		}
 
 		TextureLoader *loader() const
@@ -70,19 +60,19 @@ class TextureDirectory
 
 		void write( const std::string &name, const VorcelImage::ImagePrimitive *image ) const
 		{
-			Vorcel::WriterPtr writer = Vorcel::Writer::create( const_cast<VorcelImage::ImagePrimitive *>( image ), ( m_path / name ).string() );
+			Vorcel::WriterPtr writer = Vorcel::Writer::create( const_cast<VorcelImage::ImagePrimitive *>( image ), m_directory.fileName( name ) );
 			ASSERT_TRUE( writer ) << name;
 			writer->write();
 		}
 
 		void remove( const std::string &name ) const
 		{
-			fs::remove( m_path / name );
+			fs::remove( m_directory.path() / name );
 		}
 
 	private :
 
-		fs::path m_path;
+		TemporaryDirectory m_directory;
 		TextureLoaderPtr m_loader;
 
 };
@@ -463,19 +453,13 @@ TEST_F( ShaderStateComponentTest, EachKindOfValueReachesItsUniformOrIsSkipped )
 	m_textures.write( "colour.exr", constantImage( 2, 2, { { "R", 1 }, { "G", 1 }, { "B", 1 } } ).get() );
 
 	enum Binding { Untouched, TextureZero, ATexture };
-	struct Message
-	{
-		Vorcel::Msg::Level level;
-		std::string context;
-		std::string text;
-	};
 	struct Case
 	{
 		const char *description;
 		const char *name;
 		Vorcel::ObjectPtr value;
 		Binding binding;
-		std::vector<Message> messages;
+		std::vector<ExpectedMessage> messages;
 	};
 
 	const VorcelImage::ImagePrimitivePtr rgb = constantImage( 2, 2, { { "R", 0.5f }, { "G", 0.5f }, { "B", 0.5f } } );
@@ -539,14 +523,8 @@ TEST_F( ShaderStateComponentTest, EachKindOfValueReachesItsUniformOrIsSkipped )
 				break;
 		}
 
-		const auto captured = messages.messages();
-		EXPECT_EQ( captured.size(), c.messages.size() ) << c.description;
-		for( size_t i = 0; i < std::min( captured.size(), c.messages.size() ); ++i )
-		{
-			EXPECT_EQ( captured[i].level, c.messages[i].level ) << c.description;
-			EXPECT_EQ( captured[i].context, c.messages[i].context ) << c.description;
-			EXPECT_EQ( captured[i].message, c.messages[i].text ) << c.description;
-		}
+		SCOPED_TRACE( c.description );
+		expectMessages( messages.messages(), c.messages );
 	}
 }
 

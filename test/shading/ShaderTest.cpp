@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
 
@@ -431,13 +432,11 @@ TEST_F( ShaderTest, LinkLogLinesAboutUnreadVertexOutputsGoToDebug )
 		SCOPED_TRACE( c.name );
 		CapturedMessages captured;
 		Detail::reportLinkLog( c.log );
-		const auto messages = captured.messages();
-		ASSERT_EQ( messages.size(), c.expected.size() );
-		for( size_t i = 0; i < messages.size(); ++i )
+		std::vector<ExpectedMessage> expected;
+		for( const Report &r : c.expected )
 		{
-			EXPECT_EQ( messages[i].level, c.expected[i].level );
-			EXPECT_EQ( messages[i].context, "VorcelGL::Shader" );
-			EXPECT_EQ( messages[i].message, c.expected[i].message );
+			expected.push_back( { r.level, "VorcelGL::Shader", r.message } );
 		}
+		expectMessages( captured.messages(), expected );
 	}
 }

@@ -6,7 +6,6 @@
 #include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 
-#include "Vorcel/MessageHandler.h"
 #include "Vorcel/TypedData.h"
 
 #include "Imath/ImathColor.h"
@@ -18,21 +17,36 @@
 namespace VorcelGLTest
 {
 
-/// Captures every message for its lifetime.
-struct CapturedMessages
+/// Pushes the `attributes` and both matrices and loads identity matrices, so that a test draws
+/// straight in normalised device coordinates; pops all of it at the end, the matrices first.
+class ScopedIdentityDrawing
 {
-	CapturedMessages()
-		:	handler( new Vorcel::CapturingMessageHandler ), scope( handler )
-	{
-	}
 
-	std::vector<Vorcel::CapturingMessageHandler::Message> messages() const
-	{
-		return handler->messages();
-	}
+	public :
 
-	Vorcel::CapturingMessageHandlerPtr handler;
-	Vorcel::MessageHandler::Scope scope;
+		explicit ScopedIdentityDrawing( GLbitfield attributes )
+		{
+			glPushAttrib( attributes );
+			glMatrixMode( GL_PROJECTION );
+			glPushMatrix();
+			glLoadIdentity();
+			glMatrixMode( GL_MODELVIEW );
+			glPushMatrix();
+			glLoadIdentity();
+		}
+
+		~ScopedIdentityDrawing()
+		{
+			glMatrixMode( GL_PROJECTION );
+			glPopMatrix();
+			glMatrixMode( GL_MODELVIEW );
+			glPopMatrix();
+			glPopAttrib();
+		}
+
+		ScopedIdentityDrawing( const ScopedIdentityDrawing & ) = delete;
+		ScopedIdentityDrawing &operator=( const ScopedIdentityDrawing & ) = delete;
+
 };
 
 /// A small off-screen colour and depth target. `draw` runs a drawing function into it with
@@ -55,26 +69,14 @@ class RenderTarget
 		{
 			{
 				VorcelGL::FrameBuffer::ScopedBinding binding( *m_frameBuffer, GL_FRAMEBUFFER );
-				glPushAttrib( GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT );
+				ScopedIdentityDrawing identity( GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT );
 				glViewport( 0, 0, m_size, m_size );
 				glClearColor( 0, 0, 0, 0 );
 				glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
 				glDisable( GL_DEPTH_TEST );
 				glDisable( GL_CULL_FACE );
-				glMatrixMode( GL_PROJECTION );
-				glPushMatrix();
-				glLoadIdentity();
-				glMatrixMode( GL_MODELVIEW );
-				glPushMatrix();
-				glLoadIdentity();
 
 				drawing();
-
-				glMatrixMode( GL_PROJECTION );
-				glPopMatrix();
-				glMatrixMode( GL_MODELVIEW );
-				glPopMatrix();
-				glPopAttrib();
 			}
 
 			VorcelImage::ConstImagePrimitivePtr image = m_frameBuffer->getColor( 0 )->imagePrimitive();

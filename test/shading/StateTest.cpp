@@ -1,11 +1,12 @@
+#include "CapturedMessages.h"
 #include "StateTestSupport.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/State.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Exception.h"
-#include "Vorcel/MessageHandler.h"
 #include "Vorcel/TypedData.h"
 
 #include "gtest/gtest.h"
@@ -26,20 +27,6 @@ namespace
 typedef std::vector<std::string> Log;
 
 const Vorcel::TypeId g_transparentShading = TransparentShadingStateComponent::staticTypeId();
-
-// The text of the exception that `f` throws, or a note that it threw none.
-std::string thrownText( const std::function<void()> &f )
-{
-	try
-	{
-		f();
-	}
-	catch( const Vorcel::Exception &e )
-	{
-		return e.what();
-	}
-	return "(nothing thrown)";
-}
 
 // True when `current` overrides the probe's type: a scoped binding of the probe leaves it alone.
 bool overrides( State &current, const StateComponentPtr &probe )
@@ -581,8 +568,7 @@ TEST_F( StateGLTest, AScopedBindingThatThrowsPartWayRestoresWhatItApplied )
 TEST( StateTest, AComponentThatFailsToBindAgainAtTheEndIsReportedAndStillPutBack )
 {
 	// The end of a scoped binding runs in a destructor, so it cannot throw.
-	const Vorcel::CapturingMessageHandlerPtr handler = new Vorcel::CapturingMessageHandler;
-	const Vorcel::MessageHandler::Scope scope( handler );
+	const CapturedMessages captured;
 
 	State current( false );
 	const StateComponentPtr old = new TestComponent( g_testTypeId, "old", nullptr, true );
@@ -595,9 +581,8 @@ TEST( StateTest, AComponentThatFailsToBindAgainAtTheEndIsReportedAndStillPutBack
 	}
 	EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId ) ), old.get() );
 
-	const std::vector<Vorcel::CapturingMessageHandler::Message> messages = handler->messages();
-	ASSERT_EQ( messages.size(), 1u );
-	EXPECT_EQ( messages[0].level, Vorcel::Msg::Error );
-	EXPECT_EQ( messages[0].context, "VorcelGL::State::ScopedBinding" );
-	EXPECT_EQ( messages[0].message, "Failed to bind \"VorcelGL::StateComponent\" while restoring the previous state : TestComponent old cannot be bound" );
+	expectMessages(
+		captured.messages(),
+		{ { Vorcel::Msg::Error, "VorcelGL::State::ScopedBinding", "Failed to bind \"VorcelGL::StateComponent\" while restoring the previous state : TestComponent old cannot be bound" } }
+	);
 }

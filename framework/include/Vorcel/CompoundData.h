@@ -1,6 +1,7 @@
 #ifndef VORCEL_COMPOUNDDATA_H
 #define VORCEL_COMPOUNDDATA_H
 
+#include "Vorcel/CompoundMembers.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/TypedData.h"
 
@@ -67,21 +68,7 @@ class CompoundData : public TypedData<CompoundDataMap>
 		template<class T>
 		const T *member( const InternedString &name, bool throwExceptions = false ) const
 		{
-			auto it = m_data.find( name );
-			if( it == m_data.end() )
-			{
-				if( throwExceptions )
-				{
-					throw Exception( boost::str( boost::format( "CompoundData has no child named \"%s\"." ) % name.string() ) );
-				}
-				return nullptr;
-			}
-			const T *result = runTimeCast<T>( it->second.get() );
-			if( !result && throwExceptions )
-			{
-				throw Exception( boost::str( boost::format( "CompoundData child \"%s\" is not of type \"%s\"." ) % name.string() % T::staticTypeName() ) );
-			}
-			return result;
+			return Detail::compoundMember<T>( m_data, "CompoundData", name, throwExceptions );
 		}
 
 };

@@ -1,6 +1,7 @@
 #ifndef VORCEL_COMPOUNDOBJECT_H
 #define VORCEL_COMPOUNDOBJECT_H
 
+#include "Vorcel/CompoundMembers.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/Object.h"
@@ -46,21 +47,7 @@ class CompoundObject : public Object
 		template<class T>
 		const T *member( const InternedString &name, bool throwExceptions = false ) const
 		{
-			auto it = m_members.find( name );
-			if( it == m_members.end() )
-			{
-				if( throwExceptions )
-				{
-					throw Exception( boost::str( boost::format( "CompoundObject has no child named \"%s\"." ) % name.string() ) );
-				}
-				return nullptr;
-			}
-			const T *result = runTimeCast<T>( it->second.get() );
-			if( !result && throwExceptions )
-			{
-				throw Exception( boost::str( boost::format( "CompoundObject child \"%s\" is not of type \"%s\"." ) % name.string() % T::staticTypeName() ) );
-			}
-			return result;
+			return Detail::compoundMember<T>( m_members, "CompoundObject", name, throwExceptions );
 		}
 
 	private :

@@ -15,10 +15,7 @@ CompoundObject::~CompoundObject()
 ObjectPtr CompoundObject::copy() const
 {
 	CompoundObjectPtr result = new CompoundObject;
-	for( const auto &member : m_members )
-	{
-		result->m_members.emplace_hint( result->m_members.end(), member.first, member.second ? member.second->copy() : ObjectPtr() );
-	}
+	Detail::copyMembers( m_members, result->m_members );
 	return result;
 }
 
@@ -28,53 +25,16 @@ bool CompoundObject::isEqualTo( const Object *other ) const
 	{
 		return false;
 	}
-	const ObjectMap &otherMembers = static_cast<const CompoundObject *>( other )->m_members;
-	if( otherMembers.size() != m_members.size() )
-	{
-		return false;
-	}
-	for( auto a = m_members.begin(), b = otherMembers.begin(); a != m_members.end(); ++a, ++b )
-	{
-		if( a->first != b->first )
-		{
-			return false;
-		}
-		if( a->second != b->second && ( !a->second || !a->second->isEqualTo( b->second.get() ) ) )
-		{
-			return false;
-		}
-	}
-	return true;
+	return Detail::membersEqual( m_members, static_cast<const CompoundObject *>( other )->m_members );
 }
 
 void CompoundObject::hash( MurmurHash &h ) const
 {
 	Object::hash( h );
-	h.append( uint64_t( m_members.size() ) );
-	for( const auto &member : m_members )
-	{
-		h.append( member.first );
-		if( member.second )
-		{
-			member.second->hash( h );
-		}
-		else
-		{
-			h.append( int( InvalidTypeId ) );
-		}
-	}
+	Detail::hashMembers( h, m_members );
 }
 
 size_t CompoundObject::memoryUsage() const
 {
-	size_t result = sizeof( CompoundObject );
-	for( const auto &member : m_members )
-	{
-		result += sizeof( ObjectMap::value_type ) + 4 * sizeof( void * );
-		if( member.second )
-		{
-			result += member.second->memoryUsage();
-		}
-	}
-	return result;
+	return sizeof( CompoundObject ) + Detail::membersMemory( m_members );
 }
