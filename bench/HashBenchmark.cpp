@@ -1,6 +1,6 @@
 // Hashing a large array with Object::hash beside copying it with memcpy: every
 // conversion-cache look-up hashes its object, so this sets the cache's speed.
-// The goal is a hash at half of memcpy's throughput or better.
+// The goal is a hash no slower than memcpy of the same array.
 
 #include "Vorcel/TypedData.h"
 

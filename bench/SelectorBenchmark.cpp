@@ -10,10 +10,17 @@
 // target for each pass, the error check of every name loaded, the read-back through images and
 // gathering the hit records. The goal is IDRender within 1.5 times the raw version.
 //
+// Everything draws into a colour and depth target of g_viewportSize pixels square, bound for the
+// whole run, so that every triangle covers pixels in every mode (the hidden context's own buffer is
+// 32 x 32 pixels, far smaller than a triangle of the grid needs).
+//
 // Run under a display (xvfb-run -a bench/SelectorBenchmark).
 
 #include "GLBenchmark.h"
 
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/HitRecord.h"
 #include "VorcelGL/NameStateComponent.h"
@@ -27,6 +34,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +46,32 @@ namespace
 const int g_gridSize = 100;
 const int g_numTriangles = g_gridSize * g_gridSize;
 const GLsizei g_idBufferSize = 128;
+const unsigned g_viewportSize = 1024;
+
+/// The target of the whole run, bound from set-up to tear-down.
+struct Target
+{
+
+	Target()
+		:	frameBuffer( new FrameBuffer ), binding( bound( frameBuffer ), GL_FRAMEBUFFER )
+	{
+		glViewport( 0, 0, g_viewportSize, g_viewportSize );
+	}
+
+	static FrameBuffer &bound( FrameBufferPtr &frameBuffer )
+	{
+		frameBuffer->setColor( new ColorTexture( g_viewportSize, g_viewportSize ), 0 );
+		frameBuffer->setDepth( new DepthTexture( g_viewportSize, g_viewportSize, nullptr ) );
+		frameBuffer->validate();
+		return *frameBuffer;
+	}
+
+	FrameBufferPtr frameBuffer;
+	FrameBuffer::ScopedBinding binding;
+
+};
+
+std::unique_ptr<Target> g_target;
 
 Imath::Box2f region()
 {
@@ -239,5 +273,9 @@ BENCHMARK( occlusionQueryPick )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 int main( int argc, char **argv )
 {
-	return VorcelGLBench::runGLBenchmarks( argc, argv );
+	return VorcelGLBench::runGLBenchmarks(
+		argc, argv,
+		[] { g_target.reset( new Target ); },
+		[] { g_target.reset(); }
+	);
 }

@@ -5,6 +5,8 @@
 #   scripts/vorcelgl.sh test      build and run every test through ctest
 #
 # Missing packages are installed with apt-get; without a DISPLAY a virtual X server is started.
+# VORCELGL_BUILD_DIR names the build directory (build/ by default); VORCELGL_CMAKE_OPTIONS adds
+# options to the configure step (CI sets -DVORCELGL_WERROR=ON there).
 set -euo pipefail
 
 mode=${1:-}
@@ -21,7 +23,7 @@ packages=(
 	libboost-dev libboost-filesystem-dev libboost-wave-dev libboost-thread-dev
 	libtbb-dev libimath-dev libopenexr-dev libopenimageio-dev
 	libglew-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri libx11-dev
-	libfreetype-dev fonts-dejavu-core
+	libfreetype-dev fonts-dejavu-core libxxhash-dev
 	xvfb xauth
 	libgtest-dev libgmock-dev libbenchmark-dev
 )
@@ -39,7 +41,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+read -r -a options <<< "${VORCELGL_CMAKE_OPTIONS:-}"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build" -j "$jobs"
 
 run() {

@@ -1,8 +1,12 @@
 #include "GLTestFixture.h"
 
+#include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/Selector.h"
+#include "VorcelGL/Shader.h"
 #include "VorcelGL/VorcelGL.h"
 
 #include <cstdlib>
+#include <sstream>
 
 using namespace VorcelGLTest;
 
@@ -17,6 +21,42 @@ GLint integer( GLenum query )
 }
 
 bool g_haveContext = false;
+
+// Far above what any test makes; GL hands out low names first.
+const GLuint g_highestProbedName = 8192;
+
+struct GLObjectKind
+{
+	const char *name;
+	GLboolean (*isObject)( GLuint name );
+};
+
+// The GLEW entry points are variables set by glewInit, hence the lambdas.
+const GLObjectKind g_objectKinds[] = {
+	{ "buffer", []( GLuint n ) { return glIsBuffer( n ); } },
+	{ "texture", []( GLuint n ) { return glIsTexture( n ); } },
+	{ "program", []( GLuint n ) { return glIsProgram( n ); } },
+	{ "shader", []( GLuint n ) { return glIsShader( n ); } },
+	{ "frame buffer", []( GLuint n ) { return glIsFramebuffer( n ); } },
+	{ "render buffer", []( GLuint n ) { return glIsRenderbuffer( n ); } },
+};
+
+std::vector<GLint> enabledVertexAttribArrays()
+{
+	std::vector<GLint> result;
+	if( !g_haveContext )
+	{
+		return result;
+	}
+	const GLint numAttributes = integer( GL_MAX_VERTEX_ATTRIBS );
+	for( GLint i = 0; i < numAttributes; ++i )
+	{
+		GLint enabled = 0;
+		glGetVertexAttribiv( GLuint( i ), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled );
+		result.push_back( enabled );
+	}
+	return result;
+}
 
 } // namespace
 
@@ -37,7 +77,8 @@ GLStateSnapshot::GLStateSnapshot()
 		matrixMode( integer( GL_MATRIX_MODE ) ),
 		renderMode( integer( GL_RENDER_MODE ) ),
 		packAlignment( integer( GL_PACK_ALIGNMENT ) ),
-		packRowLength( integer( GL_PACK_ROW_LENGTH ) )
+		packRowLength( integer( GL_PACK_ROW_LENGTH ) ),
+		vertexAttribArraysEnabled( enabledVertexAttribArrays() )
 {
 }
 
@@ -52,7 +93,8 @@ bool GLStateSnapshot::operator==( const GLStateSnapshot &o ) const
 		attribStackDepth == o.attribStackDepth && clientAttribStackDepth == o.clientAttribStackDepth &&
 		modelViewStackDepth == o.modelViewStackDepth && projectionStackDepth == o.projectionStackDepth &&
 		matrixMode == o.matrixMode && renderMode == o.renderMode &&
-		packAlignment == o.packAlignment && packRowLength == o.packRowLength;
+		packAlignment == o.packAlignment && packRowLength == o.packRowLength &&
+		vertexAttribArraysEnabled == o.vertexAttribArraysEnabled;
 }
 
 std::ostream &VorcelGLTest::operator<<( std::ostream &o, const GLStateSnapshot &s )
@@ -66,7 +108,45 @@ std::ostream &VorcelGLTest::operator<<( std::ostream &o, const GLStateSnapshot &
 		<< ", attribStackDepth " << s.attribStackDepth << ", clientAttribStackDepth " << s.clientAttribStackDepth
 		<< ", modelViewStackDepth " << s.modelViewStackDepth << ", projectionStackDepth " << s.projectionStackDepth
 		<< ", matrixMode " << s.matrixMode << ", renderMode " << s.renderMode
-		<< ", packAlignment " << s.packAlignment << ", packRowLength " << s.packRowLength << " }";
+		<< ", packAlignment " << s.packAlignment << ", packRowLength " << s.packRowLength;
+	o << ", enabled vertex attribute arrays {";
+	for( size_t i = 0; i < s.vertexAttribArraysEnabled.size(); ++i )
+	{
+		if( s.vertexAttribArraysEnabled[i] )
+		{
+			o << " " << i;
+		}
+	}
+	return o << " } }";
+}
+
+GLObjectSnapshot GLObjectSnapshot::probe()
+{
+	GLObjectSnapshot result;
+	for( int kind = 0; kind < int( sizeof( g_objectKinds ) / sizeof( g_objectKinds[0] ) ); ++kind )
+	{
+		for( GLuint name = 1; name <= g_highestProbedName; ++name )
+		{
+			if( g_objectKinds[kind].isObject( name ) )
+			{
+				result.objects.emplace( kind, name );
+			}
+		}
+	}
+	return result;
+}
+
+std::vector<std::string> GLObjectSnapshot::createdSince( const GLObjectSnapshot &earlier ) const
+{
+	std::vector<std::string> result;
+	for( const auto &object : objects )
+	{
+		if( !earlier.objects.count( object ) )
+		{
+			result.push_back( std::string( g_objectKinds[object.first].name ) + " " + std::to_string( object.second ) );
+		}
+	}
+	return result;
 }
 
 void GLTest::SetUpTestSuite()
@@ -77,6 +157,24 @@ void GLTest::SetUpTestSuite()
 		initialised = true;
 		VorcelGL::init( false );
 		g_haveContext = glGetString( GL_VERSION ) != nullptr;
+		if( g_haveContext )
+		{
+			// The library's process-wide objects, made once and kept for good: made here, before
+			// any test's count of objects begins. Not the default state, whose shader component
+			// would make the default loaders, which tests of their first use must find unmade.
+			// One a context cannot compile (the ID shader below GLSL 3.30) is never made, by a test
+			// either.
+			for( const auto &make : { VorcelGL::Selector::defaultIDShader, VorcelGL::Shader::constant, VorcelGL::Shader::facingRatio } )
+			{
+				try
+				{
+					make();
+				}
+				catch( const std::exception & )
+				{
+				}
+			}
+		}
 	}
 }
 
@@ -86,6 +184,8 @@ void GLTest::SetUp()
 	ASSERT_TRUE( g_haveContext ) << "No GL context: is DISPLAY set to a running X server (xvfb-run -a)?";
 	ASSERT_EQ( pendingErrorCount(), 0u ) << "GL errors were pending before the test";
 	m_stateBefore = GLStateSnapshot();
+	m_objectsBefore = GLObjectSnapshot::probe();
+	m_checkObjects = true;
 }
 
 void GLTest::TearDown()
@@ -96,6 +196,38 @@ void GLTest::TearDown()
 	}
 	EXPECT_EQ( GLStateSnapshot(), m_stateBefore ) << "The test changed GL state it should have restored";
 	EXPECT_EQ( pendingErrorCount(), 0u ) << "GL errors were left pending";
+}
+
+GLTest::~GLTest()
+{
+	if( !m_checkObjects )
+	{
+		return;
+	}
+
+	// What the conversion cache keeps for later is released, as a host's clearing would. The default
+	// shader and texture loaders are left alone: tests of their first use must find them unmade,
+	// so a test that loads through them clears them itself.
+	try
+	{
+		VorcelGL::CachedConverter *cache = VorcelGL::CachedConverter::defaultCachedConverter();
+		const size_t budget = cache->getMaxMemory();
+		cache->setMaxMemory( 0 );
+		cache->setMaxMemory( budget );
+	}
+	catch( const std::exception & )
+	{
+		// A budget variable that does not read makes no default cache, and so keeps nothing.
+	}
+
+	const std::vector<std::string> leaked = GLObjectSnapshot::probe().createdSince( m_objectsBefore );
+	std::ostringstream leakedText;
+	for( const auto &object : leaked )
+	{
+		leakedText << " " << object;
+	}
+	EXPECT_TRUE( leaked.empty() ) << "GL objects made by the test are still alive:" << leakedText.str();
+	EXPECT_EQ( pendingErrorCount(), 0u ) << "GL errors were left pending by the test's members";
 }
 
 GLenum GLTest::pendingErrorCount()

@@ -6,6 +6,9 @@
 #include "gtest/gtest.h"
 
 #include <ostream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace VorcelGLTest
 {
@@ -32,6 +35,8 @@ struct GLStateSnapshot
 	GLint renderMode;
 	GLint packAlignment;
 	GLint packRowLength;
+	// One entry per generic vertex attribute: whether its array is enabled.
+	std::vector<GLint> vertexAttribArraysEnabled;
 
 	bool operator==( const GLStateSnapshot &other ) const;
 	bool operator!=( const GLStateSnapshot &other ) const { return !( *this == other ); }
@@ -39,12 +44,32 @@ struct GLStateSnapshot
 
 std::ostream &operator<<( std::ostream &o, const GLStateSnapshot &s );
 
+/// The GL objects alive in the context: every buffer, texture, program, shader, frame buffer and
+/// render buffer name up to a bound that no test reaches, probed with glIsBuffer and its kin
+/// (which see a buffer, texture or frame buffer only once it has been bound).
+struct GLObjectSnapshot
+{
+	/// Probes the current context.
+	static GLObjectSnapshot probe();
+
+	/// "texture 12", "program 3" ... for each object alive here but not in `earlier`.
+	std::vector<std::string> createdSince( const GLObjectSnapshot &earlier ) const;
+
+	std::set<std::pair<int, GLuint>> objects; // (kind, name)
+};
+
 /// Initialises the library once per process on a hidden context of its own. Without a display or a
 /// context every test of the suite fails. Each test must leave the GL state of `GLStateSnapshot` as
-/// it found it and the GL error queue empty; both are checked after the test.
+/// it found it and the GL error queue empty, both checked after the test; and no GL object it made
+/// may outlive it, checked once the fixture's own members are gone too, after the default conversion
+/// cache has let go of what it kept.
+/// The library's built-in shaders, made once for the process, are made before the first test, so
+/// that only what a test itself leaves behind counts.
 class GLTest : public ::testing::Test
 {
 	protected :
+
+		~GLTest() override;
 
 		static void SetUpTestSuite();
 
@@ -57,6 +82,8 @@ class GLTest : public ::testing::Test
 	private :
 
 		GLStateSnapshot m_stateBefore;
+		GLObjectSnapshot m_objectsBefore;
+		bool m_checkObjects = false;
 
 };
 

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_ALPHATEXTURE_H
 #define VORCELGL_ALPHATEXTURE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 #include "Vorcel/Data.h"
@@ -9,7 +10,7 @@ namespace VorcelGL
 {
 
 /// A texture of one alpha channel (the glyph atlas of fonts).
-class AlphaTexture : public Texture
+class VORCELGL_API AlphaTexture : public Texture
 {
 
 	public :

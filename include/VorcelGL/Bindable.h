@@ -1,6 +1,7 @@
 #ifndef VORCELGL_BINDABLE_H
 #define VORCELGL_BINDABLE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/TypeIds.h"
 
 #include "Vorcel/RunTimeTyped.h"
@@ -10,7 +11,7 @@ namespace VorcelGL
 
 /// Anything that can be applied to the current GL state with one call. There is no unbind:
 /// restoring a state means binding what was there before.
-class Bindable : public Vorcel::RunTimeTyped
+class VORCELGL_API Bindable : public Vorcel::RunTimeTyped
 {
 
 	public :

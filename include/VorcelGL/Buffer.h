@@ -1,6 +1,7 @@
 #ifndef VORCELGL_BUFFER_H
 #define VORCELGL_BUFFER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/TypeIds.h"
 
@@ -14,7 +15,7 @@ namespace VorcelGL
 {
 
 /// Owns one GL buffer object (vertex data or indices).
-class Buffer : public Vorcel::RunTimeTyped
+class VORCELGL_API Buffer : public Vorcel::RunTimeTyped
 {
 
 	public :

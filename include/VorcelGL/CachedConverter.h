@@ -1,6 +1,8 @@
 #ifndef VORCELGL_CACHEDCONVERTER_H
 #define VORCELGL_CACHEDCONVERTER_H
 
+#include "VorcelGL/Export.h"
+
 #include "Vorcel/Object.h"
 #include "Vorcel/RefCounted.h"
 #include "Vorcel/RunTimeTyped.h"
@@ -18,7 +20,7 @@ VORCEL_DECLAREPTR( CachedConverter )
 /// bounded by a budget in bytes, charged with the memory usage of the framework objects. `convert`
 /// may run on any number of threads at once; evicted objects are never released by the evicting
 /// thread but wait until `clearUnused` is called on the GL thread.
-class CachedConverter : public Vorcel::RefCounted
+class VORCELGL_API CachedConverter : public Vorcel::RefCounted
 {
 
 	public :
@@ -63,7 +65,7 @@ namespace Detail
 /// for an unset variable (500 megabytes). The whole text must be a decimal int, an optional sign
 /// included: anything else throws boost::bad_lexical_cast, and a negative number throws
 /// Vorcel::Exception.
-size_t cachedConverterMemoryFromEnvironment( const char *value );
+VORCELGL_API size_t cachedConverterMemoryFromEnvironment( const char *value );
 
 } // namespace Detail
 

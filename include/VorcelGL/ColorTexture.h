@@ -1,6 +1,7 @@
 #ifndef VORCELGL_COLORTEXTURE_H
 #define VORCELGL_COLORTEXTURE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 #include "Vorcel/Data.h"
@@ -10,14 +11,14 @@ namespace VorcelGL
 
 /// An RGB or RGBA texture. Channel arrays are stored as 16-bit normalised values, so values
 /// outside 0 to 1 come back clamped.
-class ColorTexture : public Texture
+class VORCELGL_API ColorTexture : public Texture
 {
 
 	public :
 
 		VORCEL_DECLARE_RUNTIMETYPED( ColorTexture, ColorTextureTypeId, "VorcelGL::ColorTexture", Texture )
 
-		/// An empty RGBA float render target of the given size.
+		/// An empty RGBA render target of the given size, stored as 8-bit normalised values.
 		ColorTexture( unsigned int width, unsigned int height );
 		/// A mipmapped texture from channel arrays of one class (vectors of unsigned char, char,
 		/// unsigned int, int, half, float or double) holding width x height values each, top row

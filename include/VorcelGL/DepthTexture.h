@@ -1,6 +1,7 @@
 #ifndef VORCELGL_DEPTHTEXTURE_H
 #define VORCELGL_DEPTHTEXTURE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 #include "Vorcel/Data.h"
@@ -9,7 +10,7 @@ namespace VorcelGL
 {
 
 /// A 24-bit depth render target.
-class DepthTexture : public Texture
+class VORCELGL_API DepthTexture : public Texture
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_EXCEPTION_H
 #define VORCELGL_EXCEPTION_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 
 #include "Vorcel/Exception.h"
@@ -11,7 +12,7 @@ namespace VorcelGL
 {
 
 /// Thrown for GL errors, incomplete frame buffers and shader compile or link failures.
-class Exception : public Vorcel::Exception
+class VORCELGL_API Exception : public Vorcel::Exception
 {
 	public :
 
@@ -30,7 +31,22 @@ namespace Detail
 {
 
 /// Empties the GL error queue, returning the texts of the pending errors joined by newlines.
-std::string drainErrors();
+VORCELGL_API std::string drainErrors();
+
+/// Throws VorcelGL::Exception with a text saying that the library has no GL context.
+[[noreturn]] VORCELGL_API void throwNoContext();
+
+/// Throws as throwNoContext() unless every entry point given is present. GLEW leaves the entry
+/// points past GL 1.1 null when VorcelGL::init found or made no context (or never ran), and a call
+/// through one would crash the host instead of telling it.
+template<typename... EntryPoints>
+void checkEntryPoints( EntryPoints... entryPoints )
+{
+	if( ( ... || !entryPoints ) )
+	{
+		throwNoContext();
+	}
+}
 
 } // namespace Detail
 

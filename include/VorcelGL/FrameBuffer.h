@@ -2,6 +2,7 @@
 #define VORCELGL_FRAMEBUFFER_H
 
 #include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Texture.h"
 #include "VorcelGL/TypeIds.h"
@@ -17,7 +18,7 @@ namespace VorcelGL
 
 /// Owns one GL frame-buffer object and holds the textures attached to it (a GL attachment alone
 /// would not keep a texture object alive): any number of colour attachments and one depth attachment.
-class FrameBuffer : public Vorcel::RunTimeTyped
+class VORCELGL_API FrameBuffer : public Vorcel::RunTimeTyped
 {
 
 	public :
@@ -80,7 +81,7 @@ namespace Detail
 {
 
 /// The text `FrameBuffer::validate` throws for a status of `glCheckFramebufferStatus`.
-const char *frameBufferStatusText( GLenum status );
+VORCELGL_API const char *frameBufferStatusText( GLenum status );
 
 } // namespace Detail
 

@@ -1,13 +1,14 @@
 #ifndef VORCELGL_HITRECORD_H
 #define VORCELGL_HITRECORD_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 
 namespace VorcelGL
 {
 
 /// One thing hit by a picking pass: its GL name and the range of its depths, from 0 to 1.
-struct HitRecord
+struct VORCELGL_API HitRecord
 {
 
 	HitRecord( float depthMin, float depthMax, GLuint name );

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_LUMINANCETEXTURE_H
 #define VORCELGL_LUMINANCETEXTURE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 #include "Vorcel/Data.h"
@@ -9,7 +10,7 @@ namespace VorcelGL
 {
 
 /// A texture of luminance, or of luminance and alpha.
-class LuminanceTexture : public Texture
+class VORCELGL_API LuminanceTexture : public Texture
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_NAMESTATECOMPONENT_H
 #define VORCELGL_NAMESTATECOMPONENT_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/StateComponent.h"
 #include "VorcelGL/TypeIds.h"
@@ -13,7 +14,7 @@ namespace VorcelGL
 /// Names what is drawn under it, so that it can be picked. Every distinct name is entered once in
 /// a process-wide table that gives it a GL name: 1 for the first name entered, 2 for the second and
 /// so on, never reused; 0 names nothing. The table only grows, and any thread may enter names.
-class NameStateComponent : public StateComponent
+class VORCELGL_API NameStateComponent : public StateComponent
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_NUMERICTRAITS_H
 #define VORCELGL_NUMERICTRAITS_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 
 #include "Vorcel/Data.h"
@@ -40,7 +41,7 @@ VORCELGL_NUMERICTRAITS( double, GL_DOUBLE )
 /// The GL type of the base elements of numeric data (GL_FLOAT for V3f, M44f, Box3f or Color3f
 /// data); 0 for data that is not numeric-based. Throws Vorcel::InvalidArgumentException for an
 /// object that is no known typed data.
-GLenum glType( const Vorcel::Data *data );
+VORCELGL_API GLenum glType( const Vorcel::Data *data );
 
 } // namespace VorcelGL
 

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_SELECTOR_H
 #define VORCELGL_SELECTOR_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/HitRecord.h"
 
@@ -21,7 +22,7 @@ class State;
 
 /// One picking pass: while it exists whatever is drawn is drawn for picking in a region of the
 /// viewport, and its end writes what was hit into the host's vector. At most one is active.
-class Selector : boost::noncopyable
+class VORCELGL_API Selector : boost::noncopyable
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_SHADER_H
 #define VORCELGL_SHADER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Texture.h"
 #include "VorcelGL/TypeIds.h"
@@ -21,7 +22,7 @@ class Selector;
 /// One compiled and linked GLSL program with the records of its active uniforms and vertex
 /// attributes. A shader exists only fully built and never changes; it deletes its GL objects when
 /// it dies, on whatever context is current then.
-class Shader : public Vorcel::RunTimeTyped
+class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 {
 
 	public :
@@ -140,8 +141,9 @@ class Shader : public Vorcel::RunTimeTyped
 
 						GLint m_previousProgram;
 						const Setup &m_setup;
-						// The selector handed the shader, so that only a binding that pushed pops.
-						Selector *m_idShaderSelector;
+						// The picking pass handed the shader (0 for none), so that only a binding that
+						// pushed pops, and only from that pass: a later selector may live at the same address.
+						unsigned long m_idShaderPass;
 
 				};
 
@@ -167,7 +169,7 @@ namespace Detail
 /// Reports the info log of a successful link under the context "VorcelGL::Shader": the lines that
 /// only say a vertex output is not read by the fragment stage at Debug level, the rest at Warning
 /// level, each report holding its lines one per line.
-void reportLinkLog( const std::string &log );
+VORCELGL_API void reportLinkLog( const std::string &log );
 
 } // namespace Detail
 

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_SHADERLOADER_H
 #define VORCELGL_SHADERLOADER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Shader.h"
 
 #include "Vorcel/RefCounted.h"
@@ -21,13 +22,14 @@ VORCEL_DECLAREPTR( ShaderLoader )
 /// remembered per name (misses included) and shaders per source triple, so equal sources share
 /// one GL program.
 /// Takes no lock: use a loader from one thread at a time, the GL thread for create and clearUnused.
-class ShaderLoader : public Vorcel::RefCounted
+class VORCELGL_API ShaderLoader : public Vorcel::RefCounted
 {
 
 	public :
 
 		/// Both paths are copied. Preprocessing is on exactly when `includeSearchPath` is given,
-		/// even when it holds no directory.
+		/// even when it holds no directory; includes are then looked for on it and, last, in the
+		/// library's own GLSL directory (installed beside the library, or the source tree's glsl/).
 		ShaderLoader( const Vorcel::SearchPath &searchPath, const Vorcel::SearchPath *includeSearchPath = nullptr );
 		~ShaderLoader() override;
 
@@ -52,9 +54,9 @@ class ShaderLoader : public Vorcel::RefCounted
 		/// Destroys the cached shaders that nothing but this loader holds.
 		void clearUnused();
 
-		/// The process-wide loader: it searches `VORCELGL_SHADER_PATHS` and, only when
-		/// `VORCELGL_SHADER_INCLUDE_PATHS` is set (even to nothing), preprocesses with that as
-		/// include search path, both read at first use. Safe against concurrent first use.
+		/// The process-wide loader: it searches `VORCELGL_SHADER_PATHS` and always preprocesses,
+		/// with `VORCELGL_SHADER_INCLUDE_PATHS` followed by the library's GLSL directory as include
+		/// search path, both variables read at first use. Safe against concurrent first use.
 		static ShaderLoaderPtr defaultShaderLoader();
 
 	private :

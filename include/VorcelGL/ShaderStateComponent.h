@@ -1,6 +1,7 @@
 #ifndef VORCELGL_SHADERSTATECOMPONENT_H
 #define VORCELGL_SHADERSTATECOMPONENT_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Shader.h"
 #include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/StateComponent.h"
@@ -19,7 +20,7 @@ namespace VorcelGL
 /// copy of the parameter values, the loaders to compile and find textures with, and a content
 /// hash. Binding it does nothing; drawing code asks for its set-up, made on first use (on the GL
 /// thread) and kept. Apart from that set-up a component never changes.
-class ShaderStateComponent : public StateComponent
+class VORCELGL_API ShaderStateComponent : public StateComponent
 {
 
 	public :

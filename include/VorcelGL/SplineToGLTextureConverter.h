@@ -1,6 +1,7 @@
 #ifndef VORCELGL_SPLINETOGLTEXTURECONVERTER_H
 #define VORCELGL_SPLINETOGLTEXTURECONVERTER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 #include "VorcelGL/ToGLConverter.h"
 
@@ -11,7 +12,7 @@ namespace VorcelGL
 
 /// Renders a spline of float, RGB or RGBA values into an 8 x 512 image and makes a luminance or
 /// colour texture of it. Makes GL calls: GL thread only.
-class SplineToGLTextureConverter : public ToGLConverter
+class VORCELGL_API SplineToGLTextureConverter : public ToGLConverter
 {
 
 	public :

@@ -2,6 +2,7 @@
 #define VORCELGL_STATE_H
 
 #include "VorcelGL/Bindable.h"
+#include "VorcelGL/Export.h"
 #include "VorcelGL/TypeIds.h"
 
 #include "Vorcel/RefCounted.h"
@@ -29,7 +30,7 @@ VORCEL_DECLAREPTR( State )
 /// with an override flag, plus user attributes that the library stores and never interprets.
 /// A complete state holds a component of every registered type; partial states describe changes
 /// and are applied over a complete current state with ScopedBinding.
-class State : public Bindable
+class VORCELGL_API State : public Bindable
 {
 
 	public :

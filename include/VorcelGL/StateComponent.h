@@ -2,6 +2,7 @@
 #define VORCELGL_STATECOMPONENT_H
 
 #include "VorcelGL/Bindable.h"
+#include "VorcelGL/Export.h"
 #include "VorcelGL/State.h"
 #include "VorcelGL/TypeIds.h"
 
@@ -11,7 +12,7 @@ namespace VorcelGL
 /// One immutable piece of render state. A State holds at most one component per type id, and a
 /// different value is always a different component, so components are shared between states.
 /// There is no unbind: undoing a component means binding the one it replaced.
-class StateComponent : public Bindable
+class VORCELGL_API StateComponent : public Bindable
 {
 
 	public :

@@ -2,6 +2,7 @@
 #define VORCELGL_TEXTURE_H
 
 #include "VorcelGL/Bindable.h"
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 
 #include "VorcelImage/ImagePrimitive.h"
@@ -16,15 +17,13 @@ class FrameBuffer;
 namespace Detail
 {
 
-struct UploadFormat;
-struct ChannelSource;
-struct ReadBackFormat;
+struct TextureTransfer;
 
 } // namespace Detail
 
 /// Owns one GL 2-D texture. Framework images hold their rows top row first and GL textures bottom
 /// row first, so every upload and read-back of the kinds reverses the rows.
-class Texture : public Bindable
+class VORCELGL_API Texture : public Bindable
 {
 
 	public :
@@ -60,21 +59,15 @@ class Texture : public Bindable
 
 	protected :
 
-		/// Generates the GL name and fills it as the format says: its sampler settings, then level 0
-		/// from the channels (top row first, so reversed on the way; null leaves the store undefined,
-		/// as render targets want), then the mipmap levels when asked. With `defineImage` false no
-		/// storage is made at all. Runs under the plain pixel-store layout whatever the host has set.
-		void upload( const Detail::UploadFormat &format, unsigned width, unsigned height, const Detail::ChannelSource *pixels, bool mipMap, bool defineImage = true );
-
-		/// Level 0 read back as an image of the format's channels, rows top row first.
-		VorcelImage::ImagePrimitivePtr readBack( const Detail::ReadBackFormat &format ) const;
-
 		/// A parameter of level 0 (GL_TEXTURE_INTERNAL_FORMAT, say), 0 when GL gives none.
 		GLint levelParameter( GLenum parameter ) const;
 
 	private :
 
 		friend class FrameBuffer; // attaches the GL name
+		// The kinds fill and read the texture through one upload and one read-back, written once
+		// inside the library for every format.
+		friend struct Detail::TextureTransfer;
 
 		GLuint m_texture;
 

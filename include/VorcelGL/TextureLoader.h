@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TEXTURELOADER_H
 #define VORCELGL_TEXTURELOADER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 #include "Vorcel/RefCounted.h"
@@ -20,7 +21,7 @@ VORCEL_DECLAREPTR( TextureLoader )
 /// (R, G, B and optional A channels) or a LuminanceTexture (Y and optional A). Each result, and
 /// each failure, is remembered per name and resolution limit, so a file is read at most once for
 /// each limit. Not locked: use a loader from one thread at a time, the GL thread.
-class TextureLoader : public Vorcel::RefCounted
+class VORCELGL_API TextureLoader : public Vorcel::RefCounted
 {
 
 	public :

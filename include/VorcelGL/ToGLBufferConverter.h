@@ -2,6 +2,7 @@
 #define VORCELGL_TOGLBUFFERCONVERTER_H
 
 #include "VorcelGL/Buffer.h"
+#include "VorcelGL/Export.h"
 #include "VorcelGL/ToGLConverter.h"
 
 #include "Vorcel/Data.h"
@@ -12,7 +13,7 @@ namespace VorcelGL
 /// Makes a buffer holding the raw bytes of numeric data, a single value or an array. Registered for
 /// every data type, so it takes all typed data that has no converter of its own. Makes GL calls:
 /// GL thread only.
-class ToGLBufferConverter : public ToGLConverter
+class VORCELGL_API ToGLBufferConverter : public ToGLConverter
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TOGLCONVERTER_H
 #define VORCELGL_TOGLCONVERTER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/TypeIds.h"
 
 #include "Vorcel/CompoundObject.h"
@@ -20,7 +21,7 @@ VORCEL_DECLAREPTR( ToGLConverter )
 
 /// Base of the converters from framework objects to GL objects, and the registry that picks a
 /// converter for an object and a wanted result type.
-class ToGLConverter : public Vorcel::FromCoreConverter
+class VORCELGL_API ToGLConverter : public Vorcel::FromCoreConverter
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TOGLTEXTURECONVERTER_H
 #define VORCELGL_TOGLTEXTURECONVERTER_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 #include "VorcelGL/ToGLConverter.h"
 
@@ -14,7 +15,7 @@ namespace VorcelGL
 /// Makes a colour texture of an RGB[A] image and a luminance texture of a Y[A] one. Takes images
 /// and their compound-data form: "dataWindow" and "displayWindow" (Box2i data) and "channels"
 /// (compound data of float vector channels). Makes GL calls: GL thread only.
-class ToGLTextureConverter : public ToGLConverter
+class VORCELGL_API ToGLTextureConverter : public ToGLConverter
 {
 
 	public :

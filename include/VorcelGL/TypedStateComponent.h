@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TYPEDSTATECOMPONENT_H
 #define VORCELGL_TYPEDSTATECOMPONENT_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/StateComponent.h"
 
@@ -17,7 +18,7 @@ namespace VorcelGL
 /// state) as explicit specialisations, declared with VORCELGL_DECLARE_TYPEDSTATECOMPONENT and
 /// defined with VORCELGL_DEFINE_TYPEDSTATECOMPONENT in the one source file that also instantiates it.
 template<typename T, unsigned int TId>
-class TypedStateComponent : public StateComponent
+class VORCELGL_API TypedStateComponent : public StateComponent
 {
 
 	public :
@@ -127,7 +128,7 @@ class TypedStateComponent : public StateComponent
 };
 
 /// Source and destination factors, the two arguments of glBlendFunc.
-struct BlendFactors
+struct VORCELGL_API BlendFactors
 {
 	BlendFactors( GLenum src, GLenum dst )
 		:	src( src ), dst( dst )
@@ -141,7 +142,7 @@ struct BlendFactors
 };
 
 /// Comparison function and reference value, the two arguments of glAlphaFunc.
-struct AlphaFunc
+struct VORCELGL_API AlphaFunc
 {
 	AlphaFunc( GLenum mode, float value )
 		:	mode( mode ), value( value )
@@ -155,7 +156,7 @@ struct AlphaFunc
 };
 
 /// The space of the renderer's culling test.
-enum RendererSpace
+enum VORCELGL_API RendererSpace
 {
 	ObjectSpace = 0,
 	WorldSpace = 1

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_UINTTEXTURE_H
 #define VORCELGL_UINTTEXTURE_H
 
+#include "VorcelGL/Export.h"
 #include "VorcelGL/Texture.h"
 
 namespace VorcelGL
@@ -8,7 +9,7 @@ namespace VorcelGL
 
 /// A single-channel 32-bit unsigned-integer render target. GL errors of making it are left
 /// pending for the caller's next check.
-class UIntTexture : public Texture
+class VORCELGL_API UIntTexture : public Texture
 {
 
 	public :

@@ -1,23 +1,24 @@
 #ifndef VORCELGL_VORCELGL_H
 #define VORCELGL_VORCELGL_H
 
+#include "VorcelGL/Export.h"
 namespace VorcelGL
 {
 
 /// Prepares the process for GL work; call once, on the GL thread, before anything else of the
 /// library touches GL. With haveContext false a hidden 32 x 32 pixel-buffer context is made
 /// current on the calling thread (and kept for the life of the process). Later calls return at once.
-void init( bool haveContext );
+VORCELGL_API void init( bool haveContext );
 
 /// The GLSL version of the context seen by init, as major * 100 + minor (330 for 3.30); 0 before init.
-int glslVersion();
+VORCELGL_API int glslVersion();
 
 namespace Detail
 {
 
 /// Reads "major.minor" from the start of a GLSL version string (vendor text after it is ignored);
 /// a part that does not parse counts as 0, and a null string gives 0.
-int parseGLSLVersion( const char *versionString );
+VORCELGL_API int parseGLSLVersion( const char *versionString );
 
 } // namespace Detail
 

@@ -1,5 +1,7 @@
 #include "VorcelGL/Buffer.h"
 
+#include "VorcelGL/Exception.h"
+
 #include "Vorcel/Exception.h"
 
 using namespace VorcelGL;
@@ -37,13 +39,17 @@ GLenum bindingQuery( GLenum target )
 } // namespace
 
 Buffer::Buffer( GLuint buffer )
-	:	m_buffer( buffer )
+	:	m_buffer( 0 )
 {
+	// The destructor deletes the adopted name through an entry point past GL 1.1.
+	Detail::checkEntryPoints( glBindBuffer, glDeleteBuffers, glGetBufferParameteri64v );
+	m_buffer = buffer;
 }
 
 Buffer::Buffer( const void *data, size_t sizeInBytes, GLenum target, GLenum usage )
 	:	m_buffer( 0 )
 {
+	Detail::checkEntryPoints( glGenBuffers, glBindBuffer, glBufferData, glDeleteBuffers, glGetBufferParameteri64v );
 	// Refuse the target before a GL name exists that nothing could reach afterwards.
 	bindingQuery( target );
 

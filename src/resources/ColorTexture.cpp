@@ -7,6 +7,8 @@
 
 #include "boost/format.hpp"
 
+#include <type_traits>
+
 using namespace VorcelGL;
 using namespace VorcelGL::Detail;
 
@@ -46,7 +48,7 @@ const GLint g_alphaFormats[] = { GL_RGBA, GL_RGBA32F, GL_RGBA8, GL_RGBA16 };
 
 ColorTexture::ColorTexture( unsigned int width, unsigned int height )
 {
-	upload( g_colorTargetUpload, width, height, nullptr, false );
+	TextureTransfer::upload( *this, g_colorTargetUpload, width, height, nullptr, false );
 }
 
 ColorTexture::ColorTexture( unsigned int width, unsigned int height, const Vorcel::Data *red, const Vorcel::Data *green, const Vorcel::Data *blue, const Vorcel::Data *alpha )
@@ -124,13 +126,27 @@ void ColorTexture::templateConstruct( unsigned int width, unsigned int height, c
 	const unsigned numChannels = alpha ? 4 : 3;
 
 	checkChannelSizes( channels, numChannels, size_t( width ) * height, "Image data has wrong size." );
-	const ChannelSource pixels = channelSource( channels, numChannels );
-	upload( alpha ? g_rgbaUpload : g_rgbUpload, width, height, &pixels, mipMap );
+	// Both formats are 16-bit normalised, which floats are converted into on our side.
+	ChannelSource pixels;
+	if constexpr( std::is_same_v<T, float> )
+	{
+		pixels = unorm16ChannelSource( channels, numChannels );
+	}
+	else
+	{
+		pixels = channelSource( channels, numChannels );
+	}
+	TextureTransfer::upload( *this, alpha ? g_rgbaUpload : g_rgbUpload, width, height, &pixels, mipMap );
 }
 
 VorcelImage::ImagePrimitivePtr ColorTexture::imagePrimitive() const
 {
 	const GLint internalFormat = levelParameter( GL_TEXTURE_INTERNAL_FORMAT );
 	const bool hasAlpha = std::find( std::begin( g_alphaFormats ), std::end( g_alphaFormats ), internalFormat ) != std::end( g_alphaFormats );
-	return readBack( hasAlpha ? g_rgbaReadBack : g_rgbReadBack );
+	// The channel arrays' textures hold 16-bit normalised values, which are read as such.
+	if( internalFormat == GL_RGB16 || internalFormat == GL_RGBA16 )
+	{
+		return TextureTransfer::readBack( *this, hasAlpha ? g_rgba16ReadBack : g_rgb16ReadBack );
+	}
+	return TextureTransfer::readBack( *this, hasAlpha ? g_rgbaReadBack : g_rgbReadBack );
 }

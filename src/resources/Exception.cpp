@@ -36,6 +36,11 @@ std::string Detail::drainErrors()
 	return text;
 }
 
+void Detail::throwNoContext()
+{
+	throw Exception( "VorcelGL has no GL context: the GL entry points it needs are missing (VorcelGL::init found or made no context, or was not called)." );
+}
+
 Exception::Exception( GLenum error )
 	:	Vorcel::Exception( errorText( error ) )
 {

@@ -53,6 +53,7 @@ struct FrameBuffer::MemberData
 FrameBuffer::FrameBuffer()
 	:	m_data( new MemberData )
 {
+	Detail::checkEntryPoints( glGenFramebuffers, glBindFramebuffer, glFramebufferTexture2D, glCheckFramebufferStatus, glDeleteFramebuffers );
 	glGenFramebuffers( 1, &m_data->frameBuffer );
 }
 

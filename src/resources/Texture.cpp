@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 using namespace VorcelGL;
 using namespace VorcelGL::Detail;
@@ -42,6 +43,32 @@ const PixelStoreParameter g_pixelStoreParameters[] = {
 	{ { GL_UNPACK_SWAP_BYTES, GL_PACK_SWAP_BYTES }, GL_FALSE },
 };
 
+// The pixel-transfer state of the compatibility profile, with the values that change nothing.
+struct PixelTransferParameter
+{
+	GLenum parameter;
+	GLfloat neutralValue;
+};
+
+const PixelTransferParameter g_pixelTransferParameters[] = {
+	{ GL_MAP_COLOR, 0.0f }, { GL_MAP_STENCIL, 0.0f },
+	{ GL_RED_SCALE, 1.0f }, { GL_GREEN_SCALE, 1.0f }, { GL_BLUE_SCALE, 1.0f }, { GL_ALPHA_SCALE, 1.0f }, { GL_DEPTH_SCALE, 1.0f },
+	{ GL_RED_BIAS, 0.0f }, { GL_GREEN_BIAS, 0.0f }, { GL_BLUE_BIAS, 0.0f }, { GL_ALPHA_BIAS, 0.0f }, { GL_DEPTH_BIAS, 0.0f },
+	{ GL_INDEX_SHIFT, 0.0f }, { GL_INDEX_OFFSET, 0.0f },
+};
+
+// The core profile has no pixel transfer, and refuses its queries.
+bool hasPixelTransfer()
+{
+	if( GLEW_VERSION_3_2 )
+	{
+		GLint profile = 0;
+		glGetIntegerv( GL_CONTEXT_PROFILE_MASK, &profile );
+		return profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT;
+	}
+	return !GLEW_VERSION_3_1 || GLEW_ARB_compatibility;
+}
+
 // The size of the strips in which uploads are interleaved and read-backs split.
 const size_t g_stripBytes = 1 << 20;
 
@@ -51,9 +78,28 @@ const GLenum g_pixelBufferBinding[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXE
 } // namespace
 
 ScopedPixelStore::ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne )
-	:	m_direction( direction ), m_leaveAlignmentAtOne( leaveAlignmentAtOne ), m_savedBuffer( 0 )
+	:	m_direction( direction ), m_leaveAlignmentAtOne( leaveAlignmentAtOne ), m_savedBuffer( 0 ),
+		m_transferSaved( hasPixelTransfer() ), m_packInvertSaved( direction == Pack && GLEW_MESA_pack_invert ), m_savedPackInvert( 0 )
 {
 	static_assert( sizeof( g_pixelStoreParameters ) / sizeof( g_pixelStoreParameters[0] ) == g_numParameters, "one saved value per parameter" );
+	static_assert( sizeof( g_pixelTransferParameters ) / sizeof( g_pixelTransferParameters[0] ) == g_numTransferParameters, "one saved value per transfer parameter" );
+	if( m_transferSaved )
+	{
+		for( unsigned i = 0; i < g_numTransferParameters; ++i )
+		{
+			const PixelTransferParameter &p = g_pixelTransferParameters[i];
+			glGetFloatv( p.parameter, &m_savedTransfer[i] );
+			if( m_savedTransfer[i] != p.neutralValue )
+			{
+				glPixelTransferf( p.parameter, p.neutralValue );
+			}
+		}
+	}
+	if( m_packInvertSaved )
+	{
+		glGetIntegerv( GL_PACK_INVERT_MESA, &m_savedPackInvert );
+		glPixelStorei( GL_PACK_INVERT_MESA, GL_FALSE );
+	}
 	for( unsigned i = 0; i < g_numParameters; ++i )
 	{
 		const PixelStoreParameter &p = g_pixelStoreParameters[i];
@@ -76,6 +122,21 @@ ScopedPixelStore::~ScopedPixelStore()
 	for( unsigned i = m_leaveAlignmentAtOne ? 1 : 0; i < g_numParameters; ++i )
 	{
 		glPixelStorei( g_pixelStoreParameters[i].parameter[m_direction], m_saved[i] );
+	}
+	if( m_transferSaved )
+	{
+		for( unsigned i = 0; i < g_numTransferParameters; ++i )
+		{
+			const PixelTransferParameter &p = g_pixelTransferParameters[i];
+			if( m_savedTransfer[i] != p.neutralValue )
+			{
+				glPixelTransferf( p.parameter, m_savedTransfer[i] );
+			}
+		}
+	}
+	if( m_packInvertSaved )
+	{
+		glPixelStorei( GL_PACK_INVERT_MESA, m_savedPackInvert );
 	}
 }
 
@@ -108,10 +169,11 @@ VorcelImage::ImagePrimitivePtr Texture::imagePrimitive() const
 	return nullptr;
 }
 
-void Texture::upload( const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
+void TextureTransfer::upload( Texture &texture, const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
 {
-	glGenTextures( 1, &m_texture );
-	ScopedBinding binding( *this );
+	checkEntryPoints( glBindBuffer, glGenerateMipmap );
+	glGenTextures( 1, &texture.m_texture );
+	Texture::ScopedBinding binding( texture );
 	ScopedPixelStore pixelStore( ScopedPixelStore::Unpack, format.leavesUnpackAlignmentAtOne );
 
 	switch( format.sampling )
@@ -267,37 +329,38 @@ void reserveChannel( std::vector<T> &channel, size_t count )
 #endif
 }
 
-template<typename T, unsigned Stride>
-void copyStrided( const T *in, size_t count, T *out )
+template<unsigned Stride, typename In, typename Out, typename Convert>
+void copyStrided( const In *in, size_t count, Out *out, Convert convert )
 {
 	for( size_t x = 0; x < count; ++x )
 	{
-		out[x] = in[x * Stride];
+		out[x] = convert( in[x * Stride] );
 	}
 }
 
 // Appends texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, to the channels top
 // row first: callers go from the texture's top strip down, so each channel's memory is written just
 // once, in order. Each row of a channel is gathered in `row` while it is in cache.
-template<typename T>
-void appendRowsReversed( const T *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row )
+// The elements may be converted on the way, fused with the gather.
+template<typename In, typename T, typename Convert = Unconverted>
+void appendRowsReversed( const In *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row, Convert convert = Convert() )
 {
 	const size_t stride = format.components;
 	row.resize( width );
 	for( size_t y = firstRow + numRows; y-- > firstRow; )
 	{
-		const T *in = pixels + ( y - firstRow ) * width * stride;
+		const In *in = pixels + ( y - firstRow ) * width * stride;
 		for( unsigned k = 0; k < format.numChannels; ++k )
 		{
 			// A stride known to the compiler lets it vectorise the gather.
 			switch( stride )
 			{
-				case 2 : copyStrided<T, 2>( in + k, width, row.data() ); break;
-				case 4 : copyStrided<T, 4>( in + k, width, row.data() ); break;
+				case 2 : copyStrided<2>( in + k, width, row.data(), convert ); break;
+				case 4 : copyStrided<4>( in + k, width, row.data(), convert ); break;
 				default :
 					for( size_t x = 0; x < width; ++x )
 					{
-						row[x] = in[x * stride + k];
+						row[x] = convert( in[x * stride + k] );
 					}
 			}
 			channels[k]->insert( channels[k]->end(), row.begin(), row.end() );
@@ -367,6 +430,22 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 			// A strip at a time from the top down, so that no temporary holds the whole level. A
 			// failed read leaves a GL error, which is thrown at the end.
 			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
+			if constexpr( std::is_same_v<T, float> )
+			{
+				if( format.fromUnorm16 )
+				{
+					// Half the bytes through GL, and the conversion GL would make done in the gather.
+					std::vector<uint16_t> strip( stripRows * rowElements );
+					for( size_t top = h; top > 0; )
+					{
+						const size_t numRows = std::min( stripRows, top );
+						top -= numRows;
+						glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, GL_UNSIGNED_SHORT, strip.data() );
+						appendRowsReversed( strip.data(), format, w, top, numRows, channels, row, FromUnorm16() );
+					}
+					return finishReadBack( image, format );
+				}
+			}
 			std::vector<T> strip( stripRows * rowElements );
 			for( size_t top = h; top > 0; )
 			{
@@ -389,14 +468,15 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 
 } // namespace
 
-VorcelImage::ImagePrimitivePtr Texture::readBack( const ReadBackFormat &format ) const
+VorcelImage::ImagePrimitivePtr TextureTransfer::readBack( const Texture &texture, const ReadBackFormat &format )
 {
-	ScopedBinding binding( *this );
+	checkEntryPoints( glBindBuffer, glGenFramebuffers, glBindFramebuffer, glFramebufferTexture2D, glCheckFramebufferStatus, glDeleteFramebuffers );
+	Texture::ScopedBinding binding( texture );
 	if( format.type == GL_UNSIGNED_INT )
 	{
-		return readBackTyped<unsigned int>( m_texture, format );
+		return readBackTyped<unsigned int>( texture.m_texture, format );
 	}
-	return readBackTyped<float>( m_texture, format );
+	return readBackTyped<float>( texture.m_texture, format );
 }
 
 //////////////////////////////////////////////////////////////////////////

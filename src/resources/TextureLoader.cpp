@@ -89,6 +89,36 @@ int chooseMipLevel( ImageCache *cache, ustring path, const ImageSpec &levelZero,
 	return chosen;
 }
 
+// The conversion knows alpha only as the fourth channel of four, so a grey image with alpha is
+// converted as the RGBA image of its grey three times, and its grey and alpha taken back.
+bool convertGreyAlpha( const ImageBuf &buffer, const std::string &fromSpace, const std::string &toSpace, ImageBuf &result, std::string &error )
+{
+	const ImageSpec &spec = buffer.spec();
+	const int y = spec.channelindex( "Y" );
+	const int order[4] = { y, y, y, spec.channelindex( "A" ) };
+	const std::string names[4] = { "R", "G", "B", "A" };
+	ImageBuf rgba;
+	if( !ImageBufAlgo::channels( rgba, buffer, 4, order, {}, names ) )
+	{
+		error = rgba.geterror();
+		return false;
+	}
+	rgba.specmod().alpha_channel = 3;
+	if( !ImageBufAlgo::colorconvert( rgba, rgba, fromSpace, toSpace, /* unpremult = */ true ) )
+	{
+		error = rgba.geterror();
+		return false;
+	}
+	const int back[2] = { 0, 3 };
+	const std::string backNames[2] = { "Y", "A" };
+	if( !ImageBufAlgo::channels( result, rgba, 2, back, {}, backNames ) )
+	{
+		error = result.geterror();
+		return false;
+	}
+	return true;
+}
+
 bool isTextureChannel( const std::string &name )
 {
 	return name == "Y" || name == "R" || name == "G" || name == "B" || name == "A";
@@ -166,28 +196,46 @@ TexturePtr TextureLoader::MemberData::loadUncached( const std::string &name, int
 	const std::string fileFormat( buffer.file_format_name() );
 	const std::string fromSpace = fileFormat == "png" ? std::string( "sRGB" ) : VorcelImage::OpenImageIOAlgo::colorSpace( fileFormat, spec );
 	const std::string toSpace = fileFormat == "png" ? std::string( "linear" ) : VorcelImage::OpenImageIOAlgo::colorSpace( "", spec );
-	if( !ImageBufAlgo::colorconvert( buffer, buffer, fromSpace, toSpace, /* unpremult = */ true ) )
+	// Only colour goes through the conversion, unpremultiplied on the way and premultiplied again;
+	// alpha stays linear.
+	ImageBuf greyAlpha;
+	const bool isGreyAlpha =
+		spec.channelindex( "Y" ) >= 0 && spec.channelindex( "A" ) >= 0 &&
+		spec.channelindex( "R" ) < 0 && spec.channelindex( "G" ) < 0 && spec.channelindex( "B" ) < 0;
+	bool converted = false;
+	if( isGreyAlpha )
+	{
+		std::string error;
+		converted = convertGreyAlpha( buffer, fromSpace, toSpace, greyAlpha, error );
+		if( !converted )
+		{
+			reportError( boost::format( "Error reading \"%s\" : %s." ) % path % error );
+		}
+	}
+	else if( !ImageBufAlgo::colorconvert( buffer, buffer, fromSpace, toSpace, /* unpremult = */ true ) )
 	{
 		reportError( boost::format( "Error reading \"%s\" : %s." ) % path % buffer.geterror() );
 	}
+	ImageBuf &pixels = isGreyAlpha && converted ? greyAlpha : buffer;
+	const ImageSpec &pixelSpec = pixels.spec();
 
 	const int width = spec.full_width;
 	const int height = spec.full_height;
 	const size_t numPixels = size_t( std::max( width, 0 ) ) * size_t( std::max( height, 0 ) );
 
 	std::map<std::string, Vorcel::FloatVectorDataPtr> channels;
-	for( int c = 0; c < spec.nchannels; ++c )
+	for( int c = 0; c < pixelSpec.nchannels; ++c )
 	{
-		const std::string &channelName = spec.channelnames[c];
+		const std::string &channelName = pixelSpec.channelnames[c];
 		if( !isTextureChannel( channelName ) )
 		{
 			continue;
 		}
 		Vorcel::FloatVectorDataPtr data = new Vorcel::FloatVectorData( std::vector<float>( numPixels, 0.0f ) );
 		const ROI roi( spec.full_x, spec.full_x + width, spec.full_y, spec.full_y + height, 0, 1, c, c + 1 );
-		if( !buffer.get_pixels( roi, TypeDesc::FLOAT, data->writable().data() ) )
+		if( !pixels.get_pixels( roi, TypeDesc::FLOAT, data->writable().data() ) )
 		{
-			const std::string error = buffer.has_error() ? " " + buffer.geterror() : std::string();
+			const std::string error = pixels.has_error() ? " " + pixels.geterror() : std::string();
 			reportError( boost::format( "Failed to read channel \"%s\" for \"%s\".%s" ) % channelName % path % error );
 		}
 		channels[channelName] = data;

@@ -6,6 +6,7 @@
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/NumericTraits.h"
+#include "VorcelGL/Texture.h"
 
 #include "Vorcel/Exception.h"
 #include "Vorcel/TypedData.h"
@@ -73,21 +74,30 @@ struct ReadBackFormat
 	/// Only for colour-renderable kinds; others, textures a frame buffer refuses, and reads under a
 	/// host's pixel-transfer scales, biases or colour map, are read whole.
 	bool throughFrameBuffer;
+	/// Through a frame buffer, read as GL_UNSIGNED_SHORT and converted on our side: only for 16-bit
+	/// normalised internal formats, whose values GL would convert the same way.
+	bool fromUnorm16;
 };
 
 // Colour reads four floats per pixel whatever the texture holds, and skips the fourth without alpha.
-const ReadBackFormat g_rgbReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true };
-const ReadBackFormat g_rgbaReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true };
-const ReadBackFormat g_alphaReadBack = { GL_ALPHA, GL_FLOAT, 1, { "A" }, 1, false, false };
-const ReadBackFormat g_luminanceReadBack = { GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, 1, true, false };
-const ReadBackFormat g_luminanceAlphaReadBack = { GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, 2, true, false };
-const ReadBackFormat g_depthReadBack = { GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1, false, false };
-const ReadBackFormat g_uintReadBack = { GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 1, true, false };
+const ReadBackFormat g_rgbReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, false };
+const ReadBackFormat g_rgbaReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, false };
+// The channel arrays' colour textures, which hold 16-bit normalised values.
+const ReadBackFormat g_rgb16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, true };
+const ReadBackFormat g_rgba16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, true };
+const ReadBackFormat g_alphaReadBack = { GL_ALPHA, GL_FLOAT, 1, { "A" }, 1, false, false, false };
+const ReadBackFormat g_luminanceReadBack = { GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, 1, true, false, false };
+const ReadBackFormat g_luminanceAlphaReadBack = { GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, 2, true, false, false };
+const ReadBackFormat g_depthReadBack = { GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1, false, false, false };
+const ReadBackFormat g_uintReadBack = { GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 1, true, false, false };
 
 /// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
 /// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
 /// buffer) and puts everything back at the end. A host's row length, skips or bound pixel buffer
-/// would otherwise make GL read or write outside our buffers.
+/// would otherwise make GL read or write outside our buffers. Likewise the pixel-transfer state of
+/// the compatibility profile (scales, biases, shifts, colour and stencil maps), which would scale
+/// or map every value on its way, is made neutral, and for read-backs Mesa's pack inversion, which
+/// would turn the rows upside down.
 class ScopedPixelStore : boost::noncopyable
 {
 
@@ -106,11 +116,16 @@ class ScopedPixelStore : boost::noncopyable
 	private :
 
 		static const unsigned g_numParameters = 5;
+		static const unsigned g_numTransferParameters = 14;
 
 		Direction m_direction;
 		bool m_leaveAlignmentAtOne;
 		GLint m_saved[g_numParameters];
 		GLint m_savedBuffer;
+		bool m_transferSaved;
+		GLfloat m_savedTransfer[g_numTransferParameters];
+		bool m_packInvertSaved;
+		GLint m_savedPackInvert;
 
 };
 
@@ -127,8 +142,47 @@ struct ChannelSource
 	void (*interleave)( const ChannelSource &source, size_t width, size_t height, size_t firstRow, size_t numRows, void *out );
 };
 
-template<typename T, unsigned NumChannels>
-void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t height, size_t firstRow, size_t numRows, T *out )
+/// GL's conversion of a float into a 16-bit normalised value, as Mesa makes it: clamped to 0 to 1
+/// (NaN to 0), scaled by 65535 in single precision and rounded to nearest, ties upwards.
+inline uint16_t unorm16( float value )
+{
+	const float clamped = value > 0.0f ? ( value > 1.0f ? 1.0f : value ) : 0.0f;
+	return static_cast<uint16_t>( clamped * 65535.0f + 0.5f );
+}
+
+/// GL's conversion of a 16-bit normalised value into a float, as Mesa makes it.
+inline float unorm16ToFloat( uint16_t value )
+{
+	return float( value ) * ( 1.0f / 65535.0f );
+}
+
+struct FromUnorm16
+{
+	float operator()( uint16_t value ) const
+	{
+		return unorm16ToFloat( value );
+	}
+};
+
+struct Unconverted
+{
+	template<typename T>
+	T operator()( T value ) const
+	{
+		return value;
+	}
+};
+
+struct ToUnorm16
+{
+	uint16_t operator()( float value ) const
+	{
+		return unorm16( value );
+	}
+};
+
+template<typename T, unsigned NumChannels, typename Out = T, typename Convert = Unconverted>
+void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t height, size_t firstRow, size_t numRows, Out *out, Convert convert = Convert() )
 {
 	for( size_t y = firstRow; y < firstRow + numRows; ++y )
 	{
@@ -137,7 +191,7 @@ void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t
 		if constexpr( NumChannels == 1 )
 		{
 			const T *in = channels[0]->data() + sourceRow;
-			out = std::copy( in, in + width, out );
+			out = std::transform( in, in + width, out, convert );
 			continue;
 		}
 		const T *in[NumChannels];
@@ -149,7 +203,7 @@ void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t
 		{
 			for( unsigned k = 0; k < NumChannels; ++k )
 			{
-				*out++ = in[k][x];
+				*out++ = convert( in[k][x] );
 			}
 		}
 	}
@@ -171,6 +225,37 @@ void interleaveSource( const ChannelSource &source, size_t width, size_t height,
 		case 3 : interleaveRows<T, 3>( channels, width, height, firstRow, numRows, typedOut ); break;
 		default : interleaveRows<T, 4>( channels, width, height, firstRow, numRows, typedOut ); break;
 	}
+}
+
+// Float channels for a 16-bit normalised format, converted on the way as GL would convert them:
+// GL then copies the values instead of converting them itself, which is faster.
+inline void interleaveFloatAsUnorm16( const ChannelSource &source, size_t width, size_t height, size_t firstRow, size_t numRows, void *out )
+{
+	const std::vector<float> *channels[4];
+	for( unsigned k = 0; k < 4; ++k )
+	{
+		channels[k] = static_cast<const std::vector<float> *>( source.channels[k] );
+	}
+	uint16_t *typedOut = static_cast<uint16_t *>( out );
+	switch( source.numChannels )
+	{
+		case 1 : interleaveRows<float, 1>( channels, width, height, firstRow, numRows, typedOut, ToUnorm16() ); break;
+		case 2 : interleaveRows<float, 2>( channels, width, height, firstRow, numRows, typedOut, ToUnorm16() ); break;
+		case 3 : interleaveRows<float, 3>( channels, width, height, firstRow, numRows, typedOut, ToUnorm16() ); break;
+		default : interleaveRows<float, 4>( channels, width, height, firstRow, numRows, typedOut, ToUnorm16() ); break;
+	}
+}
+
+/// The source of `numChannels` (1 to 4) float arrays, whose sizes the caller has checked, uploaded
+/// as GL_UNSIGNED_SHORT: only for 16-bit normalised internal formats.
+inline ChannelSource unorm16ChannelSource( const std::vector<float> *const *channels, unsigned numChannels )
+{
+	ChannelSource result = { { nullptr, nullptr, nullptr, nullptr }, numChannels, sizeof( uint16_t ), GL_UNSIGNED_SHORT, &interleaveFloatAsUnorm16 };
+	for( unsigned k = 0; k < numChannels; ++k )
+	{
+		result.channels[k] = channels[k];
+	}
+	return result;
 }
 
 /// The source of `numChannels` (1 to 4) arrays of T, whose sizes the caller has checked.
@@ -219,6 +304,21 @@ inline void checkGiven( const void *object, const char *what )
 		throw Vorcel::InvalidArgumentException( boost::str( boost::format( "%s is null." ) % what ) );
 	}
 }
+
+/// The upload and the read-back every texture kind shares, parameterised by the format tables above.
+struct TextureTransfer
+{
+
+	/// Generates the texture's GL name and fills it as the format says: its sampler settings, then
+	/// level 0 from the channels (top row first, so reversed on the way; null leaves the store
+	/// undefined, as render targets want), then the mipmap levels when asked. With `defineImage`
+	/// false no storage is made at all. Runs under the plain pixel-store layout whatever the host has set.
+	static void upload( Texture &texture, const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage = true );
+
+	/// Level 0 read back as an image of the format's channels, rows top row first.
+	static VorcelImage::ImagePrimitivePtr readBack( const Texture &texture, const ReadBackFormat &format );
+
+};
 
 /// The size of a texture made from an image: its data window's size plus one in each direction,
 /// an empty (inverted) window counting as size 0. Worked in 64 bits so that no window overflows.

@@ -1,5 +1,7 @@
 #include "VorcelGL/Selector.h"
 
+#include "SelectorPass.h"
+
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
 #include "VorcelGL/FrameBuffer.h"
@@ -117,7 +119,8 @@ class Selector::Implementation : public Vorcel::RefCounted
 		Implementation( Mode mode, std::vector<HitRecord> &hits )
 			:	mode( mode ), hits( hits ), baseState( new State( true ) ), currentName( 0 ), nextGeneratedName( 1 ),
 				previousProgram( 0 ), previousViewport{ 0, 0, 0, 0 }, nameUniformLocation( -1 ),
-				ownIDShaderEntries( 0 ), viewportSaved( false ), programSaved( false )
+				ownIDShaderEntries( 0 ), viewportSaved( false ), programSaved( false ), writeStateSaved( false ),
+				previousScissorTest( GL_FALSE ), previousLogicOp( GL_FALSE )
 		{
 		}
 
@@ -144,6 +147,12 @@ class Selector::Implementation : public Vorcel::RefCounted
 		// What ID rendering has changed so far, for undoing a beginning that fails.
 		bool viewportSaved;
 		bool programSaved;
+		bool writeStateSaved;
+		// The host's scissor test, colour masks (one per draw buffer) and logic op, which would
+		// otherwise clip, mask or mangle the IDs: given back at the end.
+		GLboolean previousScissorTest;
+		GLboolean previousLogicOp;
+		std::vector<GLboolean> previousColorMasks;
 
 		static Selector *g_currentSelector;
 
@@ -196,6 +205,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 						break;
 					case OcclusionQuery :
 					{
+						Detail::checkEntryPoints( glGenQueries, glBeginQuery, glEndQuery, glGetQueryObjectuiv, glDeleteQueries );
 						queries.clear();
 						queryNames.clear();
 						{
@@ -207,6 +217,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 						break;
 					}
 					case IDRender :
+						Detail::checkEntryPoints( glUseProgram, glDrawBuffers, glClearBufferuiv, glClearBufferfv, glGetFragDataLocation, glUniform1ui );
 						beginIDRender();
 						break;
 					default :
@@ -241,6 +252,8 @@ class Selector::Implementation : public Vorcel::RefCounted
 			viewportSaved = true;
 			glViewport( 0, 0, g_idBufferSize, g_idBufferSize );
 
+			openIDWrites();
+
 			clearIDTargets();
 
 			glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
@@ -263,6 +276,43 @@ class Selector::Implementation : public Vorcel::RefCounted
 			const GLfloat farthest = 1.0f;
 			glClearBufferfv( GL_DEPTH, 0, &farthest );
 			glPopAttrib();
+		}
+
+		// The pass picks in the whole of its own buffer, whatever panel the host's scissor box
+		// outlines, and every ID must land unmasked and unchanged. Set outside the pass's attribute
+		// push, so the end gives the host's settings back explicitly.
+		void openIDWrites()
+		{
+			GLint numDrawBuffers = 1;
+			glGetIntegerv( GL_MAX_DRAW_BUFFERS, &numDrawBuffers );
+			previousColorMasks.assign( 4 * size_t( std::max( numDrawBuffers, 1 ) ), GL_TRUE );
+			for( GLint i = 0; i < numDrawBuffers; ++i )
+			{
+				glGetBooleani_v( GL_COLOR_WRITEMASK, GLuint( i ), &previousColorMasks[4 * i] );
+			}
+			previousScissorTest = glIsEnabled( GL_SCISSOR_TEST );
+			previousLogicOp = glIsEnabled( GL_COLOR_LOGIC_OP );
+			writeStateSaved = true;
+
+			glDisable( GL_SCISSOR_TEST );
+			glDisable( GL_COLOR_LOGIC_OP );
+			glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+		}
+
+		void restoreIDWrites()
+		{
+			if( !writeStateSaved )
+			{
+				return;
+			}
+			writeStateSaved = false;
+			for( size_t i = 0; i < previousColorMasks.size() / 4; ++i )
+			{
+				const GLboolean *mask = &previousColorMasks[4 * i];
+				glColorMaski( GLuint( i ), mask[0], mask[1], mask[2], mask[3] );
+			}
+			previousScissorTest ? glEnable( GL_SCISSOR_TEST ) : glDisable( GL_SCISSOR_TEST );
+			previousLogicOp ? glEnable( GL_COLOR_LOGIC_OP ) : glDisable( GL_COLOR_LOGIC_OP );
 		}
 
 		/// Undoes the mode set-up of a beginning that failed.
@@ -298,6 +348,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 			{
 				glViewport( previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3] );
 			}
+			restoreIDWrites();
 			frameBufferBinding.reset();
 			idShaderStack.clear();
 			currentIDShader = nullptr;
@@ -522,6 +573,20 @@ class Selector::Implementation : public Vorcel::RefCounted
 
 Selector *Selector::Implementation::g_currentSelector = nullptr;
 
+namespace
+{
+
+// Numbers the passes, so that what refers to one pass is not taken for a later one.
+unsigned long g_lastPass = 0;
+unsigned long g_currentPass = 0;
+
+} // namespace
+
+unsigned long VorcelGL::Detail::currentSelectorPass()
+{
+	return g_currentPass;
+}
+
 //////////////////////////////////////////////////////////////////////////
 // Selector
 //////////////////////////////////////////////////////////////////////////
@@ -536,6 +601,7 @@ Selector::Selector( const Imath::Box2f &region, Mode mode, std::vector<HitRecord
 		throw Vorcel::Exception( "Another Selector is already active" );
 	}
 	Implementation::g_currentSelector = this;
+	g_currentPass = ++g_lastPass;
 
 	try
 	{
@@ -545,6 +611,7 @@ Selector::Selector( const Imath::Box2f &region, Mode mode, std::vector<HitRecord
 	{
 		// No destructor runs for a constructor that throws: nothing may reach this selector now.
 		Implementation::g_currentSelector = nullptr;
+		g_currentPass = 0;
 		throw;
 	}
 }
@@ -556,6 +623,7 @@ Selector::~Selector()
 	if( Implementation::g_currentSelector == this )
 	{
 		Implementation::g_currentSelector = nullptr;
+		g_currentPass = 0;
 	}
 
 	glPopAttrib();

@@ -51,6 +51,11 @@ class Shader::Implementation : public Vorcel::RefCounted
 			:	vertexSource( vertexSource ), geometrySource( geometrySource ), fragmentSource( fragmentSource ),
 				vertexShader( 0 ), geometryShader( 0 ), fragmentShader( 0 ), program( 0 ), csParameter( nullptr )
 		{
+			Detail::checkEntryPoints(
+				glCreateShader, glShaderSource, glCompileShader, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
+				glCreateProgram, glAttachShader, glLinkProgram, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram,
+				glGetActiveUniform, glGetUniformLocation, glGetActiveAttrib, glGetAttribLocation
+			);
 			const std::string &vertex = vertexSource.empty() ? defaultVertexSource() : vertexSource;
 			const std::string &fragment = fragmentSource.empty() ? defaultFragmentSource() : fragmentSource;
 

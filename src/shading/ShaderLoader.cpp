@@ -2,19 +2,27 @@
 
 #include "GLSLPreprocessingHooks.h"
 
+#include "VorcelGL/Exception.h"
+#include "LibraryGLSLDirectory.h"
+
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
 
 #include "boost/filesystem/operations.hpp"
 #include "boost/format.hpp"
+#include "boost/lexical_cast.hpp"
 #include "boost/wave.hpp"
 #include "boost/wave/cpplexer/cpp_lex_iterator.hpp"
 #include "boost/wave/cpplexer/cpp_lex_token.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
+#include <utility>
+#include <vector>
 
 using namespace VorcelGL;
 
@@ -26,9 +34,28 @@ typedef boost::wave::cpplexer::lex_iterator<Token> LexIterator;
 typedef boost::wave::context<
 	std::string::iterator,
 	LexIterator,
-	boost::wave::iteration_context_policies::load_file_to_string,
+	Detail::LoadGLSLFile,
 	Detail::GLSLPreprocessingHooks
 > WaveContext;
+
+// Kept apart: "-NEG" with NEG "-0.5" must not become "--0.5". Line markers keep each line of the
+// output where the compiler will count it, and pragmas are the compiler's business.
+const boost::wave::language_support g_language = boost::wave::language_support(
+	boost::wave::support_normal | boost::wave::support_option_insert_whitespace |
+	boost::wave::support_option_emit_line_directives | boost::wave::support_option_emit_pragma_directives
+);
+
+// A forward jump within one source up to this many lines is made with newlines rather than a
+// #line directive, so nothing but blank lines can come before a "#version".
+const unsigned g_maxNewlinePadding = 1000;
+
+// The lines of the k-th file a stage includes are numbered from k times this, so that a compiler's
+// error names the file by its line number alone (Mesa prints no source-string numbers).
+const int g_includedLineBase = 100000;
+
+/// The files one preprocessed stage included, each with the number its lines are counted from.
+typedef std::vector<std::pair<int, std::string>> IncludedSources;
+
 
 const char *g_geometrySeparator = "\n## Geometry ##\n";
 const char *g_fragmentSeparator = "## Fragment ##\n";
@@ -82,6 +109,13 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 				{
 					this->includePaths.paths.push_back( path );
 				}
+				// Last, so that the caller's files win: the library's own GLSL files, which its
+				// built-in sources include.
+				const std::string &libraryDirectory = Detail::libraryGLSLDirectory();
+				if( !libraryDirectory.empty() )
+				{
+					this->includePaths.paths.push_back( libraryDirectory );
+				}
 			}
 		}
 
@@ -128,10 +162,24 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 
 			// One statement each, so that the first stage in order is the one whose error is reported.
 			// Anything thrown from here on leaves the cache as it is, so the next request tries again.
-			const std::string preprocessedVertex = preprocessShader( "<Vertex Shader>", vertex );
-			const std::string preprocessedGeometry = preprocessShader( "<Geometry Shader>", geometry );
-			const std::string preprocessedFragment = preprocessShader( "<Fragment Shader>", fragment );
-			ShaderPtr shader = new Shader( preprocessedVertex, preprocessedGeometry, preprocessedFragment );
+			std::string sourcesText;
+			const std::string preprocessedVertex = preprocessShader( "<Vertex Shader>", vertex, sourcesText );
+			const std::string preprocessedGeometry = preprocessShader( "<Geometry Shader>", geometry, sourcesText );
+			const std::string preprocessedFragment = preprocessShader( "<Fragment Shader>", fragment, sourcesText );
+			ShaderPtr shader;
+			try
+			{
+				shader = new Shader( preprocessedVertex, preprocessedGeometry, preprocessedFragment );
+			}
+			catch( const Exception &e )
+			{
+				// The compiler names included files only by number: say which file each number is.
+				if( sourcesText.empty() )
+				{
+					throw;
+				}
+				throw Exception( std::string( e.what() ) + sourcesText );
+			}
 			shaders[key] = shader;
 			return shader;
 		}
@@ -195,7 +243,8 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 			return result;
 		}
 
-		std::string preprocessShader( const std::string &name, const std::string &source ) const
+		/// Appends to `sourcesText` a line for each included file the output names by number.
+		std::string preprocessShader( const std::string &name, const std::string &source, std::string &sourcesText ) const
 		{
 			// Empty stays empty, so the shader still chooses its default stage or no geometry stage.
 			if( source.empty() )
@@ -222,19 +271,23 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 
 			try
 			{
-				WaveContext context( text.begin(), text.end(), fileName.c_str() );
-				context.set_language( boost::wave::language_support( boost::wave::support_normal ) );
+				std::string prepared = Detail::prepareGLSLText( text );
+				WaveContext context( prepared.begin(), prepared.end(), fileName.c_str() );
+				context.set_language( g_language );
 				for( const auto &directory : includePaths.paths )
 				{
 					// Wave refuses, and we skip silently, anything that is not an existing directory.
-					context.add_include_path( absolute( directory ).string().c_str() );
+					// "<name>" is looked for where "name" is: GLSL has no system headers.
+					const std::string path = absolute( directory ).string();
+					context.add_include_path( path.c_str() );
+					context.add_sysinclude_path( path.c_str() );
 				}
 
-				std::string result;
-				for( auto it = context.begin(), end = context.end(); it != end; ++it )
+				IncludedSources included;
+				std::string result = joinTokens( context, fileName, included );
+				for( const auto &source : included )
 				{
-					const auto &value = ( *it ).get_value();
-					result.append( value.begin(), value.end() );
+					sourcesText += boost::str( boost::format( "\n%s line %d + N is line N of \"%s\"." ) % name % source.first % source.second );
 				}
 				return result;
 			}
@@ -248,6 +301,115 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 			{
 				throw preprocessingError( name, e.line_no(), e.description() );
 			}
+		}
+
+		/// The tokens' texts in order, with the line markers of the hooks turned into what keeps the
+		/// compiler's count of lines: newlines for a short jump forward within a file, "#line"
+		/// otherwise. Lines of the stage's own text keep their numbers (as renumbered by its own
+		/// "#line" directives); the lines of the k-th included file are numbered k * 100000 plus
+		/// their line in it, which is what `included` records for the error text.
+		static std::string joinTokens( WaveContext &context, const std::string &mainFile, IncludedSources &included )
+		{
+			// Where the compiler's numbers stand from the physical lines of a file, and its source
+			// string number, as the file's own "#line" directives left them.
+			struct Numbering
+			{
+				int offset;
+				int source;
+			};
+			std::map<std::string, Numbering> numberings = { { mainFile, { 0, 0 } } };
+			const auto numbering = [&]( const std::string &file ) -> Numbering & {
+				auto it = numberings.find( file );
+				if( it == numberings.end() )
+				{
+					const int k = int( included.size() ) + 1;
+					included.emplace_back( k * g_includedLineBase, file );
+					it = numberings.emplace( file, Numbering{ k * g_includedLineBase, 0 } ).first;
+				}
+				return it->second;
+			};
+			// Before GLSL 3.30, "#line N" numbers the line after it N + 1, not N.
+			const auto numbersTheNextLine = [&]() {
+				return context.get_hooks().version() >= 330;
+			};
+			const auto directiveLine = [&]( int compilerLine ) {
+				return numbersTheNextLine() ? compilerLine : compilerLine - 1;
+			};
+
+			std::string result;
+			std::string file = mainFile;
+			unsigned line = 1;
+			bool skipNewline = false;
+			// A file's own "#line" directive is gathered, handed on, and read for the numbering of
+			// the lines after it, which the compiler applies too.
+			bool inDirective = false;
+			std::string directive;
+			for( auto it = context.begin(), end = context.end(); it != end; ++it )
+			{
+				const boost::wave::token_id id = boost::wave::token_id( *it );
+				const auto &value = ( *it ).get_value();
+				if( inDirective )
+				{
+					if( id != boost::wave::T_NEWLINE )
+					{
+						directive.append( value.begin(), value.end() );
+						continue;
+					}
+					static const std::regex g_numbers( "[ \t]*#[ \t]*line[ \t]+([0-9]+)(?:[ \t]+([0-9]+))?[ \t\r]*" );
+					std::smatch match;
+					if( std::regex_match( directive, match, g_numbers ) )
+					{
+						const int number = std::atoi( match.str( 1 ).c_str() );
+						Numbering &n = numbering( file );
+						n.offset = ( numbersTheNextLine() ? number : number + 1 ) - int( line + 1 );
+						if( match[2].matched )
+						{
+							n.source = std::atoi( match.str( 2 ).c_str() );
+						}
+					}
+					result += directive;
+					inDirective = false;
+				}
+				else if( id == boost::wave::T_PP_LINE && value == "#line" )
+				{
+					inDirective = true;
+					directive.clear();
+					continue;
+				}
+				// Only the hooks' markers hold a bare line number; the lexer also calls a "#line"
+				// in the middle of a line by this id, and that is text like any other.
+				else if( id == boost::wave::T_PP_LINE && !value.empty() && std::all_of( value.begin(), value.end(), []( char c ) { return c >= '0' && c <= '9'; } ) )
+				{
+					const unsigned target = boost::lexical_cast<unsigned>( std::string( value.begin(), value.end() ) );
+					const std::string targetFile( ( *it ).get_position().get_file().c_str() );
+					const Numbering &n = numbering( targetFile );
+					if( targetFile == file && target >= line && target - line <= g_maxNewlinePadding )
+					{
+						result.append( target - line, '\n' );
+					}
+					else if( n.source )
+					{
+						result += boost::str( boost::format( "#line %d %d\n" ) % directiveLine( int( target ) + n.offset ) % n.source );
+					}
+					else
+					{
+						result += boost::str( boost::format( "#line %d\n" ) % directiveLine( int( target ) + n.offset ) );
+					}
+					file = targetFile;
+					line = target;
+					// The marker's own newline is in what was just written.
+					skipNewline = true;
+					continue;
+				}
+				else if( skipNewline && ( id == boost::wave::T_NEWLINE || id == boost::wave::T_GENERATEDNEWLINE ) )
+				{
+					skipNewline = false;
+					continue;
+				}
+				result.append( value.begin(), value.end() );
+				line += unsigned( std::count( value.begin(), value.end(), '\n' ) );
+			}
+			return result;
 		}
 
 		static Vorcel::Exception preprocessingError( const std::string &name, size_t line, const char *description )
@@ -309,9 +471,45 @@ ShaderLoaderPtr ShaderLoader::defaultShaderLoader()
 		const char *paths = std::getenv( "VORCELGL_SHADER_PATHS" );
 		const char *includePaths = std::getenv( "VORCELGL_SHADER_INCLUDE_PATHS" );
 		const Vorcel::SearchPath searchPath( paths ? paths : "" );
-		// Set, even to nothing, means preprocess.
+		// Always preprocessed, so that the built-in sources that include the library's GLSL files
+		// compile without the host setting anything; the variable's directories come first.
 		const Vorcel::SearchPath includeSearchPath( includePaths ? includePaths : "" );
-		g_loader = new ShaderLoader( searchPath, includePaths ? &includeSearchPath : nullptr );
+		g_loader = new ShaderLoader( searchPath, &includeSearchPath );
 	} );
 	return g_loader;
+}
+
+//////////////////////////////////////////////////////////////////////////
+// Preparing GLSL texts for the preprocessor
+//////////////////////////////////////////////////////////////////////////
+
+std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
+{
+	// Blanks are allowed around the "#".
+	static const std::regex g_lineDirective( "([ \t]*#[ \t]*)line([ \t].*|\r?)" );
+
+	std::string result;
+	result.reserve( text.size() + 1 );
+	size_t start = 0;
+	do
+	{
+		size_t end = text.find( '\n', start );
+		if( end == std::string::npos )
+		{
+			end = text.size();
+		}
+		const std::string line = text.substr( start, end - start );
+		std::smatch match;
+		if( line.find( '#' ) != std::string::npos && std::regex_match( line, match, g_lineDirective ) )
+		{
+			result += match.str( 1 ) + passedLineDirective() + match.str( 2 );
+		}
+		else
+		{
+			result += line;
+		}
+		result += '\n';
+		start = end + 1;
+	} while( start < text.size() );
+	return result;
 }

@@ -1,3 +1,5 @@
+#include "SelectorPass.h"
+
 #include "VorcelGL/Shader.h"
 
 #include "VorcelGL/Buffer.h"
@@ -533,7 +535,7 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 //////////////////////////////////////////////////////////////////////////
 
 Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
-	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderSelector( nullptr )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 )
 {
 	const MemberData &data = *m_setup.m_memberData;
 
@@ -552,7 +554,7 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 		if( selector && selector->mode() == Selector::IDRender )
 		{
 			selector->pushIDShader( data.shader.get() );
-			m_idShaderSelector = selector;
+			m_idShaderPass = Detail::currentSelectorPass();
 		}
 	}
 	catch( ... )
@@ -579,12 +581,12 @@ Shader::Setup::ScopedBinding::~ScopedBinding()
 	}
 	glUseProgram( m_previousProgram );
 
-	// Only the selector this binding pushed to, and only while it is still the active one.
-	if( m_idShaderSelector && Selector::currentSelector() == m_idShaderSelector )
+	// Only the pass this binding pushed to, and only while it is still the active one.
+	if( m_idShaderPass && Detail::currentSelectorPass() == m_idShaderPass )
 	{
 		try
 		{
-			m_idShaderSelector->popIDShader();
+			Selector::currentSelector()->popIDShader();
 		}
 		catch( const std::exception &e )
 		{

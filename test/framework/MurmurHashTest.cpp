@@ -2,6 +2,9 @@
 
 #include "gtest/gtest.h"
 
+#define XXH_INLINE_ALL
+#include "xxhash.h"
+
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -10,18 +13,37 @@
 
 using namespace Vorcel;
 
-TEST( MurmurHashTest, OnePassOverBytesIsMurmurHash3x64With128Bits )
+TEST( MurmurHashTest, OnePassOverBytesIsXXH3With128Bits )
 {
-	// Published MurmurHash3_x64_128 value for seed 0; 43 bytes cover whole blocks and both tail words.
+	// The XXH3-128 value for seed 0 (xxHash 0.8), low word first.
 	MurmurHash h;
 	const char *text = "The quick brown fox jumps over the lazy dog";
 	h.appendBytes( text, std::strlen( text ) );
-	EXPECT_EQ( h.h1(), 0xe34bbc7bbc071b6cULL );
-	EXPECT_EQ( h.h2(), 0x7a433ca9c49a9347ULL );
+	EXPECT_EQ( h.h1(), 0x24a1cc2e3a8a7651ULL );
+	EXPECT_EQ( h.h2(), 0xddd650205ca3e7faULL );
 
 	MurmurHash empty;
 	empty.appendBytes( "", 0 );
 	EXPECT_EQ( empty, MurmurHash() );
+}
+
+TEST( MurmurHashTest, LongPassesGiveXXH3WhicheverVectorUnitRunsThem )
+{
+	// Past 240 bytes XXH3 runs its vector loop, which the hash may run with another unit than the
+	// reference below (built for this test's own target): the values must not differ.
+	for( size_t length : { size_t( 241 ), size_t( 1024 ), size_t( 100000 ), size_t( 1 << 20 ) + 7 } )
+	{
+		std::vector<unsigned char> bytes( length );
+		for( size_t i = 0; i < length; ++i )
+		{
+			bytes[i] = static_cast<unsigned char>( i * 131 + ( i >> 8 ) );
+		}
+		const XXH128_hash_t expected = XXH3_128bits_withSeed( bytes.data(), length, 0 );
+		MurmurHash h;
+		h.appendBytes( bytes.data(), length );
+		EXPECT_EQ( h.h1(), expected.low64 ) << "length " << length;
+		EXPECT_EQ( h.h2(), expected.high64 ) << "length " << length;
+	}
 }
 
 TEST( MurmurHashTest, EveryByteOfEveryLengthCounts )

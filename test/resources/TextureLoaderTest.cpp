@@ -43,6 +43,9 @@ struct ImageFile
 	OIIO::TypeDesc type = OIIO::TypeDesc::FLOAT;
 	int displayX = 0;
 	std::function<float ( int x, int y, int c )> value = pixelValue;
+	/// The values are stored as given, as a host writes straight (unpremultiplied) colour with
+	/// alpha; otherwise the writer takes them as premultiplied and divides them by alpha.
+	bool unassociatedAlpha = false;
 };
 
 void write( const std::filesystem::path &file, const ImageFile &image )
@@ -52,6 +55,10 @@ void write( const std::filesystem::path &file, const ImageFile &image )
 	const auto alpha = std::find( image.channels.begin(), image.channels.end(), "A" );
 	spec.alpha_channel = alpha == image.channels.end() ? -1 : int( alpha - image.channels.begin() );
 	spec.x = spec.full_x = image.displayX;
+	if( image.unassociatedAlpha )
+	{
+		spec.attribute( "oiio:UnassociatedAlpha", 1 );
+	}
 
 	std::vector<float> pixels;
 	for( int y = 0; y < image.height; ++y )
@@ -249,6 +256,52 @@ TEST_F( TextureLoaderTest, ColoursAreConvertedIntoTheLinearWorkingSpace )
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
+TEST_F( TextureLoaderTest, OnlyColourIsConvertedAndAlphaStaysLinear )
+{
+	// Files of straight colour 188 and alpha 128 (8 bits): 188 on the sRGB curve is 0.5029, alpha
+	// stays 0.502 whatever the colour space, and the colour comes back premultiplied by it, grey
+	// or not.
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> channels;
+		const char *colour;
+	};
+	const Case cases[] = {
+		{ "greyAlpha.png", { "Y", "A" }, "Y" },
+		{ "greyAlpha.tif", { "Y", "A" }, "Y" },
+		{ "colourAlpha.png", { "R", "G", "B", "A" }, "G" },
+		{ "colourAlpha.tif", { "R", "G", "B", "A" }, "G" },
+	};
+	const float storedColour = 188.0f / 255.0f;
+	const float storedAlpha = 128.0f / 255.0f;
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		ImageFile file;
+		file.channels = c.channels;
+		file.type = OIIO::TypeDesc::UINT8;
+		file.value = [&]( int, int, int channel ) { return c.channels[channel] == "A" ? storedAlpha : storedColour; };
+		file.unassociatedAlpha = true;
+		write( m_directory.path() / c.name, file );
+
+		TexturePtr texture = l->load( c.name, g_noLimit );
+		ASSERT_TRUE( texture );
+		VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+		const std::vector<double> alpha = values( image->channels["A"].get() );
+		const std::vector<double> colour = values( image->channels[c.colour].get() );
+		ASSERT_EQ( alpha.size(), 12u );
+		ASSERT_EQ( colour.size(), 12u );
+		for( size_t i = 0; i < alpha.size(); ++i )
+		{
+			EXPECT_NEAR( alpha[i], storedAlpha, 0.002 ) << "pixel " << i;
+			EXPECT_NEAR( colour[i], 0.5029 * storedAlpha, 0.002 ) << "pixel " << i;
+		}
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
 TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 {
 	struct Case
@@ -386,4 +439,6 @@ TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverT
 	EXPECT_EQ( TextureLoader::defaultTextureLoader(), loaders[0] );
 	EXPECT_TRUE( loaders[0]->load( "default.exr", g_noLimit ) );
 	EXPECT_TRUE( takeMessages().empty() );
+	// The process-wide loader would keep the texture past the test.
+	loaders[0]->clear();
 }

@@ -14,6 +14,7 @@
 
 #include "gtest/gtest.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -858,6 +859,182 @@ TEST_F( TextureTest, ReadBacksIgnoreTheHostsPixelTransfer )
 				EXPECT_EQ( values( hosted->channels[c.first].get() ), expected ) << c.first;
 			}
 		}
+	}
+}
+
+TEST_F( TextureTest, UploadsIgnoreTheHostsPixelTransfer )
+{
+	// In the compatibility profile every upload goes through the host's pixel-transfer scales,
+	// biases and colour map unless they are made neutral: each kind must store what it was given.
+	const std::vector<std::pair<const char *, std::function<TexturePtr ()>>> textures = {
+		{ "rgb", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), nullptr ) ); } },
+		{ "rgba", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), channel( "A" ).get() ) ); } },
+		{ "alpha", [] { return TexturePtr( new AlphaTexture( g_width, g_height, channel( "A" ).get(), false ) ); } },
+		{ "luminance", [] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), nullptr, false ) ); } },
+		{ "luminance and alpha", [] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), channel( "A" ).get(), true ) ); } },
+	};
+	const std::vector<std::pair<const char *, std::function<void ()>>> transfers = {
+		{ "scales", [] { for( GLenum p : { GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE } ) glPixelTransferf( p, 0.5f ); } },
+		{ "biases", [] { for( GLenum p : { GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS } ) glPixelTransferf( p, 0.25f ); } },
+		// The default maps send every value to 0.
+		{ "colour map", [] { glPixelTransferi( GL_MAP_COLOR, GL_TRUE ); } },
+	};
+
+	for( const auto &t : textures )
+	{
+		const VorcelImage::ImagePrimitivePtr plain = t.second()->imagePrimitive();
+		for( const auto &h : transfers )
+		{
+			SCOPED_TRACE( std::string( t.first ) + " under " + h.first );
+			glPushAttrib( GL_PIXEL_MODE_BIT );
+			h.second();
+			TexturePtr texture = t.second();
+			GLfloat hostRedScale = 0.0f;
+			glGetFloatv( GL_RED_SCALE, &hostRedScale );
+			GLboolean hostMapColor = GL_FALSE;
+			glGetBooleanv( GL_MAP_COLOR, &hostMapColor );
+			glPopAttrib();
+			// What the host set is still set.
+			EXPECT_EQ( hostRedScale, std::string( h.first ) == "scales" ? 0.5f : 1.0f );
+			EXPECT_EQ( bool( hostMapColor ), std::string( h.first ) == "colour map" );
+
+			const VorcelImage::ImagePrimitivePtr hosted = texture->imagePrimitive();
+			ASSERT_EQ( channelNames( *hosted ), channelNames( *plain ) );
+			for( const auto &c : plain->channels )
+			{
+				EXPECT_EQ( values( hosted->channels[c.first].get() ), values( c.second.get() ) ) << c.first;
+			}
+		}
+	}
+}
+
+TEST_F( TextureTest, ReadBacksIgnoreTheHostsPackInversion )
+{
+	// Mesa's GL_PACK_INVERT_MESA turns every read upside down; a read-back keeps its top row first.
+	ASSERT_TRUE( GLEW_MESA_pack_invert ) << "this Mesa offers GL_MESA_pack_invert";
+	const std::vector<std::pair<const char *, std::function<TexturePtr ()>>> textures = {
+		{ "rgba", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), channel( "A" ).get() ) ); } },
+		{ "render target", [] {
+			TexturePtr t = new ColorTexture( g_width, g_height );
+			fillTarget( *t, { g_rgba.at( "R" ), g_rgba.at( "G" ), g_rgba.at( "B" ), g_rgba.at( "A" ) }, GL_RGBA, GL_FLOAT );
+			return t;
+		} },
+		{ "alpha", [] { return TexturePtr( new AlphaTexture( g_width, g_height, channel( "A" ).get(), false ) ); } },
+		{ "luminance and alpha", [] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), channel( "A" ).get(), false ) ); } },
+	};
+	for( const auto &t : textures )
+	{
+		SCOPED_TRACE( t.first );
+		TexturePtr texture = t.second();
+		const VorcelImage::ImagePrimitivePtr plain = texture->imagePrimitive();
+		glPixelStorei( GL_PACK_INVERT_MESA, GL_TRUE );
+		const VorcelImage::ImagePrimitivePtr inverted = texture->imagePrimitive();
+		GLint invert = 0;
+		glGetIntegerv( GL_PACK_INVERT_MESA, &invert );
+		glPixelStorei( GL_PACK_INVERT_MESA, GL_FALSE );
+		EXPECT_EQ( invert, GL_TRUE );
+		for( const auto &c : plain->channels )
+		{
+			EXPECT_EQ( values( inverted->channels[c.first].get() ), values( c.second.get() ) ) << c.first;
+		}
+	}
+}
+
+TEST_F( TextureTest, FloatChannelsAreStoredAsGLWouldConvertThem )
+{
+	// Float colour channels are converted to 16 bits before GL sees them: the stored values must be
+	// the ones GL makes of the same floats, at the ends, outside them, for NaN and infinities, and
+	// halfway between two steps (where rounding to nearest decides).
+	std::vector<float> awkward = {
+		0.0f, 1.0f, -0.0f, -0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+		std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+		std::numeric_limits<float>::denorm_min(), 1.0f - std::numeric_limits<float>::epsilon(),
+	};
+	for( float step : { 0.0f, 1.0f, 2.0f, 3.0f, 12345.0f, 32767.0f, 65533.0f, 65534.0f } )
+	{
+		for( float offset : { 0.5f, 0.4999f, 0.5001f } )
+		{
+			awkward.push_back( ( step + offset ) / 65535.0f );
+		}
+	}
+	while( awkward.size() % 4 )
+	{
+		awkward.push_back( 0.25f );
+	}
+	const unsigned width = 4;
+	const unsigned height = unsigned( awkward.size() ) / width;
+
+	Vorcel::FloatVectorDataPtr data = new Vorcel::FloatVectorData( awkward );
+	ColorTexturePtr texture = new ColorTexture( width, height, data.get(), data.get(), data.get(), data.get() );
+
+	// The same floats given to GL itself, in the same order of rows.
+	GLuint reference = 0;
+	glGenTextures( 1, &reference );
+	std::vector<GLushort> stored( awkward.size() * 4 );
+	std::vector<GLushort> expected( awkward.size() * 4 );
+	{
+		RawTransferState plain;
+		GLint previous = 0;
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
+		std::vector<float> rgba;
+		for( unsigned y = 0; y < height; ++y )
+		{
+			for( unsigned x = 0; x < width; ++x )
+			{
+				rgba.insert( rgba.end(), 4, awkward[( height - 1 - y ) * width + x] );
+			}
+		}
+		glBindTexture( GL_TEXTURE_2D, reference );
+		glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_FLOAT, rgba.data() );
+		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, expected.data() );
+		glBindTexture( GL_TEXTURE_2D, previous );
+		Texture::ScopedBinding binding( *texture );
+		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, stored.data() );
+	}
+	glDeleteTextures( 1, &reference );
+	EXPECT_EQ( stored, expected );
+}
+
+TEST_F( TextureTest, SixteenBitColourReadsBackAsGLConvertsIt )
+{
+	// Every 16-bit value once, read back as floats: they must be the floats GL itself makes of them.
+	const unsigned side = 256;
+	std::vector<GLushort> all( side * side * 4 );
+	for( size_t i = 0; i < side * side; ++i )
+	{
+		for( size_t k = 0; k < 4; ++k )
+		{
+			all[i * 4 + k] = GLushort( ( i + k * 9973 ) & 0xffff );
+		}
+	}
+	const std::vector<float> zeros( side * side, 0.0f );
+	Vorcel::FloatVectorDataPtr zero = new Vorcel::FloatVectorData( zeros );
+	ColorTexturePtr texture = new ColorTexture( side, side, zero.get(), zero.get(), zero.get(), zero.get() );
+	std::vector<float> expected( all.size() );
+	{
+		RawTransferState plain;
+		Texture::ScopedBinding binding( *texture );
+		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_SHORT, all.data() );
+		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, expected.data() );
+	}
+
+	const VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+	const char *names[4] = { "R", "G", "B", "A" };
+	for( unsigned k = 0; k < 4; ++k )
+	{
+		const std::vector<float> &channel = image->getChannel<float>( names[k] )->readable();
+		ASSERT_EQ( channel.size(), size_t( side ) * side );
+		size_t wrong = 0;
+		for( unsigned y = 0; y < side; ++y )
+		{
+			for( unsigned x = 0; x < side; ++x )
+			{
+				// The image's rows run top down, GL's bottom up.
+				const float e = expected[( ( side - 1 - y ) * side + x ) * 4 + k];
+				wrong += std::memcmp( &channel[y * side + x], &e, sizeof( float ) ) != 0;
+			}
+		}
+		EXPECT_EQ( wrong, 0u ) << names[k];
 	}
 }
 

@@ -97,7 +97,11 @@ TEST_F( ToGLBufferConverterTest, BufferHoldsTheBaseElementsBytes )
 		EXPECT_EQ( buffer->size(), c.bytes );
 		const std::vector<char> bytes = contents( *buffer );
 		ASSERT_EQ( bytes.size(), c.bytes );
-		EXPECT_EQ( std::memcmp( bytes.data(), Vorcel::address( c.data.get() ), c.bytes ), 0 );
+		// An empty vector has no storage to compare, and memcmp must not be handed its null address.
+		if( c.bytes )
+		{
+			EXPECT_EQ( std::memcmp( bytes.data(), Vorcel::address( c.data.get() ), c.bytes ), 0 );
+		}
 	}
 }
 

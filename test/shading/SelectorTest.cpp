@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,6 @@ const std::string g_noOutputFragment =
 	"	colour = vec4( float( vorcelGLNameIn ) );\n"
 	"}\n";
 
-const Shader *offsetIDShader()
-{
-	static ConstShaderPtr shader = new Shader( "", g_offsetIDFragment );
-	return shader.get();
-}
 
 GLint currentProgram()
 {
@@ -442,10 +438,67 @@ TEST_F( SelectorTest, IDRenderClearsItsTargetsWhateverTheHostsMasksAndScissorBox
 	expectHits( hits, { { 4, 1.0f, 1.0f } } );
 }
 
+TEST_F( SelectorTest, IDRenderPicksTheWholeRegionWhateverTheHostsScissorMaskAndLogicOp )
+{
+	// A host picking in a scissored panel, or with colour writes partly off, or with a logic op
+	// left on, must find what the other modes find. The rectangle lies wholly outside the scissor
+	// box, so nothing of it would reach the ID buffer if the box clipped the pass.
+	struct Case
+	{
+		const char *name;
+		std::function<void()> hostState;
+	};
+
+	const Case cases[] = {
+		{ "scissor box elsewhere", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 2, 2 ); } },
+		{ "empty scissor box", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 0, 0 ); } },
+		{ "red writes off", [] { glColorMask( GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE ); } },
+		{ "all colour writes off", [] { glColorMask( GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE ); } },
+		{ "logic op clear", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_CLEAR ); } },
+		{ "logic op invert", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_INVERT ); } },
+	};
+
+	IDRectangles rectangles( { { 0, -1, 1, 1, 0.5f } } );
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		glPushAttrib( GL_ALL_ATTRIB_BITS );
+		c.hostState();
+
+		GLboolean masksBefore[4];
+		glGetBooleanv( GL_COLOR_WRITEMASK, masksBefore );
+		GLint scissorBefore[4];
+		glGetIntegerv( GL_SCISSOR_BOX, scissorBefore );
+		const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
+		const GLboolean logicOpBefore = glIsEnabled( GL_COLOR_LOGIC_OP );
+
+		std::vector<HitRecord> hits;
+		{
+			Selector selector( wholeRegion(), Selector::IDRender, hits );
+			selector.loadName( 8 );
+			Shader::Setup::ScopedBinding binding( rectangles.setup() );
+			rectangles.draw( 0 );
+		}
+		expectHits( hits, { { 8, 0.5f, 0.5f } } );
+
+		// And the host's settings are its own again.
+		GLboolean masksAfter[4];
+		glGetBooleanv( GL_COLOR_WRITEMASK, masksAfter );
+		GLint scissorAfter[4];
+		glGetIntegerv( GL_SCISSOR_BOX, scissorAfter );
+		EXPECT_EQ( std::vector<GLboolean>( masksAfter, masksAfter + 4 ), std::vector<GLboolean>( masksBefore, masksBefore + 4 ) );
+		EXPECT_EQ( std::vector<GLint>( scissorAfter, scissorAfter + 4 ), std::vector<GLint>( scissorBefore, scissorBefore + 4 ) );
+		EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
+		EXPECT_EQ( glIsEnabled( GL_COLOR_LOGIC_OP ), logicOpBefore );
+		glPopAttrib();
+	}
+}
+
 TEST_F( SelectorTest, IDRenderBindsTheShadersOfSetUpsAsIDShaders )
 {
 	// Three rectangles stacked top to bottom in the left half, and one in the right half.
-	IDRectangles offset( { { -1, 0.5f, 0, 1, 0.5f }, { -1, 0, 0, 0.5f, 0.5f }, { -1, -0.5f, 0, 0, 0.5f } }, offsetIDShader() );
+	ConstShaderPtr offsetIDShader = new Shader( "", g_offsetIDFragment );
+	IDRectangles offset( { { -1, 0.5f, 0, 1, 0.5f }, { -1, 0, 0, 0.5f, 0.5f }, { -1, -0.5f, 0, 0, 0.5f } }, offsetIDShader.get() );
 	IDRectangles plain( { { 0, -1, 1, 1, 0.5f } } );
 
 	std::vector<HitRecord> hits;
@@ -463,7 +516,7 @@ TEST_F( SelectorTest, IDRenderBindsTheShadersOfSetUpsAsIDShaders )
 		selector.loadName( 5 );
 		{
 			Shader::Setup::ScopedBinding binding( offset.setup() );
-			EXPECT_EQ( currentProgram(), GLint( offsetIDShader()->program() ) );
+			EXPECT_EQ( currentProgram(), GLint( offsetIDShader->program() ) );
 			offset.draw( 0 );
 			selector.loadName( 7 );
 			offset.draw( 1 );
@@ -484,6 +537,60 @@ TEST_F( SelectorTest, IDRenderBindsTheShadersOfSetUpsAsIDShaders )
 	EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 6, 1005, 1007, 1009 } ) );
 }
 
+TEST_F( SelectorTest, ABindingPopsOnlyFromThePassItPushedTo )
+{
+	// A binding pops the ID shader it pushed only while its own pass is active: not when it was
+	// made outside any pass, nor once its pass has ended and a later selector (here at the very
+	// same address) is under way. A wrong pop would take the outer binding's shader back while
+	// the inner one draws, marking what it writes.
+	ConstShaderPtr offsetIDShader = new Shader( "", g_offsetIDFragment );
+	Shader::SetupPtr offsetOnly = new Shader::Setup( offsetIDShader );
+	IDRectangles plain( { { -1, -1, 1, 1, 0.5f } } );
+
+	struct Case
+	{
+		const char *name;
+		bool pushedToAnEarlierPass;
+	};
+	const Case cases[] = {
+		{ "a binding made before any pass", false },
+		{ "a binding pushed to a pass that has ended", true },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		std::vector<HitRecord> earlierHits;
+		std::vector<HitRecord> hits;
+		std::optional<Selector> selector;
+		std::unique_ptr<Shader::Setup::ScopedBinding> stale;
+		// Either way the binding puts the default ID shader's program back when it ends, as the
+		// inner binding below needs.
+		if( c.pushedToAnEarlierPass )
+		{
+			selector.emplace( wholeRegion(), Selector::IDRender, earlierHits );
+			stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
+			selector.reset();
+		}
+		else
+		{
+			glUseProgram( Selector::defaultIDShader()->program() );
+			stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
+			glUseProgram( 0 );
+		}
+
+		selector.emplace( wholeRegion(), Selector::IDRender, hits );
+		{
+			Shader::Setup::ScopedBinding outer( *offsetOnly );
+			Shader::Setup::ScopedBinding inner( plain.setup() );
+			stale.reset();
+			selector->loadName( 4 );
+			plain.draw( 0 );
+		}
+		selector.reset();
+		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 4 } ) );
+	}
+}
+
 TEST_F( SelectorTest, IDShadersWithoutTheNameUniformOrOutputAreRefused )
 {
 	struct Case
@@ -493,10 +600,10 @@ TEST_F( SelectorTest, IDShadersWithoutTheNameUniformOrOutputAreRefused )
 		std::string expected;
 	};
 
-	static ConstShaderPtr noOutput = new Shader( "", g_noOutputFragment );
+	ConstShaderPtr noOutput = new Shader( "", g_noOutputFragment );
 	const Case cases[] = {
 		{ "without the uniform", [] { return Shader::constant(); }, "ID shader does not have an vorcelGLNameIn parameter" },
-		{ "without the output", [] { return noOutput.get(); }, "ID shader does not have an vorcelGLNameOut output" },
+		{ "without the output", [&noOutput] { return noOutput.get(); }, "ID shader does not have an vorcelGLNameOut output" },
 	};
 
 	for( const Case &c : cases )

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +73,53 @@ bool startsWith( const std::string &s, const std::string &prefix )
 bool contains( const std::string &s, const std::string &part )
 {
 	return s.find( part ) != std::string::npos;
+}
+
+/// Line `number` (from 1) of the text.
+std::string textLine( const std::string &text, size_t number )
+{
+	size_t start = 0;
+	for( size_t i = 1; i < number && start != std::string::npos; ++i )
+	{
+		start = text.find( '\n', start );
+		start = start == std::string::npos ? start : start + 1;
+	}
+	if( start == std::string::npos )
+	{
+		return std::string();
+	}
+	return text.substr( start, text.find( '\n', start ) - start );
+}
+
+/// The colour the shader draws over a small target.
+Imath::Color4f drawnColour( const ConstShaderPtr &shader )
+{
+	Shader::SetupPtr setup = new Shader::Setup( shader );
+	setup->addVertexAttribute( "vertexP", coveringTriangle() );
+	RenderTarget target;
+	return target.draw( [&] {
+		Shader::Setup::ScopedBinding binding( *setup );
+		glDrawArrays( GL_TRIANGLES, 0, 3 );
+	} );
+}
+
+/// The text of the VorcelGL::Exception that `create` throws, or a failure.
+std::string compileError( ShaderLoader &loader, const std::string &fragment )
+{
+	try
+	{
+		loader.create( "", "", fragment );
+		ADD_FAILURE() << "no exception";
+	}
+	catch( const VorcelGL::Exception &e )
+	{
+		return e.what();
+	}
+	catch( const std::exception &e )
+	{
+		ADD_FAILURE() << "not a compile error: " << e.what();
+	}
+	return std::string();
 }
 
 const std::string g_redFragment = "void main() { gl_FragColor = vec4( 1, 0, 0, 1 ); }";
@@ -374,6 +423,7 @@ TEST_F( ShaderLoaderTest, VersionAndExtensionLinesPassThroughPreprocessing )
 	const std::vector<Case> cases = {
 		{ "version and extension", "#version 120\n#extension GL_ARB_texture_rectangle : enable\n" },
 		{ "version with a profile", "#version 150 compatibility\n" },
+		{ "blanks before the version", "  \t#version 120\n" },
 	};
 
 	const Vorcel::SearchPath noIncludes;
@@ -383,6 +433,142 @@ TEST_F( ShaderLoaderTest, VersionAndExtensionLinesPassThroughPreprocessing )
 		ShaderLoader loader( searchPath( {} ), &noIncludes );
 		ShaderPtr shader = loader.create( "", "", c.header + g_redFragment );
 		EXPECT_TRUE( startsWith( shader->fragmentSource(), c.header ) ) << shader->fragmentSource();
+	}
+}
+
+TEST_F( ShaderLoaderTest, PreprocessedTokensStayApart )
+{
+	// Macros whose values start with a minus, after a minus: valid GLSL, which joined tokens
+	// would turn into a decrement.
+	struct Case
+	{
+		const char *description;
+		std::string fragment;
+		Imath::Color4f expected;
+	};
+	const std::vector<Case> cases = {
+		{
+			"a negative macro negated",
+			"#define NEG -0.5\nvoid main() { gl_FragColor = vec4( -NEG, 0, 0, 1 ); }",
+			Imath::Color4f( 0.5f, 0, 0, 1 )
+		},
+		{
+			"a negative macro subtracted",
+			"#define Y -1.0\nvoid main() { float b = -0.75; gl_FragColor = vec4( 0, b-Y, 0, 1 ); }",
+			Imath::Color4f( 0, 0.25f, 0, 1 )
+		},
+		{
+			"a function-like macro of a negative argument",
+			"#define HALF( x ) x*0.5\nvoid main() { gl_FragColor = vec4( 0, 0, -HALF( -1.0 ), 1 ); }",
+			Imath::Color4f( 0, 0, 0.5f, 1 )
+		},
+	};
+
+	const Vorcel::SearchPath noIncludes;
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		ShaderLoader loader( searchPath( {} ), &noIncludes );
+		ShaderPtr shader;
+		ASSERT_NO_THROW( shader = loader.create( "", "", c.fragment ) );
+		const Imath::Color4f colour = drawnColour( shader );
+		for( int i = 0; i < 4; ++i )
+		{
+			EXPECT_NEAR( colour[i], c.expected[i], 0.01f ) << "channel " << i << " of " << shader->fragmentSource();
+		}
+	}
+}
+
+TEST_F( ShaderLoaderTest, PreprocessingKeepsEveryLineWhereTheCompilerCountsIt )
+{
+	// Directives, comments and skipped blocks vanish from the output, but what follows them must
+	// stay on its line, so that a compile error names the line of the source it is on. Errors in
+	// included files are named by the source number the added text assigns to each file.
+	m_directory.write( "include/three.h", "// one\n/* two */\nfloat wrongInclude = nonsense;\n" );
+	const std::string fragment =
+		"#version 120\n"                         // 1
+		"// a comment\n"                         // 2
+		"/* a comment\n"                         // 3
+		"   of two lines */\n"                   // 4
+		"#define COLOUR vec4( 1 )\n"             // 5
+		"#if 0\n"                                // 6
+		"float skipped;\n"                       // 7
+		"#endif\n"                               // 8
+		"#include \"three.h\"\n"               // 9
+		"\n"                                     // 10
+		"void main() { gl_FragColor = COLOUR; }\n" // 11
+		"float wrongMain = nonsense;\n";         // 12
+
+	const Vorcel::SearchPath includePaths = searchPath( { m_directory.path() / "include" } );
+	ShaderLoader loader( searchPath( {} ), &includePaths );
+	const std::string error = compileError( loader, fragment );
+	// Mesa names source string and line as "source:line(column)"; the lines of the first included
+	// file count from 100000, as the text added to the compiler's says.
+	EXPECT_TRUE( contains( error, "0:12(" ) ) << error;
+	EXPECT_TRUE( contains( error, "0:100003(" ) ) << error;
+	const std::string included = ( m_directory.path() / "include" / "three.h" ).string();
+	EXPECT_TRUE( contains( error, "\n<Fragment Shader> line 100000 + N is line N of \"" + included + "\"." ) ) << error;
+
+	// Without the errors the output keeps the main text's lines where they were.
+	m_directory.write( "include/three.h", "// one\n/* two */\nfloat fromInclude = 1.0;\n" );
+	ShaderLoader fixedLoader( searchPath( {} ), &includePaths );
+	ShaderPtr shader = fixedLoader.create( "", "", fragment.substr( 0, fragment.rfind( "float wrongMain" ) ) + "float fromMain = 1.0;\n" );
+	const std::string text = shader->fragmentSource();
+	EXPECT_EQ( textLine( text, 1 ), "#version 120" );
+	EXPECT_TRUE( contains( textLine( text, 11 ), "gl_FragColor = vec4( 1 );" ) ) << text;
+	EXPECT_TRUE( contains( textLine( text, 12 ), "float fromMain = 1.0;" ) ) << text;
+}
+
+TEST_F( ShaderLoaderTest, GLSLDirectivesReachTheCompiler )
+{
+	const Vorcel::SearchPath noIncludes;
+
+	// Pragmas are the compiler's.
+	{
+		ShaderLoader loader( searchPath( {} ), &noIncludes );
+		ShaderPtr shader = loader.create( "", "", "#pragma optimize(off)\n#pragma STDGL invariant(all)\n" + g_redFragment );
+		EXPECT_TRUE( contains( shader->fragmentSource(), "#pragma optimize(off)\n" ) ) << shader->fragmentSource();
+		EXPECT_TRUE( contains( shader->fragmentSource(), "#pragma STDGL invariant(all)\n" ) ) << shader->fragmentSource();
+		EXPECT_EQ( drawnColour( shader ), Imath::Color4f( 1, 0, 0, 1 ) );
+	}
+
+	// "#line" renumbers the lines the compiler reports, in both of its forms and by the rule of
+	// each GLSL version: the compiler must report what it reports for the text unpreprocessed.
+	const std::vector<std::string> versions = { "#version 120\n", "#version 330 compatibility\n" };
+	const std::vector<std::string> directives = { "#line 40\n", "#line 7 3\n", "\n\n#line 2\n", "  #  line 5\n" };
+	for( const auto &version : versions )
+	{
+		for( const auto &directive : directives )
+		{
+			SCOPED_TRACE( version + directive );
+			const std::string fragment = version + "\n" + directive + "float wrong = nonsense;\n" + g_redFragment;
+			ShaderLoader plainLoader( searchPath( {} ) );
+			const std::string expected = compileError( plainLoader, fragment );
+			ShaderLoader loader( searchPath( {} ), &noIncludes );
+			EXPECT_EQ( compileError( loader, fragment ), expected );
+			EXPECT_TRUE( contains( expected, "nonsense" ) ) << expected;
+		}
+	}
+}
+
+TEST_F( ShaderLoaderTest, IncludesWithAngleBracketsAndWithoutAFinalNewlineAreRead )
+{
+	// Hosts write include files without a final newline; the file reads as if it had one.
+	m_directory.write( "include/Colour.h", "#define COLOUR vec4( 0, 1, 0, 1 )" );
+	m_directory.write( "include/Main.h", "void main() { gl_FragColor = COLOUR; }" );
+	const Vorcel::SearchPath includePaths = searchPath( { m_directory.path() / "include" } );
+
+	const std::vector<std::string> includes = {
+		"#include \"Colour.h\"\n#include \"Main.h\"\n",
+		"#include <Colour.h>\n#include <Main.h>\n",
+	};
+	for( const auto &include : includes )
+	{
+		SCOPED_TRACE( include );
+		ShaderLoader loader( searchPath( {} ), &includePaths );
+		ShaderPtr shader;
+		ASSERT_NO_THROW( shader = loader.create( "", "", include + "float after = 1.0;\n" ) );
+		EXPECT_EQ( drawnColour( shader ), Imath::Color4f( 0, 1, 0, 1 ) );
 	}
 }
 
@@ -406,11 +592,6 @@ TEST_F( ShaderLoaderTest, PreprocessingErrorsNameTheStageAndLine )
 		{
 			"a blank between the # and version", "", "# version 120\n" + g_redFragment,
 			"Error during preprocessing : <Fragment Shader> line 1 : error: ill formed preprocessor directive: # version 120"
-		},
-		{
-			// Only a line that begins with the "#" itself is handed on.
-			"a blank before the # of a version", "", "  #version 120\n" + g_redFragment,
-			"Error during preprocessing : <Fragment Shader> line 1 : error: ill formed preprocessor directive:   #version 120"
 		},
 		{
 			"an unknown directive in the vertex stage", "\n\n#vertexonly\n" + vertexBody, g_redFragment,
@@ -853,7 +1034,8 @@ TEST_F( DefaultShaderLoaderDeathTest, EnvironmentDecidesPathsAndPreprocessing )
 	// "@" stands for the test's directory.
 	const std::vector<Case> cases = {
 		{ "nothing set", nullptr, nullptr, false, false },
-		{ "shader paths only", "/nonexistent:@", nullptr, true, false },
+		// Preprocessed all the same: the built-in sources include the library's GLSL files.
+		{ "shader paths only", "/nonexistent:@", nullptr, true, true },
 		{ "include paths set but empty", "@", "", true, true },
 		{ "include paths set", "@", "@", true, true },
 	};
@@ -869,7 +1051,7 @@ TEST_F( DefaultShaderLoaderDeathTest, EnvironmentDecidesPathsAndPreprocessing )
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( c.description );
-		auto child = [&] {
+		const auto setEnvironment = [&] {
 			for( const auto &variable : { std::make_pair( "VORCELGL_SHADER_PATHS", c.shaderPaths ), std::make_pair( "VORCELGL_SHADER_INCLUDE_PATHS", c.includePaths ) } )
 			{
 				if( variable.second )
@@ -881,6 +1063,13 @@ TEST_F( DefaultShaderLoaderDeathTest, EnvironmentDecidesPathsAndPreprocessing )
 					unsetenv( variable.first );
 				}
 			}
+		};
+		// Also set before the child starts: the fixture may ask for the default loader before the
+		// test body runs in the child.
+		setEnvironment();
+
+		auto child = [&] {
+			setEnvironment();
 
 			CapturedMessages messages;
 			ShaderLoaderPtr loader = ShaderLoader::defaultShaderLoader();
@@ -905,6 +1094,83 @@ TEST_F( DefaultShaderLoaderDeathTest, EnvironmentDecidesPathsAndPreprocessing )
 			std::exit( 0 );
 		};
 		EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
+	}
+	unsetenv( "VORCELGL_SHADER_PATHS" );
+	unsetenv( "VORCELGL_SHADER_INCLUDE_PATHS" );
+}
+
+TEST_F( DefaultShaderLoaderDeathTest, LambertCompilesFromTheLibrarysGLSLFilesAfterTheVariablesDirectories )
+{
+	// The variable's directory holds a ColorAlgo.h of its own, which must win over the library's.
+	const std::string colorAlgo = std::string( VORCELGL_SOURCE_DIR ) + "/glsl/VorcelGL/ColorAlgo.h";
+	std::ifstream original( colorAlgo.c_str() );
+	ASSERT_TRUE( original.is_open() ) << colorAlgo;
+	const std::string originalText( ( std::istreambuf_iterator<char>( original ) ), std::istreambuf_iterator<char>() );
+	m_directory.write( "VorcelGL/ColorAlgo.h", "const float environmentColorAlgo = 1.0;\n" + originalText );
+
+	struct Case
+	{
+		const char *description;
+		bool includePathsSet;
+		bool fromEnvironment;
+	};
+	const std::vector<Case> cases = {
+		{ "no variable set", false, false },
+		{ "the variable naming a directory", true, true },
+	};
+
+	const std::string directory = m_directory.path().string();
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		// Set before the child starts, so that it holds whenever the child first asks for the
+		// default loader, and given back afterwards.
+		const auto setEnvironment = [&directory]( bool includePathsSet ) {
+			unsetenv( "VORCELGL_SHADER_PATHS" );
+			if( includePathsSet )
+			{
+				setenv( "VORCELGL_SHADER_INCLUDE_PATHS", directory.c_str(), 1 );
+			}
+			else
+			{
+				unsetenv( "VORCELGL_SHADER_INCLUDE_PATHS" );
+			}
+		};
+		const char *previous = std::getenv( "VORCELGL_SHADER_INCLUDE_PATHS" );
+		const std::string previousValue = previous ? previous : "";
+		setEnvironment( c.includePathsSet );
+
+		auto child = [&] {
+			setEnvironment( c.includePathsSet );
+			ShaderPtr shader;
+			try
+			{
+				shader = ShaderLoader::defaultShaderLoader()->create( "", "", Shader::lambertFragmentSource() );
+			}
+			catch( const std::exception &e )
+			{
+				std::fprintf( stderr, "%s\n", e.what() );
+				std::exit( 1 );
+			}
+			const bool fromEnvironment = contains( shader->fragmentSource(), "environmentColorAlgo" );
+			if( !shader->program() || fromEnvironment != c.fromEnvironment )
+			{
+				std::fprintf( stderr, "program %u, from the environment %d\n", shader->program(), int( fromEnvironment ) );
+				std::exit( 1 );
+			}
+			std::fprintf( stderr, "ok\n" );
+			std::exit( 0 );
+		};
+		EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
+
+		if( previous )
+		{
+			setenv( "VORCELGL_SHADER_INCLUDE_PATHS", previousValue.c_str(), 1 );
+		}
+		else
+		{
+			unsetenv( "VORCELGL_SHADER_INCLUDE_PATHS" );
+		}
 	}
 }
 

@@ -76,17 +76,27 @@ class ShaderSetupTest : public GLTest
 
 	protected :
 
-		static ConstShaderPtr uniformsShader()
+		// Made once per test, and gone with it.
+		ConstShaderPtr uniformsShader()
 		{
-			static ConstShaderPtr g_shader = new Shader( g_uniformsVertex, g_passFragment );
-			return g_shader;
+			if( !m_uniformsShader )
+			{
+				m_uniformsShader = new Shader( g_uniformsVertex, g_passFragment );
+			}
+			return m_uniformsShader;
 		}
 
-		static ConstShaderPtr attributesShader()
+		ConstShaderPtr attributesShader()
 		{
-			static ConstShaderPtr g_shader = new Shader( g_attributesVertex, g_passFragment );
-			return g_shader;
+			if( !m_attributesShader )
+			{
+				m_attributesShader = new Shader( g_attributesVertex, g_passFragment );
+			}
+			return m_attributesShader;
 		}
+
+		ConstShaderPtr m_uniformsShader;
+		ConstShaderPtr m_attributesShader;
 
 		// The numbers the uniform holds now: `count` of them, from element `element`.
 		static std::vector<float> uniformValue( const Shader *shader, const std::string &name, size_t count, int element = 0 )

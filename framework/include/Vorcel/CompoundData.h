@@ -3,6 +3,7 @@
 
 #include "Vorcel/CompoundMembers.h"
 #include "Vorcel/Exception.h"
+#include "Vorcel/Export.h"
 #include "Vorcel/TypedData.h"
 
 #include "boost/format.hpp"
@@ -26,7 +27,7 @@ struct TypedDataIdentity<CompoundDataMap>
 };
 
 template<>
-struct DataValue<CompoundDataMap>
+struct VORCEL_API DataValue<CompoundDataMap>
 {
 	typedef NotNumeric Base;
 	static constexpr bool isVector = false;
@@ -39,7 +40,7 @@ struct DataValue<CompoundDataMap>
 } // namespace Detail
 
 /// Data made of named data, in name order. Copies are deep.
-class CompoundData : public TypedData<CompoundDataMap>
+class VORCEL_API CompoundData : public TypedData<CompoundDataMap>
 {
 
 	public :

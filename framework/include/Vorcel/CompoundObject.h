@@ -3,6 +3,7 @@
 
 #include "Vorcel/CompoundMembers.h"
 #include "Vorcel/Exception.h"
+#include "Vorcel/Export.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/Object.h"
 
@@ -14,7 +15,7 @@ namespace Vorcel
 {
 
 /// Named objects of any kind, in name order. Copies are deep.
-class CompoundObject : public Object
+class VORCEL_API CompoundObject : public Object
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCEL_COMPOUNDPARAMETER_H
 #define VORCEL_COMPOUNDPARAMETER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Parameter.h"
 
 #include <map>
@@ -12,7 +13,7 @@ namespace Vorcel
 
 /// A parameter made of named child parameters. Its value is a CompoundObject
 /// holding each child's value under the child's name.
-class CompoundParameter : public Parameter
+class VORCEL_API CompoundParameter : public Parameter
 {
 
 	public :

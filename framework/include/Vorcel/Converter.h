@@ -1,6 +1,7 @@
 #ifndef VORCEL_CONVERTER_H
 #define VORCEL_CONVERTER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Parameterised.h"
 
 namespace Vorcel
@@ -8,7 +9,7 @@ namespace Vorcel
 
 /// Base of every converter: a Parameterised object that makes one kind of object
 /// from another.
-class Converter : public Parameterised
+class VORCEL_API Converter : public Parameterised
 {
 
 	public :

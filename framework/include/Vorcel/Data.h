@@ -1,13 +1,14 @@
 #ifndef VORCEL_DATA_H
 #define VORCEL_DATA_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Object.h"
 
 namespace Vorcel
 {
 
 /// Base of all data: typed values, arrays and compounds of them.
-class Data : public Object
+class VORCEL_API Data : public Object
 {
 
 	public :
@@ -23,8 +24,8 @@ VORCEL_DECLAREPTR( Data )
 
 /// The contiguous base elements of numeric data (the floats of V3f vector data, the
 /// 16 doubles of M44d data). Throws InvalidArgumentException for other data.
-const void *address( const Data *data );
-void *address( Data *data );
+VORCEL_API const void *address( const Data *data );
+VORCEL_API void *address( Data *data );
 
 } // namespace Vorcel
 

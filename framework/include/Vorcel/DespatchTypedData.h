@@ -2,6 +2,7 @@
 #define VORCEL_DESPATCHTYPEDDATA_H
 
 #include "Vorcel/Exception.h"
+#include "Vorcel/Export.h"
 #include "Vorcel/TypeTraits.h"
 #include "Vorcel/TypedData.h"
 
@@ -13,7 +14,7 @@ namespace Vorcel
 {
 
 /// Gives the functor's default result (0, null, or nothing) for data that fails the trait.
-struct DespatchTypedDataIgnoreError
+struct VORCEL_API DespatchTypedDataIgnoreError
 {
 	template<class T, class F>
 	typename F::ReturnType operator()( const T *data, const F &functor )
@@ -26,7 +27,7 @@ namespace Detail
 {
 
 /// Throws for data that fails the trait.
-struct DespatchTypedDataExceptionError
+struct VORCEL_API DespatchTypedDataExceptionError
 {
 	template<class T, class F>
 	typename F::ReturnType operator()( const T *data, const F &functor )

@@ -1,6 +1,8 @@
 #ifndef VORCEL_EXCEPTION_H
 #define VORCEL_EXCEPTION_H
 
+#include "Vorcel/Export.h"
+
 #include <exception>
 #include <string>
 
@@ -8,7 +10,7 @@ namespace Vorcel
 {
 
 /// The framework's exception: `what()` is exactly the text given, with no prefix.
-class Exception : public std::exception
+class VORCEL_API Exception : public std::exception
 {
 
 	public :
@@ -27,7 +29,7 @@ class Exception : public std::exception
 
 };
 
-class InvalidArgumentException : public Exception
+class VORCEL_API InvalidArgumentException : public Exception
 {
 
 	public :
@@ -37,7 +39,7 @@ class InvalidArgumentException : public Exception
 
 };
 
-class IOException : public Exception
+class VORCEL_API IOException : public Exception
 {
 
 	public :

@@ -2,6 +2,7 @@
 #define VORCEL_FROMCORECONVERTER_H
 
 #include "Vorcel/Converter.h"
+#include "Vorcel/Export.h"
 
 namespace Vorcel
 {
@@ -10,7 +11,7 @@ class ObjectParameter;
 
 /// Base of converters from framework objects to something else. The object to
 /// convert is the value of the "src" parameter.
-class FromCoreConverter : public Converter
+class VORCEL_API FromCoreConverter : public Converter
 {
 
 	public :

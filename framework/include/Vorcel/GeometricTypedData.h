@@ -5,6 +5,7 @@
 #ifndef VORCEL_GEOMETRICTYPEDDATA_H
 #define VORCEL_GEOMETRICTYPEDDATA_H
 
+#include "Vorcel/Export.h"
 namespace Vorcel
 {
 
@@ -27,7 +28,7 @@ enum Interpretation
 /// Typed data of points, normals, vectors, colours or texture coordinates: the
 /// interpretation travels with the values and is part of equality and the hash.
 template<class T>
-class GeometricTypedData : public TypedData<T>
+class VORCEL_API GeometricTypedData : public TypedData<T>
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCEL_INTERNEDSTRING_H
 #define VORCEL_INTERNEDSTRING_H
 
+#include "Vorcel/Export.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -12,7 +14,7 @@ namespace Vorcel
 /// A string kept once per process: equal texts give one value, so copies and
 /// comparisons for equality are a pointer's cost. The texts live until the
 /// process ends. Construction is thread-safe.
-class InternedString
+class VORCEL_API InternedString
 {
 
 	public :
@@ -71,7 +73,7 @@ class InternedString
 
 };
 
-std::ostream &operator<<( std::ostream &o, const InternedString &s );
+VORCEL_API std::ostream &operator<<( std::ostream &o, const InternedString &s );
 
 inline size_t hash_value( const InternedString &s )
 {

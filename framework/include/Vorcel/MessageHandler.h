@@ -1,6 +1,7 @@
 #ifndef VORCEL_MESSAGEHANDLER_H
 #define VORCEL_MESSAGEHANDLER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/RefCounted.h"
 
 #include "boost/format.hpp"
@@ -26,19 +27,19 @@ enum Level
 };
 
 /// "ERROR", "WARNING", "INFO", "DEBUG", "INVALID".
-const char *levelAsString( Level level );
+VORCEL_API const char *levelAsString( Level level );
 
 } // namespace Msg
 
 /// Sends a message to the current handler. Never throws: a handler's exception is swallowed.
-void msg( Msg::Level level, const std::string &context, const std::string &message );
-void msg( Msg::Level level, const std::string &context, const boost::format &message );
+VORCEL_API void msg( Msg::Level level, const std::string &context, const std::string &message );
+VORCEL_API void msg( Msg::Level level, const std::string &context, const boost::format &message );
 
 class MessageHandler;
 VORCEL_DECLAREPTR( MessageHandler )
 
 /// Receives messages. Handlers may be called from any thread at once.
-class MessageHandler : public RefCounted
+class VORCEL_API MessageHandler : public RefCounted
 {
 
 	public :
@@ -67,7 +68,7 @@ class MessageHandler : public RefCounted
 };
 
 /// Keeps every message it is given, for tests to inspect. Thread-safe.
-class CapturingMessageHandler : public MessageHandler
+class VORCEL_API CapturingMessageHandler : public MessageHandler
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCEL_MODIFYOP_H
 #define VORCEL_MODIFYOP_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Op.h"
 #include "Vorcel/TypedParameter.h"
 
@@ -9,7 +10,7 @@ namespace Vorcel
 
 /// An operation that changes an object: its input, or a copy of the input when the
 /// "copyInput" parameter is on (the default). The result is the changed object.
-class ModifyOp : public Op
+class VORCEL_API ModifyOp : public Op
 {
 
 	public :

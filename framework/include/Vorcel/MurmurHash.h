@@ -1,6 +1,7 @@
 #ifndef VORCEL_MURMURHASH_H
 #define VORCEL_MURMURHASH_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/InternedString.h"
 
 #include "Imath/ImathBox.h"
@@ -37,10 +38,12 @@ template<class T> struct IsHashedAsBytes<Imath::Quat<T>> : IsHashedAsBytes<T> {}
 
 } // namespace Detail
 
-/// A 128-bit hash, built by appending values. Every append is one MurmurHash3
-/// (x64, 128 bit) pass over the value's bytes, seeded with the hash so far, so
-/// the order of appends matters. Strings append their length, then their bytes.
-class MurmurHash
+/// A 128-bit hash, built by appending values. Every append is one XXH3-128 pass
+/// (xxHash) over the value's bytes, seeded with the first word of the hash so far and
+/// folded with its second, so the order of appends matters; on a fresh hash one pass
+/// gives XXH3-128 with seed 0 (low word first). An append of no bytes changes nothing.
+/// Strings append their length, then their bytes. The name is the class's first one.
+class VORCEL_API MurmurHash
 {
 
 	public :
@@ -153,7 +156,7 @@ class MurmurHash
 
 };
 
-std::ostream &operator<<( std::ostream &o, const MurmurHash &hash );
+VORCEL_API std::ostream &operator<<( std::ostream &o, const MurmurHash &hash );
 
 } // namespace Vorcel
 

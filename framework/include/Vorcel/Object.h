@@ -1,6 +1,7 @@
 #ifndef VORCEL_OBJECT_H
 #define VORCEL_OBJECT_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/MurmurHash.h"
 #include "Vorcel/RunTimeTyped.h"
 
@@ -23,7 +24,7 @@ VORCEL_DECLAREPTR( Object )
 
 /// Base of the framework's value objects: deep copies, content hashes, equality
 /// and memory accounting.
-class Object : public RunTimeTyped
+class VORCEL_API Object : public RunTimeTyped
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCEL_OBJECTPARAMETER_H
 #define VORCEL_OBJECTPARAMETER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Parameter.h"
 
 #include <vector>
@@ -10,7 +11,7 @@ namespace Vorcel
 
 /// A parameter whose value is any object that is an instance of one of the
 /// accepted types (derived types included).
-class ObjectParameter : public Parameter
+class VORCEL_API ObjectParameter : public Parameter
 {
 
 	public :

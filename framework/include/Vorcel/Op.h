@@ -1,6 +1,7 @@
 #ifndef VORCEL_OP_H
 #define VORCEL_OP_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Object.h"
 #include "Vorcel/Parameterised.h"
 
@@ -10,7 +11,7 @@ namespace Vorcel
 class CompoundObject;
 
 /// An operation run on the values of its parameters.
-class Op : public Parameterised
+class VORCEL_API Op : public Parameterised
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCEL_PARAMETER_H
 #define VORCEL_PARAMETER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/Object.h"
 
@@ -17,7 +18,7 @@ VORCEL_DECLAREPTR( Parameter )
 
 /// A named, described value of a Parameterised object, with a default value,
 /// optional named presets, and validation of the values it is given.
-class Parameter : public RunTimeTyped
+class VORCEL_API Parameter : public RunTimeTyped
 {
 
 	public :

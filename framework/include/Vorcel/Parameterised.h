@@ -1,6 +1,7 @@
 #ifndef VORCEL_PARAMETERISED_H
 #define VORCEL_PARAMETERISED_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/RunTimeTyped.h"
 
 #include <string>
@@ -13,7 +14,7 @@ VORCEL_DECLAREPTR( CompoundParameter )
 
 /// Base of everything that is controlled by parameters: converters, operations,
 /// readers and writers. The parameters live in one unnamed CompoundParameter.
-class Parameterised : public RunTimeTyped
+class VORCEL_API Parameterised : public RunTimeTyped
 {
 
 	public :

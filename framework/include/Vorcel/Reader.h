@@ -1,6 +1,7 @@
 #ifndef VORCEL_READER_H
 #define VORCEL_READER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Object.h"
 #include "Vorcel/Parameterised.h"
 #include "Vorcel/TypedParameter.h"
@@ -18,7 +19,7 @@ VORCEL_DECLAREPTR( Reader )
 
 /// Reads an object from a file. Concrete readers register the file-name extensions
 /// they handle, and `create` picks one by the extension of the file name.
-class Reader : public Parameterised
+class VORCEL_API Reader : public Parameterised
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCEL_REFCOUNTED_H
 #define VORCEL_REFCOUNTED_H
 
+#include "Vorcel/Export.h"
+
 #include "boost/intrusive_ptr.hpp"
 #include "boost/noncopyable.hpp"
 
@@ -21,7 +23,7 @@ struct UncountedPin;
 
 /// Base of every shared object: an atomic intrusive count, 0 at construction,
 /// the object deleted when the last reference is released.
-class RefCounted : boost::noncopyable
+class VORCEL_API RefCounted : boost::noncopyable
 {
 
 	public :
@@ -86,7 +88,7 @@ namespace Detail
 /// Keeps an object that nobody holds through a counted pointer (count 0) alive
 /// while a counted pointer to it is taken and dropped, as the typed-data
 /// dispatch does around its functor call.
-struct UncountedPin : boost::noncopyable
+struct VORCEL_API UncountedPin : boost::noncopyable
 {
 	explicit UncountedPin( const RefCounted *object )
 		:	m_object( object && object->refCount() == 0 ? object : nullptr )

@@ -1,6 +1,7 @@
 #ifndef VORCEL_RUNTIMETYPED_H
 #define VORCEL_RUNTIMETYPED_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/RefCounted.h"
 #include "Vorcel/TypeIds.h"
 
@@ -11,7 +12,7 @@ namespace Vorcel
 
 /// Base of every class with a run-time type: an id, a name and a base type,
 /// entered once per class into a process-wide registry at load time.
-class RunTimeTyped : public RefCounted
+class VORCEL_API RunTimeTyped : public RefCounted
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCEL_SEARCHPATH_H
 #define VORCEL_SEARCHPATH_H
 
+#include "Vorcel/Export.h"
+
 #include "boost/filesystem/path.hpp"
 
 #include <list>
@@ -10,7 +12,7 @@ namespace Vorcel
 {
 
 /// An ordered list of directories in which files are looked for, first to last.
-class SearchPath
+class VORCEL_API SearchPath
 {
 
 	public :

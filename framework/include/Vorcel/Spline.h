@@ -2,6 +2,7 @@
 #define VORCEL_SPLINE_H
 
 #include "Vorcel/CubicBasis.h"
+#include "Vorcel/Export.h"
 
 #include "Imath/ImathColor.h"
 
@@ -15,7 +16,7 @@ namespace Vorcel
 /// windows of four points, `basis.step` apart, make the segments; within a segment
 /// x(t) is solved for t, which assumes x grows along the segment.
 template<class X, class Y>
-class Spline
+class VORCEL_API Spline
 {
 
 	public :

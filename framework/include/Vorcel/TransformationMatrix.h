@@ -1,6 +1,8 @@
 #ifndef VORCEL_TRANSFORMATIONMATRIX_H
 #define VORCEL_TRANSFORMATIONMATRIX_H
 
+#include "Vorcel/Export.h"
+
 #include "Imath/ImathMatrix.h"
 #include "Imath/ImathQuat.h"
 #include "Imath/ImathVec.h"
@@ -12,7 +14,7 @@ namespace Vorcel
 /// piece by piece. Every field is made of T alone: the whole value is a contiguous
 /// run of 28 T's.
 template<class T>
-class TransformationMatrix
+class VORCEL_API TransformationMatrix
 {
 
 	public :

@@ -2,6 +2,7 @@
 #define VORCEL_TYPEDDATA_H
 
 #include "Vorcel/Data.h"
+#include "Vorcel/Export.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/Spline.h"
 #include "Vorcel/TransformationMatrix.h"
@@ -229,7 +230,7 @@ struct TypedDataIdentity;
 /// Data holding one value of type T. Every instance in use is one of the classes
 /// listed at the end of this file (or CompoundData), with its own type id and name.
 template<class T>
-class TypedData : public Data
+class VORCEL_API TypedData : public Data
 {
 
 	public :
@@ -487,6 +488,15 @@ VORCEL_FOR_EACH_TYPEDDATA( VORCEL_TYPEDDATA_IDENTITY )
 VORCEL_FOR_EACH_TYPEDDATA( VORCEL_TYPEDDATA_TYPEDEF )
 
 #undef VORCEL_TYPEDDATA_TYPEDEF
+
+// Each class's registration is a specialisation defined in the library; it has to be declared
+// before the extern instantiations below, which would otherwise refer to the generic member.
+#define VORCEL_TYPEDDATA_REGISTRATION( NAME, VALUETYPE, TEMPLATE ) \
+	template<> const RunTimeTyped::TypeDescription<TypedData<VALUETYPE>> TypedData<VALUETYPE>::g_typeDescription;
+
+VORCEL_FOR_EACH_TYPEDDATA( VORCEL_TYPEDDATA_REGISTRATION )
+
+#undef VORCEL_TYPEDDATA_REGISTRATION
 
 // Instantiated once, in the library.
 #define VORCEL_TYPEDDATA_EXTERN( NAME, VALUETYPE, TEMPLATE ) \

@@ -1,6 +1,7 @@
 #ifndef VORCEL_TYPEDPARAMETER_H
 #define VORCEL_TYPEDPARAMETER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Parameter.h"
 #include "Vorcel/TypedData.h"
 
@@ -40,7 +41,7 @@ struct TypedParameterIdentity;
 /// A parameter whose value is typed data holding a T. The numeric kinds (int,
 /// float, double) may also limit their values to a closed range.
 template<class T>
-class TypedParameter : public Parameter
+class VORCEL_API TypedParameter : public Parameter
 {
 
 	public :
@@ -116,6 +117,8 @@ class TypedParameter : public Parameter
 	} \
 	typedef TypedParameter<VALUETYPE> NAME; \
 	VORCEL_DECLAREPTR( NAME ) \
+	/* The registration is specialised in the library, declared before the extern instantiation. */ \
+	template<> const Vorcel::RunTimeTyped::TypeDescription<NAME> NAME::g_typeDescription; \
 	extern template class TypedParameter<VALUETYPE>;
 
 VORCEL_FOR_EACH_TYPEDPARAMETER( VORCEL_TYPEDPARAMETER_DECLARE )

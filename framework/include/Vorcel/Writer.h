@@ -1,6 +1,7 @@
 #ifndef VORCEL_WRITER_H
 #define VORCEL_WRITER_H
 
+#include "Vorcel/Export.h"
 #include "Vorcel/Object.h"
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/Parameterised.h"
@@ -19,7 +20,7 @@ VORCEL_DECLAREPTR( Writer )
 
 /// Writes an object to a file. Concrete writers register the file-name extensions
 /// they handle, and `create` picks one by the extension of the file name.
-class Writer : public Parameterised
+class VORCEL_API Writer : public Parameterised
 {
 
 	public :

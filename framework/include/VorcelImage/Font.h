@@ -1,6 +1,7 @@
 #ifndef VORCELIMAGE_FONT_H
 #define VORCELIMAGE_FONT_H
 
+#include "VorcelImage/Export.h"
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "Imath/ImathBox.h"
@@ -19,7 +20,7 @@ namespace VorcelImage
 /// Control codes (0 to 31 and 127) leave their cells dark; a printable code the
 /// font lacks shows its missing-character glyph. Glyphs are those of the scene
 /// library's font of the same file, so sprites and glyph meshes agree.
-class Font : public Vorcel::RefCounted
+class VORCELIMAGE_API Font : public Vorcel::RefCounted
 {
 
 	public :

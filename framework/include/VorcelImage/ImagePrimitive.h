@@ -1,6 +1,8 @@
 #ifndef VORCELIMAGE_IMAGEPRIMITIVE_H
 #define VORCELIMAGE_IMAGEPRIMITIVE_H
 
+#include "VorcelImage/Export.h"
+
 #include "Vorcel/Object.h"
 #include "Vorcel/TypedData.h"
 
@@ -17,7 +19,7 @@ namespace VorcelImage
 /// by row with the top row (data window min.y) first, and a display window that
 /// frames the picture. The data window may lie anywhere, inside the display
 /// window or not; an empty (inverted) data window has no pixels.
-class ImagePrimitive : public Vorcel::Object
+class VORCELIMAGE_API ImagePrimitive : public Vorcel::Object
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELIMAGE_IMAGEREADER_H
 #define VORCELIMAGE_IMAGEREADER_H
 
+#include "VorcelImage/Export.h"
 #include "VorcelImage/TypeIds.h"
 
 #include "Vorcel/Reader.h"
@@ -17,7 +18,7 @@ namespace VorcelImage
 /// are read without colour conversion; colour stored unassociated from alpha (PNG)
 /// comes back multiplied by it, as the ImageWriter takes it. Failures throw
 /// Vorcel::IOException.
-class ImageReader : public Vorcel::Reader
+class VORCELIMAGE_API ImageReader : public Vorcel::Reader
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELIMAGE_IMAGEWRITER_H
 #define VORCELIMAGE_IMAGEWRITER_H
 
+#include "VorcelImage/Export.h"
 #include "VorcelImage/TypeIds.h"
 
 #include "Vorcel/Writer.h"
@@ -27,7 +28,7 @@ namespace VorcelImage
 /// format cannot hold is left out with a Warning; an invalid channel, an empty data
 /// window or nothing to write throws Vorcel::IOException, as does any failure of
 /// OpenImageIO, which also removes the file it had begun.
-class ImageWriter : public Vorcel::Writer
+class VORCELIMAGE_API ImageWriter : public Vorcel::Writer
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCELIMAGE_OPENIMAGEIOALGO_H
 #define VORCELIMAGE_OPENIMAGEIOALGO_H
 
+#include "VorcelImage/Export.h"
+
 #include "OpenImageIO/oiioversion.h"
 
 #include <string>
@@ -20,7 +22,7 @@ namespace OpenImageIOAlgo
 /// Radiance HDR and floating-point pixels, "sRGB" for everything else, integer
 /// pixels being display-referred. The empty name gives the working space,
 /// "linear". Every name returned is one OpenImageIO's colour configuration knows.
-std::string colorSpace( const std::string &fileFormatName, const OIIO::ImageSpec &spec );
+VORCELIMAGE_API std::string colorSpace( const std::string &fileFormatName, const OIIO::ImageSpec &spec );
 
 } // namespace OpenImageIOAlgo
 

@@ -1,6 +1,7 @@
 #ifndef VORCELIMAGE_SPLINETOIMAGE_H
 #define VORCELIMAGE_SPLINETOIMAGE_H
 
+#include "VorcelImage/Export.h"
 #include "VorcelImage/TypeIds.h"
 
 #include "Vorcel/ObjectParameter.h"
@@ -15,7 +16,7 @@ namespace VorcelImage
 /// the bottom row at the end, rows evenly spaced between, each row one value across.
 /// Float splines give channel "Y"; colour splines "R", "G", "B" and, for four
 /// channels, "A". Data and display windows are (0, 0) to resolution - 1.
-class SplineToImage : public Vorcel::Op
+class VORCELIMAGE_API SplineToImage : public Vorcel::Op
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCELSCENE_CAMERA_H
 #define VORCELSCENE_CAMERA_H
 
+#include "VorcelScene/Export.h"
+
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Object.h"
 
@@ -27,7 +29,7 @@ namespace VorcelScene
 ///
 /// Other parameters are kept but not read. The parameters are copied at
 /// construction and checked once, so a camera never changes afterwards.
-class Camera : public Vorcel::Object
+class VORCELSCENE_API Camera : public Vorcel::Object
 {
 
 	public :

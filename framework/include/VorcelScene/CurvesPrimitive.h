@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_CURVESPRIMITIVE_H
 #define VORCELSCENE_CURVESPRIMITIVE_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/Primitive.h"
 
 #include "Vorcel/CubicBasis.h"
@@ -12,7 +13,7 @@ namespace VorcelScene
 
 /// A batch of curves sharing one cubic basis: curve i is a run of
 /// `verticesPerCurve()[i]` consecutive vertices, closed when periodic.
-class CurvesPrimitive : public Primitive
+class VORCELSCENE_API CurvesPrimitive : public Primitive
 {
 
 	public :

@@ -1,6 +1,8 @@
 #ifndef VORCELSCENE_FACEVARYINGPROMOTIONOP_H
 #define VORCELSCENE_FACEVARYINGPROMOTIONOP_H
 
+#include "VorcelScene/Export.h"
+
 #include "Vorcel/ModifyOp.h"
 #include "Vorcel/TypeIds.h"
 
@@ -13,7 +15,7 @@ namespace VorcelScene
 /// indices in corner order. Constant and FaceVarying variables, and variables without
 /// data or interpolation, are left alone. A mesh whose topology or variables do not
 /// hold throws Vorcel::Exception.
-class FaceVaryingPromotionOp : public Vorcel::ModifyOp
+class VORCELSCENE_API FaceVaryingPromotionOp : public Vorcel::ModifyOp
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_FONT_H
 #define VORCELSCENE_FONT_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/MeshPrimitive.h"
 
 #include "Vorcel/RefCounted.h"
@@ -25,7 +26,7 @@ namespace VorcelScene
 ///
 /// Everything is read at construction, so a font is safe to read from several
 /// threads at once; only the kerning factor can change afterwards.
-class Font : public Vorcel::RefCounted
+class VORCELSCENE_API Font : public Vorcel::RefCounted
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_MESHALGO_H
 #define VORCELSCENE_MESHALGO_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/MeshPrimitive.h"
 
 namespace VorcelScene
@@ -18,7 +19,7 @@ namespace MeshAlgo
 /// keep their data and have their indices remapped. Variables without data or
 /// interpolation are passed on as they are. Throws Vorcel::Exception, reading
 /// nothing out of range, when the topology or a variable's size does not hold.
-MeshPrimitivePtr triangulate( const MeshPrimitive *mesh );
+VORCELSCENE_API MeshPrimitivePtr triangulate( const MeshPrimitive *mesh );
 
 } // namespace MeshAlgo
 

@@ -1,6 +1,8 @@
 #ifndef VORCELSCENE_MESHNORMALSOP_H
 #define VORCELSCENE_MESHNORMALSOP_H
 
+#include "VorcelScene/Export.h"
+
 #include "Vorcel/ModifyOp.h"
 #include "Vorcel/TypeIds.h"
 #include "Vorcel/TypedParameter.h"
@@ -15,7 +17,7 @@ namespace VorcelScene
 /// the face's angle at that vertex, normalised. Winding is counter-clockwise about
 /// the normal. A mesh without suitable "P", or whose topology or variables do not
 /// hold, throws Vorcel::Exception.
-class MeshNormalsOp : public Vorcel::ModifyOp
+class VORCELSCENE_API MeshNormalsOp : public Vorcel::ModifyOp
 {
 
 	public :

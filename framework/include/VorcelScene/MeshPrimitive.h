@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_MESHPRIMITIVE_H
 #define VORCELSCENE_MESHPRIMITIVE_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/Primitive.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ struct MeshTopology;
 
 /// A polygon mesh: a vertex count per face and, face after face, the ids of the
 /// vertices each face visits. Every face has at least three vertices.
-class MeshPrimitive : public Primitive
+class VORCELSCENE_API MeshPrimitive : public Primitive
 {
 
 	public :

@@ -1,13 +1,14 @@
 #ifndef VORCELSCENE_POINTSPRIMITIVE_H
 #define VORCELSCENE_POINTSPRIMITIVE_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/Primitive.h"
 
 namespace VorcelScene
 {
 
 /// A cloud of points: every non-constant variable holds one value per point.
-class PointsPrimitive : public Primitive
+class VORCELSCENE_API PointsPrimitive : public Primitive
 {
 
 	public :

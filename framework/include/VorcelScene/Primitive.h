@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_PRIMITIVE_H
 #define VORCELSCENE_PRIMITIVE_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/Exception.h"
@@ -21,7 +22,7 @@ class Renderer;
 
 /// Base of the scene's geometric primitives: a topology defined by the subclass,
 /// plus named primitive variables whose sizes that topology fixes.
-class Primitive : public Vorcel::Object
+class VORCELSCENE_API Primitive : public Vorcel::Object
 {
 
 	public :

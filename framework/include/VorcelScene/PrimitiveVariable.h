@@ -1,6 +1,8 @@
 #ifndef VORCELSCENE_PRIMITIVEVARIABLE_H
 #define VORCELSCENE_PRIMITIVEVARIABLE_H
 
+#include "VorcelScene/Export.h"
+
 #include "Vorcel/TypedData.h"
 
 #include <map>
@@ -12,7 +14,7 @@ namespace VorcelScene
 /// One named value set of a primitive: how it varies over the primitive, its
 /// data, and optionally indices into that data (one index per element of the
 /// interpolation, so that repeated values are stored once).
-struct PrimitiveVariable
+struct VORCELSCENE_API PrimitiveVariable
 {
 
 	enum Interpolation
@@ -53,7 +55,7 @@ struct PrimitiveVariable
 typedef std::map<std::string, PrimitiveVariable> PrimitiveVariableMap;
 
 /// "Constant", "Uniform", ... ("Invalid" for anything unknown): for messages.
-const char *interpolationName( PrimitiveVariable::Interpolation interpolation );
+VORCELSCENE_API const char *interpolationName( PrimitiveVariable::Interpolation interpolation );
 
 } // namespace VorcelScene
 

@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_RENDERER_H
 #define VORCELSCENE_RENDERER_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/CompoundData.h"
@@ -21,7 +22,7 @@ namespace VorcelScene
 /// then a world of attribute and transform blocks, shaders and geometry, and a
 /// renderer turns that into whatever it makes. Every operation is pure; each
 /// renderer says for itself what it does with the calls it cannot honour.
-class Renderer : public Vorcel::RunTimeTyped
+class VORCELSCENE_API Renderer : public Vorcel::RunTimeTyped
 {
 
 	public :

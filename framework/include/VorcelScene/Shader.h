@@ -1,6 +1,8 @@
 #ifndef VORCELSCENE_SHADER_H
 #define VORCELSCENE_SHADER_H
 
+#include "VorcelScene/Export.h"
+
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Object.h"
 
@@ -11,7 +13,7 @@ namespace VorcelScene
 {
 
 /// A named shader of a type ("surface", "displacement", ...) with parameter values.
-class Shader : public Vorcel::Object
+class VORCELSCENE_API Shader : public Vorcel::Object
 {
 
 	public :

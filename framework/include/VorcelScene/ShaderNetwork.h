@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_SHADERNETWORK_H
 #define VORCELSCENE_SHADERNETWORK_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/Shader.h"
 
 #include "Vorcel/InternedString.h"
@@ -13,7 +14,7 @@ namespace VorcelScene
 {
 
 /// Shaders held by handle, one of which is the network's output.
-class ShaderNetwork : public Vorcel::Object
+class VORCELSCENE_API ShaderNetwork : public Vorcel::Object
 {
 
 	public :

@@ -1,6 +1,7 @@
 #ifndef VORCELSCENE_SPHEREPRIMITIVE_H
 #define VORCELSCENE_SPHEREPRIMITIVE_H
 
+#include "VorcelScene/Export.h"
 #include "VorcelScene/Primitive.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace VorcelScene
 
 /// A sphere about the origin, cut to the heights zMin and zMax (as fractions of the
 /// radius, -1 to 1) and swept from 0 to thetaMax degrees about z.
-class SpherePrimitive : public Primitive
+class VORCELSCENE_API SpherePrimitive : public Primitive
 {
 
 	public :

@@ -5,17 +5,48 @@
 
 using namespace Vorcel;
 
+// Inlined, so that the compiler sees the whole of XXH3 and gives it the vector unit the build
+// targets (SSE2 on any x86-64), without a call through a shared library. Its AVX2 loop is compiled
+// besides, for the CPUs that have it; every variant computes the same values.
+#define XXH_INLINE_ALL
+#if defined( __x86_64__ ) && defined( __GNUC__ ) && !defined( __AVX2__ )
+#define XXH_DISPATCH_AVX2 1
+#define XXH_TARGET_AVX2 __attribute__( ( __target__( "avx2" ) ) )
+#define VORCEL_HASH_AVX2
+#endif
+#include "xxhash.h"
+
 namespace
 {
 
-const uint64_t g_c1 = 0x87c37b91114253d5ULL;
-const uint64_t g_c2 = 0x4cf5ad432745937fULL;
+#ifdef VORCEL_HASH_AVX2
 
-inline uint64_t rotl( uint64_t x, int r )
+// Long inputs are where the vector unit counts; short ones take the common path.
+__attribute__( ( __target__( "avx2" ) ) ) XXH128_hash_t hashAVX2( const void *data, size_t bytes, uint64_t seed )
 {
-	return ( x << r ) | ( x >> ( 64 - r ) );
+	if( bytes <= XXH3_MIDSIZE_MAX )
+	{
+		return XXH3_128bits_withSeed( data, bytes, seed );
+	}
+	return XXH3_hashLong_128b_withSeed_internal( data, bytes, seed, XXH3_accumulate_512_avx2, XXH3_scrambleAcc_avx2, XXH3_initCustomSecret_avx2 );
 }
 
+XXH128_hash_t hash128( const void *data, size_t bytes, uint64_t seed )
+{
+	static const bool g_avx2 = __builtin_cpu_supports( "avx2" );
+	return g_avx2 ? hashAVX2( data, bytes, seed ) : XXH3_128bits_withSeed( data, bytes, seed );
+}
+
+#else
+
+XXH128_hash_t hash128( const void *data, size_t bytes, uint64_t seed )
+{
+	return XXH3_128bits_withSeed( data, bytes, seed );
+}
+
+#endif
+
+// MurmurHash3's finaliser: a bijection of 64 bits that leaves 0 at 0.
 inline uint64_t fmix( uint64_t k )
 {
 	k ^= k >> 33;
@@ -26,84 +57,21 @@ inline uint64_t fmix( uint64_t k )
 	return k;
 }
 
-inline uint64_t load64( const unsigned char *p )
-{
-	// memcpy, so that unaligned arrays (char data, strings) are read safely.
-	uint64_t result;
-	std::memcpy( &result, p, sizeof( result ) );
-	return result;
-}
-
-inline uint64_t mixK1( uint64_t k1 )
-{
-	k1 *= g_c1;
-	k1 = rotl( k1, 31 );
-	k1 *= g_c2;
-	return k1;
-}
-
-inline uint64_t mixK2( uint64_t k2 )
-{
-	k2 *= g_c2;
-	k2 = rotl( k2, 33 );
-	k2 *= g_c1;
-	return k2;
-}
-
 } // namespace
 
 MurmurHash &MurmurHash::appendBytes( const void *data, size_t bytes )
 {
-	const unsigned char *p = static_cast<const unsigned char *>( data );
-	const size_t numBlocks = bytes / 16;
-
-	uint64_t h1 = m_h1;
-	uint64_t h2 = m_h2;
-
-	for( size_t i = 0; i < numBlocks; ++i, p += 16 )
+	// Nothing appended, nothing changed: what must count (a length, a type) is appended as a
+	// value of its own.
+	if( !bytes )
 	{
-		h1 ^= mixK1( load64( p ) );
-		h1 = rotl( h1, 27 );
-		h1 += h2;
-		h1 = h1 * 5 + 0x52dce729;
-
-		h2 ^= mixK2( load64( p + 8 ) );
-		h2 = rotl( h2, 31 );
-		h2 += h1;
-		h2 = h2 * 5 + 0x38495ab5;
+		return *this;
 	}
-
-	const size_t tail = bytes & 15;
-	uint64_t k1 = 0;
-	uint64_t k2 = 0;
-	for( size_t i = tail; i > 8; --i )
-	{
-		k2 ^= uint64_t( p[i - 1] ) << ( ( i - 9 ) * 8 );
-	}
-	for( size_t i = std::min<size_t>( tail, 8 ); i > 0; --i )
-	{
-		k1 ^= uint64_t( p[i - 1] ) << ( ( i - 1 ) * 8 );
-	}
-	if( tail > 8 )
-	{
-		h2 ^= mixK2( k2 );
-	}
-	if( tail )
-	{
-		h1 ^= mixK1( k1 );
-	}
-
-	h1 ^= bytes;
-	h2 ^= bytes;
-	h1 += h2;
-	h2 += h1;
-	h1 = fmix( h1 );
-	h2 = fmix( h2 );
-	h1 += h2;
-	h2 += h1;
-
-	m_h1 = h1;
-	m_h2 = h2;
+	// The first word seeds the pass and the second is folded into its result, so neither is lost;
+	// on a fresh hash (both 0) one pass is exactly XXH3-128 with seed 0.
+	const XXH128_hash_t pass = hash128( data, bytes, m_h1 );
+	m_h1 = pass.low64 ^ m_h2;
+	m_h2 = pass.high64 + fmix( m_h2 );
 	return *this;
 }
 

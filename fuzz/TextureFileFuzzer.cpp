@@ -1,0 +1,112 @@
+// Bytes as PNG, TIFF and EXR files read through the texture loader and the framework's image reader.
+//
+// The first byte picks the file's extension, the second the loader's resolution limit (0 for
+// none, otherwise the limit itself, so that small limits walk the generated MIP levels); the rest
+// is the file. A bad file must give the loader's reported failure (a null texture) or an
+// exception with a text, never a crash, and leave no GL error behind.
+
+#include "FuzzGL.h"
+#include "FuzzSupport.h"
+
+#include "VorcelGL/TextureLoader.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/Reader.h"
+
+#include "OpenImageIO/imageio.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+
+using namespace VorcelGLFuzz;
+
+namespace
+{
+
+const char *g_extensions[] = { "png", "tif", "exr" };
+
+void expectText( const Vorcel::Exception &e )
+{
+	if( !*e.what() )
+	{
+		std::cerr << "An exception without a text" << std::endl;
+		std::abort();
+	}
+}
+
+// A header of a few bytes can claim an image of any size, and the readers size their buffers by
+// the header before they find the pixels missing. Such files are a question of memory, not of
+// safety, and would only stop the fuzzer at its memory limit, so they are left out.
+bool claimsTooManyPixels( const boost::filesystem::path &path )
+{
+	const size_t limit = size_t( 1 ) << 22;
+	auto input = OIIO::ImageInput::open( path.string() );
+	if( !input )
+	{
+		return false;
+	}
+	const OIIO::ImageSpec &spec = input->spec();
+	const auto pixels = []( int width, int height ) {
+		return size_t( std::max( width, 0 ) ) * size_t( std::max( height, 0 ) );
+	};
+	return pixels( spec.width, spec.height ) > limit || pixels( spec.full_width, spec.full_height ) > limit || spec.depth > 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize( int *, char *** )
+{
+	silenceMessages();
+	initGL();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size )
+{
+	if( size < 2 )
+	{
+		return 0;
+	}
+	const std::string name = std::string( "texture." ) + g_extensions[data[0] % 3];
+	const int limit = data[1] ? int( data[1] ) : std::numeric_limits<int>::max();
+	const boost::filesystem::path path = scratchDirectory() / name;
+	writeFile( path, data + 2, size - 2 );
+	if( claimsTooManyPixels( path ) )
+	{
+		return 0;
+	}
+
+	{
+		Vorcel::SearchPath searchPath;
+		searchPath.paths.push_back( scratchDirectory() );
+		// A loader per input: it remembers results per name, so a second input would be answered
+		// from the first one's entry.
+		VorcelGL::TextureLoaderPtr loader = new VorcelGL::TextureLoader( searchPath );
+		try
+		{
+			loader->load( name, limit );
+		}
+		catch( const Vorcel::Exception &e )
+		{
+			expectText( e );
+		}
+	}
+	expectNoGLError();
+
+	try
+	{
+		if( Vorcel::ReaderPtr reader = Vorcel::Reader::create( path.string() ) )
+		{
+			reader->read();
+		}
+	}
+	catch( const Vorcel::Exception &e )
+	{
+		expectText( e );
+	}
+
+	boost::filesystem::remove( path );
+	return 0;
+}
