@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for VorcelGL, builds it, then runs the example host or every test.
 #
-#   scripts/vorcelgl.sh example   build and render a frame with the example host
+#   scripts/vorcelgl.sh example   build and render a frame with the example hosts
 #   scripts/vorcelgl.sh test      build and run every test through ctest
 #
 # Missing packages are installed with apt-get; without a DISPLAY a virtual X server is started.
@@ -56,6 +56,7 @@ run() {
 case "$mode" in
 	example)
 		run "$build/examples/vorcelgl-host" "$build/vorcelgl-host.png"
+		run "$build/examples/vorcelgl-renderer-host" "$build/vorcelgl-renderer-host.png" "$build/vorcelgl-renderer-host-depth.exr" "$build/vorcelgl-renderer-host-deferred.png"
 		;;
 	test)
 		run ctest --test-dir "$build" --output-on-failure -j "$jobs"

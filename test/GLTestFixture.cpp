@@ -1,11 +1,16 @@
 #include "GLTestFixture.h"
 
 #include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/FontLoader.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
+#include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/TextureLoader.h"
 #include "VorcelGL/VorcelGL.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 using namespace VorcelGLTest;
@@ -31,12 +36,21 @@ struct GLObjectKind
 	GLboolean (*isObject)( GLuint name );
 };
 
+GLint deleteStatus( PFNGLGETPROGRAMIVPROC get, GLuint name )
+{
+	GLint status = GL_FALSE;
+	get( name, GL_DELETE_STATUS, &status );
+	return status;
+}
+
 // The GLEW entry points are variables set by glewInit, hence the lambdas.
 const GLObjectKind g_objectKinds[] = {
 	{ "buffer", []( GLuint n ) { return glIsBuffer( n ); } },
 	{ "texture", []( GLuint n ) { return glIsTexture( n ); } },
-	{ "program", []( GLuint n ) { return glIsProgram( n ); } },
-	{ "shader", []( GLuint n ) { return glIsShader( n ); } },
+	// A program or shader the library has deleted can outlive the call while GL still uses it
+	// (Mesa keeps the last program drawn with): deleted is gone, as far as the library goes.
+	{ "program", []( GLuint n ) { return GLboolean( glIsProgram( n ) && !deleteStatus( glGetProgramiv, n ) ); } },
+	{ "shader", []( GLuint n ) { return GLboolean( glIsShader( n ) && !deleteStatus( glGetShaderiv, n ) ); } },
 	{ "frame buffer", []( GLuint n ) { return glIsFramebuffer( n ); } },
 	{ "render buffer", []( GLuint n ) { return glIsRenderbuffer( n ); } },
 };
@@ -149,6 +163,53 @@ std::vector<std::string> GLObjectSnapshot::createdSince( const GLObjectSnapshot 
 	return result;
 }
 
+GLObjectSnapshot GLObjectSnapshot::withoutFlatColourPrograms() const
+{
+	// Primitives draw their flat-colour passes with a program per shader state they meet, kept for
+	// the life of the process: the state's vertex (and geometry) stage with one of two fragment
+	// stages, the flat colour or the ID of the picking pass. Such programs, and their shaders, are
+	// known by that fragment stage.
+	const std::string flatColour = "gl_FragColor = vec4( Cs, 1 )";
+	const std::string id = "vorcelGLNameOut = vorcelGLNameIn";
+	std::set<GLuint> flatShaders, flatPrograms;
+	for( const auto &object : objects )
+	{
+		if( std::string( g_objectKinds[object.first].name ) != "program" )
+		{
+			continue;
+		}
+		GLuint shaders[8];
+		GLsizei count = 0;
+		glGetAttachedShaders( object.second, 8, &count, shaders );
+		bool flat = false;
+		for( GLsizei i = 0; i < count; ++i )
+		{
+			GLint length = 0;
+			glGetShaderiv( shaders[i], GL_SHADER_SOURCE_LENGTH, &length );
+			std::string source( size_t( std::max( length, 1 ) ), '\0' );
+			glGetShaderSource( shaders[i], length, nullptr, &source[0] );
+			flat = flat || source.find( flatColour ) != std::string::npos || source.find( id ) != std::string::npos;
+		}
+		if( flat )
+		{
+			flatPrograms.insert( object.second );
+			flatShaders.insert( shaders, shaders + count );
+		}
+	}
+
+	GLObjectSnapshot result;
+	for( const auto &object : objects )
+	{
+		const std::string kind = g_objectKinds[object.first].name;
+		if( ( kind == "program" && flatPrograms.count( object.second ) ) || ( kind == "shader" && flatShaders.count( object.second ) ) )
+		{
+			continue;
+		}
+		result.objects.insert( object );
+	}
+	return result;
+}
+
 void GLTest::SetUpTestSuite()
 {
 	static bool initialised = false;
@@ -205,22 +266,33 @@ GLTest::~GLTest()
 		return;
 	}
 
-	// What the conversion cache keeps for later is released, as a host's clearing would. The default
-	// shader and texture loaders are left alone: tests of their first use must find them unmade,
-	// so a test that loads through them clears them itself.
-	try
+	// What the library keeps for later is released, as a host's clearing would: the conversion
+	// cache's objects and the default loaders' shaders, textures and fonts. Each test runs in a
+	// process of its own, so making a default loader here disturbs no test of its first use.
+	const std::function<void ()> clearings[] = {
+		[] {
+			VorcelGL::CachedConverter *cache = VorcelGL::CachedConverter::defaultCachedConverter();
+			const size_t budget = cache->getMaxMemory();
+			cache->setMaxMemory( 0 );
+			cache->setMaxMemory( budget );
+		},
+		[] { VorcelGL::ShaderLoader::defaultShaderLoader()->clear(); },
+		[] { VorcelGL::TextureLoader::defaultTextureLoader()->clear(); },
+		[] { VorcelGL::FontLoader::defaultFontLoader()->clear(); },
+	};
+	for( const auto &clear : clearings )
 	{
-		VorcelGL::CachedConverter *cache = VorcelGL::CachedConverter::defaultCachedConverter();
-		const size_t budget = cache->getMaxMemory();
-		cache->setMaxMemory( 0 );
-		cache->setMaxMemory( budget );
-	}
-	catch( const std::exception & )
-	{
-		// A budget variable that does not read makes no default cache, and so keeps nothing.
+		try
+		{
+			clear();
+		}
+		catch( const std::exception & )
+		{
+			// A default whose environment variable does not read is never made, and keeps nothing.
+		}
 	}
 
-	const std::vector<std::string> leaked = GLObjectSnapshot::probe().createdSince( m_objectsBefore );
+	const std::vector<std::string> leaked = GLObjectSnapshot::probe().withoutFlatColourPrograms().createdSince( m_objectsBefore );
 	std::ostringstream leakedText;
 	for( const auto &object : leaked )
 	{

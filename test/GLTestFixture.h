@@ -55,6 +55,10 @@ struct GLObjectSnapshot
 	/// "texture 12", "program 3" ... for each object alive here but not in `earlier`.
 	std::vector<std::string> createdSince( const GLObjectSnapshot &earlier ) const;
 
+	/// This snapshot less the primitives' flat-colour programs and their shaders, which the
+	/// library keeps for the life of the process by design.
+	GLObjectSnapshot withoutFlatColourPrograms() const;
+
 	std::set<std::pair<int, GLuint>> objects; // (kind, name)
 };
 

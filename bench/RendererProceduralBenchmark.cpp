@@ -1,0 +1,202 @@
+// A deferred world built from a tree of procedurals: 4 children per procedural, 6 levels below the
+// root, so 4,096 leaf procedurals. Every procedural opens an attribute block with a transform, a
+// name and a colour for each child, and every leaf adds one small mesh of its own (distinct
+// content, converted once and then found in the conversion cache). The tree is expanded as
+// tasks on all cores and on 1, 2, 4 and 8 threads, and inline on the host thread. The goal is a
+// speed-up of tasks over inline of at least 0.75 times the thread count on 8 threads.
+//
+// Beside it, where Debian's OpenSceneGraph is installed, the same tree built as an
+// OpenSceneGraph graph of transforms and geodes on one thread.
+//
+// Run under a display (xvfb-run -a bench/RendererProceduralBenchmark).
+
+#include "GLBenchmark.h"
+
+#include "VorcelGL/Renderer.h"
+#include "VorcelGL/Scene.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "benchmark/benchmark.h"
+
+#include "tbb/global_control.h"
+#include "tbb/info.h"
+
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+#include "osg/Geode"
+#include "osg/Geometry"
+#include "osg/Group"
+#include "osg/MatrixTransform"
+#include "osg/StateSet"
+#include "osg/Uniform"
+#endif
+
+#include <memory>
+#include <string>
+
+using namespace VorcelGL;
+using namespace Imath;
+
+namespace
+{
+
+const int g_width = 4;
+const int g_depth = 6;
+
+/// A quad whose corners depend on its index, so that every leaf has content of its own.
+void leafMesh( VorcelScene::Renderer *renderer, int index )
+{
+	const float d = 0.001f * float( index );
+	Vorcel::V3fVectorDataPtr p = new Vorcel::V3fVectorData;
+	p->writable() = { V3f( 0, 0, d ), V3f( 1, 0, d ), V3f( 1, 1, d ), V3f( 0, 1, d ) };
+	static const Vorcel::IntVectorDataPtr verticesPerFace = new Vorcel::IntVectorData( std::vector<int>{ 4 } );
+	static const Vorcel::IntVectorDataPtr vertexIds = new Vorcel::IntVectorData( std::vector<int>{ 0, 1, 2, 3 } );
+	VorcelScene::PrimitiveVariableMap primVars;
+	primVars["P"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, p );
+	renderer->mesh( verticesPerFace, vertexIds, "linear", primVars );
+}
+
+class TreeProcedural : public VorcelScene::Renderer::Procedural
+{
+
+	public :
+
+		TreeProcedural( int depth, int index )
+			:	m_depth( depth ), m_index( index )
+		{
+		}
+
+		Imath::Box3f bound() const override
+		{
+			return noBound;
+		}
+
+		void render( VorcelScene::Renderer *renderer ) const override
+		{
+			if( m_depth == 0 )
+			{
+				leafMesh( renderer, m_index );
+				return;
+			}
+			for( int i = 0; i < g_width; ++i )
+			{
+				const int child = m_index * g_width + i;
+				renderer->attributeBegin();
+				renderer->concatTransform( M44f().setTranslation( V3f( float( i ), 0, 0 ) ) );
+				renderer->setAttribute( "name", new Vorcel::StringData( "node" + std::to_string( child ) ) );
+				renderer->setAttribute( "gl:color", new Vorcel::Color4fData( Color4f( float( i ) / g_width, 0.5f, 0.5f, 1 ) ) );
+				renderer->procedural( new TreeProcedural( m_depth - 1, child ) );
+				renderer->attributeEnd();
+			}
+		}
+
+	private :
+
+		int m_depth;
+		int m_index;
+
+};
+
+ScenePtr buildTree( bool tasks )
+{
+	Renderer renderer;
+	renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	renderer.worldBegin();
+	renderer.setAttribute( "gl:procedural:reentrant", new Vorcel::BoolData( tasks ) );
+	renderer.procedural( new TreeProcedural( g_depth, 0 ) );
+	renderer.worldEnd();
+	return renderer.scene();
+}
+
+/// The build is measured, not the release of what it built, which runs on one thread either way.
+void releaseUntimed( benchmark::State &state, ScenePtr &scene )
+{
+	state.PauseTiming();
+	scene = nullptr;
+	state.ResumeTiming();
+}
+
+void BM_TreeInline( benchmark::State &state )
+{
+	for( auto _ : state )
+	{
+		ScenePtr scene = buildTree( false );
+		releaseUntimed( state, scene );
+	}
+	state.counters["leaves"] = double( 1 << ( 2 * g_depth ) );
+}
+BENCHMARK( BM_TreeInline )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// Argument 0: as many threads as the scheduler picks (all cores).
+void BM_TreeTasks( benchmark::State &state )
+{
+	const int threads = int( state.range( 0 ) );
+	std::unique_ptr<tbb::global_control> limit;
+	if( threads > 0 )
+	{
+		limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
+	}
+	for( auto _ : state )
+	{
+		ScenePtr scene = buildTree( true );
+		releaseUntimed( state, scene );
+	}
+	state.counters["threads"] = threads > 0 ? threads : tbb::info::default_concurrency();
+}
+BENCHMARK( BM_TreeTasks )->Arg( 0 )->Arg( 1 )->Arg( 2 )->Arg( 4 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+
+osg::ref_ptr<osg::Node> osgNode( int depth, int index )
+{
+	if( depth == 0 )
+	{
+		const float d = 0.001f * float( index );
+		osg::ref_ptr<osg::Vec3Array> p = new osg::Vec3Array;
+		p->push_back( osg::Vec3( 0, 0, d ) );
+		p->push_back( osg::Vec3( 1, 0, d ) );
+		p->push_back( osg::Vec3( 1, 1, d ) );
+		p->push_back( osg::Vec3( 0, 1, d ) );
+		osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+		geometry->setVertexArray( p );
+		geometry->addPrimitiveSet( new osg::DrawArrays( GL_QUADS, 0, 4 ) );
+		osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+		geode->addDrawable( geometry );
+		return geode;
+	}
+	osg::ref_ptr<osg::Group> group = new osg::Group;
+	for( int i = 0; i < g_width; ++i )
+	{
+		const int child = index * g_width + i;
+		osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform( osg::Matrix::translate( float( i ), 0, 0 ) );
+		transform->setName( "node" + std::to_string( child ) );
+		// The colour as the state of the transform, as the renderer keeps it in a block's state.
+		transform->getOrCreateStateSet()->addUniform( new osg::Uniform( "Cs", osg::Vec4( float( i ) / g_width, 0.5f, 0.5f, 1 ) ) );
+		transform->addChild( osgNode( depth - 1, child ) );
+		group->addChild( transform );
+	}
+	return group;
+}
+
+void BM_TreeOpenSceneGraph( benchmark::State &state )
+{
+	for( auto _ : state )
+	{
+		osg::ref_ptr<osg::Node> root = osgNode( g_depth, 0 );
+		state.PauseTiming();
+		root = nullptr;
+		state.ResumeTiming();
+	}
+}
+BENCHMARK( BM_TreeOpenSceneGraph )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+#endif
+
+} // namespace
+
+int main( int argc, char **argv )
+{
+	return VorcelGLBench::runGLBenchmarks( argc, argv );
+}

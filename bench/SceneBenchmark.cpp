@@ -1,0 +1,577 @@
+// A retained scene of 10,000 leaves, a 100 x 100 grid of groups, each with its own transform and a
+// colour state over one shared small mesh (a cube of 12 triangles converted from a framework
+// mesh), drawn into a 256 x 256 frame buffer through an orthographic camera:
+//
+// - sceneRender: Scene::render, finished with glFinish.
+// - rawRender: the same buffers' contents, program, transforms and colours drawn by hand: push,
+//   multiply, set "Cs", draw, pop, per leaf. The goal is sceneRender within 1.3 times this.
+// - openSceneGraphRender (where OpenSceneGraph 3.6 is found): the same scene built as an
+//   OpenSceneGraph graph (one geometry shared by 10,000 transforms, each with its "Cs" uniform,
+//   the same GLSL program) drawn by a viewer into a pixel buffer of the same size, small-feature
+//   culling off. Set-up compares its picture with sceneRender's, so both draw the same fragments.
+//   The goal is sceneRender no slower than it.
+// - sceneSelect/<mode>: Scene::select over a centred region of a tenth of the view's area.
+// - meshConversionMiss / meshConversionHit: 10,000 distinct small framework meshes converted
+//   through a fresh conversion cache, then the same meshes again through the filled cache.
+//
+// Run under a display (xvfb-run -a bench/SceneBenchmark).
+
+#include "GLBenchmark.h"
+
+#include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/Camera.h"
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/FrameBuffer.h"
+#include "VorcelGL/GL.h"
+#include "VorcelGL/Group.h"
+#include "VorcelGL/HitRecord.h"
+#include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/NameStateComponent.h"
+#include "VorcelGL/Scene.h"
+#include "VorcelGL/Selector.h"
+#include "VorcelGL/Shader.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/State.h"
+#include "VorcelGL/ToGLMeshConverter.h"
+#include "VorcelGL/TypedStateComponent.h"
+#include "VorcelGL/VorcelGL.h"
+
+#include "VorcelScene/MeshPrimitive.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "benchmark/benchmark.h"
+
+#include "GL/glx.h"
+
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+#include "osg/BlendFunc"
+#include "osg/Geode"
+#include "osg/Geometry"
+#include "osg/Group"
+#include "osg/MatrixTransform"
+#include "osg/Program"
+#include "osg/Shader"
+#include "osg/Uniform"
+#include "osgViewer/Viewer"
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace VorcelGL;
+
+namespace
+{
+
+const int g_side = 100;
+const int g_leaves = g_side * g_side;
+const int g_size = 256;
+const float g_halfSize = 0.35f;
+
+/// A cube of half size h, four vertices per face with the face's normal.
+VorcelScene::MeshPrimitivePtr frameworkCube( float h )
+{
+	const Imath::V3f axes[3] = { Imath::V3f( 1, 0, 0 ), Imath::V3f( 0, 1, 0 ), Imath::V3f( 0, 0, 1 ) };
+	std::vector<Imath::V3f> p, n;
+	std::vector<int> ids;
+	for( int axis = 0; axis < 3; ++axis )
+	{
+		for( float sign : { -1.0f, 1.0f } )
+		{
+			const Imath::V3f normal = axes[axis] * sign;
+			const Imath::V3f u = axes[( axis + 1 ) % 3] * sign;
+			const Imath::V3f v = axes[( axis + 2 ) % 3];
+			for( const Imath::V2f &c : { Imath::V2f( -1, -1 ), Imath::V2f( 1, -1 ), Imath::V2f( 1, 1 ), Imath::V2f( -1, 1 ) } )
+			{
+				ids.push_back( static_cast<int>( p.size() ) );
+				p.push_back( ( normal + u * c.x + v * c.y ) * h );
+				n.push_back( normal );
+			}
+		}
+	}
+	VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive(
+		new Vorcel::IntVectorData( std::vector<int>( 6, 4 ) ), new Vorcel::IntVectorData( ids ), "linear", new Vorcel::V3fVectorData( p )
+	);
+	mesh->variables["N"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( n ) );
+	return mesh;
+}
+
+/// The cube's triangles, corner by corner, as the converted mesh holds them.
+void cubeTriangles( float h, std::vector<Imath::V3f> &p, std::vector<Imath::V3f> &n )
+{
+	VorcelScene::MeshPrimitivePtr cube = frameworkCube( h );
+	const std::vector<Imath::V3f> &points = static_cast<const Vorcel::V3fVectorData *>( cube->variables["P"].data.get() )->readable();
+	const std::vector<Imath::V3f> &normals = static_cast<const Vorcel::V3fVectorData *>( cube->variables["N"].data.get() )->readable();
+	for( int face = 0; face < 6; ++face )
+	{
+		for( int corner : { 0, 1, 2, 0, 2, 3 } )
+		{
+			p.push_back( points[face * 4 + corner] );
+			n.push_back( normals[face * 4 + corner] );
+		}
+	}
+}
+
+Imath::M44f leafTransform( int i )
+{
+	// A small turn shows three faces of every cube.
+	Imath::M44f m;
+	m.setTranslation( Imath::V3f( float( i % g_side ), float( i / g_side ), 0 ) );
+	m.rotate( Imath::V3f( 0.4f, 0.6f, 0 ) );
+	return m;
+}
+
+Imath::Color3f leafColour( int i )
+{
+	return Imath::Color3f( float( i % g_side ) / g_side, float( i / g_side ) / g_side, 0.5f );
+}
+
+CameraPtr camera()
+{
+	return new Camera(
+		Imath::M44f().setTranslation( Imath::V3f( 0, 0, 10 ) ), true, Imath::V2i( g_size ),
+		Imath::Box2f( Imath::V2f( -0.5f ), Imath::V2f( g_side - 0.5f ) ), Imath::V2f( 0.1f, 100 )
+	);
+}
+
+struct SceneData
+{
+
+	SceneData()
+		:	frameBuffer( new FrameBuffer ), scene( new Scene )
+	{
+		frameBuffer->setColor( new ColorTexture( g_size, g_size ), 0 );
+		frameBuffer->setDepth( new DepthTexture( g_size, g_size, nullptr ) );
+		frameBuffer->validate();
+
+		ToGLMeshConverterPtr converter = new ToGLMeshConverter( frameworkCube( g_halfSize ) );
+		RenderablePtr mesh = Vorcel::runTimeCast<Renderable>( converter->convert() );
+
+		scene->setCamera( camera() );
+		for( int i = 0; i < g_leaves; ++i )
+		{
+			GroupPtr leaf = new Group;
+			leaf->setTransform( leafTransform( i ) );
+			const Imath::Color3f c = leafColour( i );
+			leaf->getState()->add( new Color( Imath::Color4f( c.x, c.y, c.z, 1 ) ) );
+			leaf->getState()->add( new NameStateComponent( "leaf" + std::to_string( i ) ) );
+			leaf->addChild( mesh );
+			scene->root()->addChild( leaf );
+		}
+
+		// The raw loop draws with the program the default state's shader component gives.
+		const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
+			State::defaultState()->get( ShaderStateComponent::staticTypeId() )
+		);
+		program = shaderComponent->shaderSetup()->shader();
+		std::vector<Imath::V3f> p, n;
+		cubeTriangles( g_halfSize, p, n );
+		glGenBuffers( 2, buffers );
+		glBindBuffer( GL_ARRAY_BUFFER, buffers[0] );
+		glBufferData( GL_ARRAY_BUFFER, p.size() * sizeof( Imath::V3f ), p.data(), GL_STATIC_DRAW );
+		glBindBuffer( GL_ARRAY_BUFFER, buffers[1] );
+		glBufferData( GL_ARRAY_BUFFER, n.size() * sizeof( Imath::V3f ), n.data(), GL_STATIC_DRAW );
+		glBindBuffer( GL_ARRAY_BUFFER, 0 );
+		for( int i = 0; i < g_leaves; ++i )
+		{
+			transforms.push_back( leafTransform( i ) );
+			colours.push_back( leafColour( i ) );
+		}
+	}
+
+	~SceneData()
+	{
+		glDeleteBuffers( 2, buffers );
+	}
+
+	FrameBufferPtr frameBuffer;
+	ScenePtr scene;
+	const Shader *program;
+	GLuint buffers[2];
+	std::vector<Imath::M44f> transforms;
+	std::vector<Imath::Color3f> colours;
+
+};
+
+std::unique_ptr<SceneData> g_data;
+
+/// Binds the target, clears it and keeps the matrices and attributes around a draw or a pick.
+class ScopedTarget
+{
+	public :
+
+		ScopedTarget()
+			:	m_binding( *g_data->frameBuffer, GL_FRAMEBUFFER )
+		{
+			glPushAttrib( GL_ALL_ATTRIB_BITS );
+			glMatrixMode( GL_PROJECTION );
+			glPushMatrix();
+			glMatrixMode( GL_MODELVIEW );
+			glPushMatrix();
+			glViewport( 0, 0, g_size, g_size );
+			glClearColor( 0, 0, 0, 0 );
+			glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+		}
+
+		~ScopedTarget()
+		{
+			glMatrixMode( GL_PROJECTION );
+			glPopMatrix();
+			glMatrixMode( GL_MODELVIEW );
+			glPopMatrix();
+			glPopAttrib();
+		}
+
+	private :
+
+		FrameBuffer::ScopedBinding m_binding;
+
+};
+
+void drawScene()
+{
+	ScopedTarget target;
+	g_data->scene->render();
+	glFinish();
+}
+
+void drawRaw()
+{
+	ScopedTarget target;
+	// What the default state sets for this scene: the camera's matrices, depth test, blending.
+	g_data->scene->getCamera()->render( nullptr );
+	glEnable( GL_DEPTH_TEST );
+	glEnable( GL_BLEND );
+	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
+
+	const Shader &shader = *g_data->program;
+	glUseProgram( shader.program() );
+	const GLint p = shader.vertexAttribute( "vertexP" )->location;
+	const GLint n = shader.vertexAttribute( "vertexN" )->location;
+	glBindBuffer( GL_ARRAY_BUFFER, g_data->buffers[0] );
+	glVertexAttribPointer( p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glEnableVertexAttribArray( p );
+	glBindBuffer( GL_ARRAY_BUFFER, g_data->buffers[1] );
+	glVertexAttribPointer( n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glEnableVertexAttribArray( n );
+	glBindBuffer( GL_ARRAY_BUFFER, 0 );
+	glUniform1i( shader.uniformParameter( "vertexNActive" )->location, 1 );
+	const GLint cs = shader.csParameter()->location;
+
+	for( int i = 0; i < g_leaves; ++i )
+	{
+		glPushMatrix();
+		glMultMatrixf( g_data->transforms[i].getValue() );
+		glUniform3fv( cs, 1, g_data->colours[i].getValue() );
+		glDrawArrays( GL_TRIANGLES, 0, 36 );
+		glPopMatrix();
+	}
+
+	glDisableVertexAttribArray( p );
+	glDisableVertexAttribArray( n );
+	glUseProgram( 0 );
+	glFinish();
+}
+
+std::vector<unsigned char> readTarget()
+{
+	std::vector<unsigned char> pixels( g_size * g_size * 4 );
+	FrameBuffer::ScopedBinding binding( *g_data->frameBuffer, GL_FRAMEBUFFER );
+	glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+	glReadPixels( 0, 0, g_size, g_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
+	glPixelStorei( GL_PACK_ALIGNMENT, 4 );
+	return pixels;
+}
+
+/// Pixels whose colour differs by more than one step in a channel, and pixels drawn in either.
+void comparePictures( const char *name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
+{
+	size_t differing = 0, drawn = 0;
+	for( size_t i = 0; i < a.size(); i += 4 )
+	{
+		bool differs = false;
+		for( int c = 0; c < 4; ++c )
+		{
+			differs = differs || std::abs( int( a[i + c] ) - int( b[i + c] ) ) > 1;
+		}
+		differing += differs;
+		drawn += a[i + 3] || b[i + 3];
+	}
+	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name, differing, drawn );
+}
+
+void sceneRender( benchmark::State &state )
+{
+	for( auto _ : state )
+	{
+		drawScene();
+	}
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+}
+
+void rawRender( benchmark::State &state )
+{
+	for( auto _ : state )
+	{
+		drawRaw();
+	}
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+}
+
+void sceneSelect( benchmark::State &state )
+{
+	const Selector::Mode mode = Selector::Mode( state.range( 0 ) );
+	const float half = std::sqrt( 0.1f ) / 2.0f;
+	const Imath::Box2f region( Imath::V2f( 0.5f - half ), Imath::V2f( 0.5f + half ) );
+	size_t hits = 0;
+	for( auto _ : state )
+	{
+		ScopedTarget target;
+		std::vector<HitRecord> records;
+		hits = g_data->scene->select( mode, region, records );
+	}
+	state.counters["hits"] = double( hits );
+	state.SetLabel( mode == Selector::GLSelect ? "GLSelect" : mode == Selector::OcclusionQuery ? "OcclusionQuery" : "IDRender" );
+}
+
+std::vector<VorcelScene::MeshPrimitivePtr> distinctMeshes()
+{
+	std::vector<VorcelScene::MeshPrimitivePtr> meshes;
+	for( int i = 0; i < g_leaves; ++i )
+	{
+		meshes.push_back( frameworkCube( 0.1f + 1e-5f * float( i ) ) );
+	}
+	return meshes;
+}
+
+void meshConversionMiss( benchmark::State &state )
+{
+	const std::vector<VorcelScene::MeshPrimitivePtr> meshes = distinctMeshes();
+	for( auto _ : state )
+	{
+		state.PauseTiming();
+		std::unique_ptr<CachedConverter> cache( new CachedConverter( size_t( 1 ) << 30 ) );
+		state.ResumeTiming();
+		for( const VorcelScene::MeshPrimitivePtr &m : meshes )
+		{
+			benchmark::DoNotOptimize( cache->convert( m.get() ) );
+		}
+		state.PauseTiming();
+		cache.reset();
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+}
+
+void meshConversionHit( benchmark::State &state )
+{
+	const std::vector<VorcelScene::MeshPrimitivePtr> meshes = distinctMeshes();
+	CachedConverter cache( size_t( 1 ) << 30 );
+	for( const VorcelScene::MeshPrimitivePtr &m : meshes )
+	{
+		cache.convert( m.get() );
+	}
+	for( auto _ : state )
+	{
+		for( const VorcelScene::MeshPrimitivePtr &m : meshes )
+		{
+			benchmark::DoNotOptimize( cache.convert( m.get() ) );
+		}
+	}
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+}
+
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+
+/// The library's context, to go back to after the viewer has made its own current.
+struct GLXCurrent
+{
+	GLXCurrent()
+		:	display( glXGetCurrentDisplay() ), draw( glXGetCurrentDrawable() ), read( glXGetCurrentReadDrawable() ), context( glXGetCurrentContext() )
+	{
+	}
+
+	void makeCurrent() const
+	{
+		glXMakeContextCurrent( display, draw, read, context );
+	}
+
+	Display *display;
+	GLXDrawable draw;
+	GLXDrawable read;
+	GLXContext context;
+};
+
+struct OpenSceneGraphData
+{
+
+	OpenSceneGraphData()
+	{
+		osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
+		// A pixel buffer on this machine still needs the display the traits read from DISPLAY.
+		traits->readDISPLAY();
+		traits->x = 0;
+		traits->y = 0;
+		traits->width = g_size;
+		traits->height = g_size;
+		traits->red = traits->green = traits->blue = traits->alpha = 8;
+		traits->depth = 24;
+		traits->pbuffer = true;
+		traits->doubleBuffer = false;
+		traits->windowDecoration = false;
+		context = osg::GraphicsContext::createGraphicsContext( traits.get() );
+		if( !context )
+		{
+			return;
+		}
+
+		osg::Camera *camera = viewer.getCamera();
+		camera->setGraphicsContext( context.get() );
+		camera->setViewport( 0, 0, g_size, g_size );
+		camera->setProjectionMatrixAsOrtho( -0.5, g_side - 0.5, -0.5, g_side - 0.5, 0.1, 100 );
+		camera->setViewMatrix( osg::Matrix::translate( 0, 0, -10 ) );
+		camera->setComputeNearFarMode( osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR );
+		camera->setCullingMode( camera->getCullingMode() & ~osg::CullSettings::SMALL_FEATURE_CULLING );
+		camera->setClearColor( osg::Vec4( 0, 0, 0, 0 ) );
+		camera->setClearMask( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+		GLenum buffer = traits->doubleBuffer ? GL_BACK : GL_FRONT;
+		camera->setDrawBuffer( buffer );
+		camera->setReadBuffer( buffer );
+
+		std::vector<Imath::V3f> p, n;
+		cubeTriangles( g_halfSize, p, n );
+		osg::ref_ptr<osg::Vec3Array> pArray = new osg::Vec3Array;
+		osg::ref_ptr<osg::Vec3Array> nArray = new osg::Vec3Array;
+		for( size_t i = 0; i < p.size(); ++i )
+		{
+			pArray->push_back( osg::Vec3( p[i].x, p[i].y, p[i].z ) );
+			nArray->push_back( osg::Vec3( n[i].x, n[i].y, n[i].z ) );
+		}
+		osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
+		geometry->setUseDisplayList( false );
+		geometry->setUseVertexBufferObjects( true );
+		geometry->setVertexAttribArray( 0, pArray.get(), osg::Array::BIND_PER_VERTEX );
+		geometry->setVertexAttribArray( 1, nArray.get(), osg::Array::BIND_PER_VERTEX );
+		geometry->addPrimitiveSet( new osg::DrawArrays( GL_TRIANGLES, 0, int( p.size() ) ) );
+		osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+		geode->addDrawable( geometry.get() );
+
+		// The library's default shader, so that both draw the same fragments in the same colours.
+		osg::ref_ptr<osg::Program> program = new osg::Program;
+		program->addShader( new osg::Shader( osg::Shader::VERTEX, Shader::defaultVertexSource() ) );
+		program->addShader( new osg::Shader( osg::Shader::FRAGMENT, Shader::defaultFragmentSource() ) );
+		program->addBindAttribLocation( "vertexP", 0 );
+		program->addBindAttribLocation( "vertexN", 1 );
+
+		osg::ref_ptr<osg::Group> root = new osg::Group;
+		osg::StateSet *rootState = root->getOrCreateStateSet();
+		rootState->setAttributeAndModes( program.get() );
+		rootState->addUniform( new osg::Uniform( "vertexNActive", true ) );
+		rootState->setMode( GL_DEPTH_TEST, osg::StateAttribute::ON );
+		rootState->setMode( GL_LIGHTING, osg::StateAttribute::OFF );
+		rootState->setAttributeAndModes( new osg::BlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA ) );
+		for( int i = 0; i < g_leaves; ++i )
+		{
+			const Imath::M44f &m = leafTransform( i );
+			osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform( osg::Matrix( m.getValue() ) );
+			const Imath::Color3f c = leafColour( i );
+			transform->getOrCreateStateSet()->addUniform( new osg::Uniform( "Cs", osg::Vec3( c.x, c.y, c.z ) ) );
+			transform->addChild( geode.get() );
+			root->addChild( transform.get() );
+		}
+
+		viewer.setSceneData( root.get() );
+		viewer.setThreadingModel( osgViewer::Viewer::SingleThreaded );
+		viewer.realize();
+	}
+
+	void frame()
+	{
+		viewer.frame();
+		context->makeCurrent();
+		glFinish();
+	}
+
+	std::vector<unsigned char> read()
+	{
+		std::vector<unsigned char> pixels( g_size * g_size * 4 );
+		context->makeCurrent();
+		glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+		glReadPixels( 0, 0, g_size, g_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
+		return pixels;
+	}
+
+	osgViewer::Viewer viewer;
+	osg::ref_ptr<osg::GraphicsContext> context;
+
+};
+
+std::unique_ptr<GLXCurrent> g_libraryContext;
+std::unique_ptr<OpenSceneGraphData> g_openSceneGraph;
+
+void openSceneGraphRender( benchmark::State &state )
+{
+	if( !g_openSceneGraph || !g_openSceneGraph->context )
+	{
+		state.SkipWithError( "No OpenSceneGraph pixel buffer" );
+		return;
+	}
+	for( auto _ : state )
+	{
+		g_openSceneGraph->frame();
+	}
+	g_libraryContext->makeCurrent();
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+}
+
+BENCHMARK( openSceneGraphRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+#endif // VORCELGL_HAVE_OPENSCENEGRAPH
+
+BENCHMARK( sceneRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( rawRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( sceneSelect )->Arg( Selector::GLSelect )->Arg( Selector::OcclusionQuery )->Arg( Selector::IDRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversionMiss )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversionHit )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+} // namespace
+
+int main( int argc, char **argv )
+{
+	return VorcelGLBench::runGLBenchmarks(
+		argc, argv,
+		[] {
+			g_data.reset( new SceneData );
+			drawScene();
+			const std::vector<unsigned char> scenePicture = readTarget();
+			drawRaw();
+			comparePictures( "raw loop against Scene::render", readTarget(), scenePicture );
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+			g_libraryContext.reset( new GLXCurrent );
+			g_openSceneGraph.reset( new OpenSceneGraphData );
+			if( g_openSceneGraph->context )
+			{
+				g_openSceneGraph->frame();
+				const std::vector<unsigned char> osgPicture = g_openSceneGraph->read();
+				g_libraryContext->makeCurrent();
+				comparePictures( "OpenSceneGraph against Scene::render", osgPicture, scenePicture );
+			}
+			g_libraryContext->makeCurrent();
+#endif
+		},
+		[] {
+#ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+			g_openSceneGraph.reset();
+			if( g_libraryContext )
+			{
+				g_libraryContext->makeCurrent();
+			}
+#endif
+			g_data.reset();
+		}
+	);
+}

@@ -1,0 +1,95 @@
+#ifndef VORCELGL_CURVESPRIMITIVE_H
+#define VORCELGL_CURVESPRIMITIVE_H
+
+#include "VorcelGL/Export.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/TypeIds.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "Vorcel/CubicBasis.h"
+#include "Vorcel/TypedData.h"
+
+#include <string>
+
+namespace VorcelGL
+{
+
+/// A batch of curves, each a run of consecutive vertices, drawn with a cubic basis or linearly and
+/// optionally closed. With GLSL 1.50 or later the curves are flat ribbons of the primitive's width
+/// facing the eye, or GL lines (cubic ones evaluated in a geometry stage) when UseGLLines is on;
+/// below GLSL 1.50 every curve is drawn as linear GL lines. The built-in geometry stages include
+/// "VorcelGL/CurvesPrimitive.h", so the state shader's loader needs the library's GLSL files on its
+/// include path.
+class VORCELGL_API CurvesPrimitive : public Primitive
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( CurvesPrimitive, CurvesPrimitiveTypeId, "VorcelGL::CurvesPrimitive", Primitive )
+
+		/// The counts are deep-copied. No GL work: index buffers and set-ups are made at the first draw.
+		CurvesPrimitive( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width = 1.0f );
+		~CurvesPrimitive() override;
+
+		/// The box of every "P" given (not widened by the width).
+		Imath::Box3f bound() const override;
+		/// "P" as V3f vector data is kept as the points and extends the bound; "P" of another type
+		/// forgets the points. Every variable then goes to the base.
+		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
+		/// For linear GL lines the base set-up; otherwise a set-up of a shader with a curves geometry
+		/// stage (the shader itself when it has one), one per shader, drawing mode and shader
+		/// component content.
+		const Shader::Setup *shaderSetup( const Shader *shader, State *state ) const override;
+		void render( const State *currentState, Vorcel::TypeId style ) const override;
+		/// Draws every curve as GL lines that many times.
+		void renderInstances( size_t numInstances = 1 ) const override;
+		using Primitive::render;
+
+		/// How the state asks the curves to be drawn: linearly or with the basis, as ribbons or lines.
+		void renderMode( const State *state, bool &linear, bool &ribbons ) const;
+
+		/// The built-in geometry stages, each taking one four-vertex adjacency primitive per segment.
+		static const std::string &cubicLinesGeometrySource();
+		static const std::string &cubicRibbonsGeometrySource();
+		static const std::string &linearRibbonsGeometrySource();
+
+		/// Draw cubic curves as linear ones.
+		typedef TypedStateComponent<bool, 105052> IgnoreBasis;
+		/// GL lines instead of ribbons.
+		typedef TypedStateComponent<bool, 105051> UseGLLines;
+		/// The width of curves drawn as GL lines.
+		typedef TypedStateComponent<float, 105050> GLLineWidth;
+		typedef boost::intrusive_ptr<IgnoreBasis> IgnoreBasisPtr;
+		typedef boost::intrusive_ptr<UseGLLines> UseGLLinesPtr;
+		typedef boost::intrusive_ptr<GLLineWidth> GLLineWidthPtr;
+
+		struct MemberData;
+
+	protected :
+
+		/// Build each index list and its buffer once. Curves too short for what is drawn, and
+		/// segments that would index past the points, are left out.
+		void ensureVertIds() const;
+		void ensureAdjacencyVertIds() const;
+		void ensureLinearAdjacencyVertIds() const;
+
+	private :
+
+		boost::intrusive_ptr<MemberData> m_memberData;
+
+};
+
+VORCEL_DECLAREPTR( CurvesPrimitive )
+
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth )
+
+// Instantiated once, in the library.
+extern template class TypedStateComponent<bool, 105052>;
+extern template class TypedStateComponent<bool, 105051>;
+extern template class TypedStateComponent<float, 105050>;
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_CURVESPRIMITIVE_H

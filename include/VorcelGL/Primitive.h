@@ -1,0 +1,142 @@
+#ifndef VORCELGL_PRIMITIVE_H
+#define VORCELGL_PRIMITIVE_H
+
+#include "VorcelGL/Export.h"
+#include "VorcelGL/GL.h"
+#include "VorcelGL/Renderable.h"
+#include "VorcelGL/Shader.h"
+#include "VorcelGL/TypeIds.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/Data.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VorcelGL
+{
+
+class State;
+
+/// Drawable geometry. A primitive keeps its variables as vertex attributes (a value per vertex)
+/// and uniform attributes (one value for the whole primitive), makes one shader set-up per shader
+/// it is drawn with, and runs the solid, wireframe, points, outline and bound passes that the
+/// current state asks for. Subclasses supply the bound, how variables are taken in and the draw
+/// call. Building and filling a primitive makes no GL call; GL data appears at the first draw.
+class VORCELGL_API Primitive : public Renderable
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( Primitive, PrimitiveTypeId, "VorcelGL::Primitive", Renderable )
+
+		Primitive();
+		~Primitive() override;
+
+		/// Runs the passes the state asks for; the state must be complete. Every GL setting it
+		/// changes is back when it returns or throws. While a selector is current it draws for
+		/// picking, or nothing at all when Selectable is false.
+		void render( State *currentState ) const override;
+		Imath::Box3f bound() const override = 0;
+
+		/// The base body makes a Constant variable the uniform attribute of that name and any other
+		/// the vertex attribute of that name, both holding a copy of the expanded data. Subclasses
+		/// narrow this and call the base for what they keep.
+		virtual void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) = 0;
+
+		/// The primitive's set-up for a shader, made at the first request and kept for the
+		/// primitive's lifetime. The base does not read the state.
+		virtual const Shader::Setup *shaderSetup( const Shader *shader, State *state ) const;
+
+		/// Draws one pass with the set-ups already bound. The style is the type id of the component
+		/// that asked for the pass: DrawSolid, DrawWireframe, DrawPoints or DrawOutline. The base
+		/// draws one instance.
+		virtual void render( const State *currentState, Vorcel::TypeId style ) const;
+
+		/// Issues the draw call for the whole primitive that many times, the attributes bound.
+		virtual void renderInstances( size_t numInstances = 1 ) const = 0;
+
+		/// Adds every vertex attribute under the prefix (with its "Active" flag set true) and every
+		/// uniform attribute under its bare name. Names the set-up's shader lacks are ignored.
+		void addPrimitiveVariablesToShaderSetup( Shader::Setup *shaderSetup, const std::string &vertexPrefix = "vertex", GLuint vertexDivisor = 0 ) const;
+
+		/// True when TransparencySort and TransparentShadingStateComponent are both true.
+		bool depthSortRequested( const State *state ) const;
+
+		/// The components that steer the passes. None changes GL state when bound.
+		typedef TypedStateComponent<bool, 105002> DrawBound;
+		typedef TypedStateComponent<bool, 105003> DrawWireframe;
+		typedef TypedStateComponent<float, 105020> WireframeWidth;
+		typedef TypedStateComponent<bool, 105004> DrawSolid;
+		typedef TypedStateComponent<bool, 105005> DrawOutline;
+		typedef TypedStateComponent<float, 105021> OutlineWidth;
+		typedef TypedStateComponent<bool, 105022> DrawPoints;
+		typedef TypedStateComponent<float, 105023> PointWidth;
+		/// False: nothing is drawn while a selector is current.
+		typedef TypedStateComponent<bool, 105080> Selectable;
+		/// With TransparentShadingStateComponent also true, the solid pass writes no depth.
+		typedef TypedStateComponent<bool, 105034> TransparencySort;
+
+		typedef boost::intrusive_ptr<DrawBound> DrawBoundPtr;
+		typedef boost::intrusive_ptr<DrawWireframe> DrawWireframePtr;
+		typedef boost::intrusive_ptr<WireframeWidth> WireframeWidthPtr;
+		typedef boost::intrusive_ptr<DrawSolid> DrawSolidPtr;
+		typedef boost::intrusive_ptr<DrawOutline> DrawOutlinePtr;
+		typedef boost::intrusive_ptr<OutlineWidth> OutlineWidthPtr;
+		typedef boost::intrusive_ptr<DrawPoints> DrawPointsPtr;
+		typedef boost::intrusive_ptr<PointWidth> PointWidthPtr;
+		typedef boost::intrusive_ptr<Selectable> SelectablePtr;
+		typedef boost::intrusive_ptr<TransparencySort> TransparencySortPtr;
+
+	protected :
+
+		/// Each stores a copy of the data under the name, replacing what the name held.
+		void addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data );
+		void addUniformAttribute( const std::string &name, Vorcel::ConstDataPtr data );
+
+		/// The set-up that draws the twelve edges of the bound with the constant shader, made at
+		/// the first call from the bound of that moment and kept.
+		const Shader::Setup *boundSetup() const;
+
+	private :
+
+		typedef std::map<std::string, Vorcel::ConstDataPtr> AttributeMap;
+
+		mutable std::vector<Shader::SetupPtr> m_shaderSetups;
+		mutable Shader::SetupPtr m_boundShaderSetup;
+		AttributeMap m_vertexAttributes;
+		AttributeMap m_uniformAttributes;
+
+};
+
+VORCEL_DECLAREPTR( Primitive )
+
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawBound )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawWireframe )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::WireframeWidth )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawSolid )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawOutline )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::OutlineWidth )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawPoints )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::PointWidth )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::Selectable )
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::TransparencySort )
+
+// Instantiated once, in the library.
+extern template class TypedStateComponent<bool, 105002>;
+extern template class TypedStateComponent<bool, 105003>;
+extern template class TypedStateComponent<float, 105020>;
+extern template class TypedStateComponent<bool, 105004>;
+extern template class TypedStateComponent<bool, 105005>;
+extern template class TypedStateComponent<float, 105021>;
+extern template class TypedStateComponent<bool, 105022>;
+extern template class TypedStateComponent<float, 105023>;
+extern template class TypedStateComponent<bool, 105080>;
+extern template class TypedStateComponent<bool, 105034>;
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_PRIMITIVE_H

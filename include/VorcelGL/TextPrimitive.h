@@ -1,0 +1,66 @@
+#ifndef VORCELGL_TEXTPRIMITIVE_H
+#define VORCELGL_TEXTPRIMITIVE_H
+
+#include "VorcelGL/Export.h"
+#include "VorcelGL/Font.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/TypeIds.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include <string>
+
+namespace VorcelGL
+{
+
+/// A string in a font, drawn at the model-view origin as glyph meshes (each with all the passes
+/// the state asks for) or as textured quads of the font's atlas, as the state's Type says.
+/// Sprites take the current colour and texture environment and blend as the state does; they are
+/// drawn for picking like any primitive, with nothing drawn when Selectable is off.
+class VORCELGL_API TextPrimitive : public Primitive
+{
+
+	public :
+
+		enum RenderType
+		{
+			Mesh = 1,
+			Sprite = 2
+		};
+
+		VORCEL_DECLARE_RUNTIMETYPED( TextPrimitive, TextPrimitiveTypeId, "VorcelGL::TextPrimitive", Primitive )
+
+		/// Computes the bound from the font's metrics; no GL call.
+		TextPrimitive( const std::string &text, FontPtr font );
+		~TextPrimitive() override;
+
+		void render( State *currentState ) const override;
+		using Primitive::render;
+		/// Every character's box at its pen position, at z 0; empty for an empty text.
+		Imath::Box3f bound() const override;
+		/// Ignores every variable.
+		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
+		/// Draws nothing: the text is drawn by `render` alone.
+		void renderInstances( size_t numInstances = 1 ) const override;
+
+		typedef TypedStateComponent<RenderType, 105063> Type;
+		typedef boost::intrusive_ptr<Type> TypePtr;
+
+	private :
+
+		void renderSprites( State *state ) const;
+
+		struct MemberData;
+		boost::intrusive_ptr<MemberData> m_memberData;
+
+};
+
+VORCEL_DECLAREPTR( TextPrimitive )
+
+VORCELGL_DECLARE_TYPEDSTATECOMPONENT( TextPrimitive::Type )
+
+// Instantiated once, in the library.
+extern template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_TEXTPRIMITIVE_H

@@ -1,0 +1,31 @@
+#ifndef VORCELGL_ANALYTICPRIMITIVESUPPORT_H
+#define VORCELGL_ANALYTICPRIMITIVESUPPORT_H
+
+#include "VorcelGL/Buffer.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
+#include <string>
+
+namespace VorcelGL
+{
+
+namespace Detail
+{
+
+/// The index buffer of a primitive, made through the default conversion cache so that equal index
+/// lists share one GL buffer. Throws Vorcel::Exception, naming the primitive, when the conversion
+/// gives anything but a Buffer.
+ConstBufferPtr indexBuffer( const Vorcel::UIntVectorData *indices, const char *primitiveName );
+
+/// Whether a sphere or disk keeps a variable: Constant and Uniform ones only. Any other is
+/// reported at Warning level under the context.
+bool acceptsConstantOrUniform( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, const char *context );
+
+} // namespace Detail
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_ANALYTICPRIMITIVESUPPORT_H

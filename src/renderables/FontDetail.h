@@ -1,0 +1,36 @@
+#ifndef VORCELGL_FONTDETAIL_H
+#define VORCELGL_FONTDETAIL_H
+
+#include "VorcelGL/AlphaTexture.h"
+#include "VorcelGL/Export.h"
+
+#include "VorcelScene/Font.h"
+
+#include "VorcelImage/ImagePrimitive.h"
+
+#include "Imath/ImathVec.h"
+
+#include <string>
+#include <vector>
+
+namespace VorcelGL
+{
+
+namespace Detail
+{
+
+/// The corners of the sprite quads of a text, four per drawn character, counter-clockwise from the
+/// bottom left, with the texture coordinates of each character's atlas cell. Newlines and
+/// characters outside 0 to 127 get no quad; every character but the last moves the pen.
+VORCELGL_API void fontSpriteQuads( const VorcelScene::Font &font, const std::string &text, std::vector<Imath::V2f> &positions, std::vector<Imath::V2f> &texCoords );
+
+/// The glyph atlas texture of an atlas image: its float channel "Y", sized by the data window
+/// (1 x 1 for an empty one), mipmapped. Throws Vorcel::Exception when there is no such channel,
+/// rather than upload from nothing.
+VORCELGL_API AlphaTexturePtr fontAtlasTexture( const VorcelImage::ImagePrimitive *image );
+
+} // namespace Detail
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_FONTDETAIL_H

@@ -1,0 +1,164 @@
+#include "VorcelGL/Group.h"
+
+#include "VorcelGL/GL.h"
+
+#include "Imath/ImathBoxAlgo.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <exception>
+#include <optional>
+
+using namespace VorcelGL;
+
+VORCEL_DEFINE_RUNTIMETYPED( Group )
+
+namespace
+{
+
+/// Multiplies a transform onto the model-view for the length of a scope.
+class ScopedTransform : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedTransform( const Imath::M44f &transform )
+			:	m_uncaughtExceptions( std::uncaught_exceptions() )
+		{
+			glPushMatrix();
+			glMultMatrixf( transform.getValue() );
+		}
+
+		~ScopedTransform()
+		{
+			// A child that throws may have left another matrix mode current; the pop must still
+			// take the model-view matrix that the push saved.
+			if( std::uncaught_exceptions() > m_uncaughtExceptions )
+			{
+				glMatrixMode( GL_MODELVIEW );
+			}
+			glPopMatrix();
+		}
+
+	private :
+
+		const int m_uncaughtExceptions;
+
+};
+
+/// What a group without a state applies: nothing.
+const State &emptyState()
+{
+	static const StatePtr g_empty = new State( false );
+	return *g_empty;
+}
+
+} // namespace
+
+struct Group::MemberData
+{
+	StatePtr state;
+	Imath::M44f transform;
+	ChildContainer children;
+	mutable Mutex mutex;
+};
+
+Group::Group()
+	:	m_data( new MemberData )
+{
+	m_data->state = new State( false );
+}
+
+Group::Group( const Group &other )
+	:	Renderable(), m_data( new MemberData )
+{
+	// A copy of a null state is an empty one: both apply nothing.
+	m_data->state = other.m_data->state ? new State( *other.m_data->state ) : new State( false );
+	m_data->transform = other.m_data->transform;
+	m_data->children = other.m_data->children;
+}
+
+Group::~Group()
+{
+}
+
+void Group::setTransform( const Imath::M44f &matrix )
+{
+	m_data->transform = matrix;
+}
+
+const Imath::M44f &Group::getTransform() const
+{
+	return m_data->transform;
+}
+
+State *Group::getState()
+{
+	return m_data->state.get();
+}
+
+const State *Group::getState() const
+{
+	return m_data->state.get();
+}
+
+void Group::setState( StatePtr state )
+{
+	m_data->state = state;
+}
+
+void Group::addChild( RenderablePtr child )
+{
+	m_data->children.push_back( child );
+}
+
+void Group::removeChild( Renderable *child )
+{
+	m_data->children.remove_if( [child]( const RenderablePtr &c ) { return c.get() == child; } );
+}
+
+void Group::clearChildren()
+{
+	m_data->children.clear();
+}
+
+const Group::ChildContainer &Group::children() const
+{
+	return m_data->children;
+}
+
+Group::Mutex &Group::mutex() const
+{
+	return m_data->mutex;
+}
+
+void Group::render( State *currentState ) const
+{
+	// Exact comparison: only a true identity may skip the matrix work (a NaN differs).
+	std::optional<ScopedTransform> transform;
+	if( m_data->transform != Imath::M44f() )
+	{
+		transform.emplace( m_data->transform );
+	}
+
+	// Bound even for a group without children; a caller may have set a null state, which changes
+	// nothing, like an empty one.
+	const State &state = m_data->state ? *m_data->state : emptyState();
+	State::ScopedBinding binding( state, *currentState );
+
+	for( const RenderablePtr &child : m_data->children )
+	{
+		child->render( currentState );
+	}
+}
+
+Imath::Box3f Group::bound() const
+{
+	Imath::Box3f result;
+	for( const RenderablePtr &child : m_data->children )
+	{
+		result.extendBy( child->bound() );
+	}
+	// Empty and infinite boxes come back unchanged.
+	return Imath::transform( result, m_data->transform );
+}

@@ -1,0 +1,353 @@
+#include "VorcelGL/PointsPrimitive.h"
+
+#include "VorcelGL/DiskPrimitive.h"
+#include "VorcelGL/QuadPrimitive.h"
+#include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/SpherePrimitive.h"
+#include "VorcelGL/State.h"
+
+#include "Vorcel/MurmurHash.h"
+#include "Vorcel/TypedData.h"
+
+#include <vector>
+
+using namespace VorcelGL;
+
+namespace VorcelGL
+{
+
+VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints, "PointsPrimitive::UseGLPoints", ForGLPoints )
+VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth, "PointsPrimitive::GLPointWidth", 1.0f )
+
+template class TypedStateComponent<GLPointsUsage, 105042>;
+template class TypedStateComponent<float, 105043>;
+
+} // namespace VorcelGL
+
+// After its two components, so that they register first.
+VORCEL_DEFINE_RUNTIMETYPED( PointsPrimitive )
+
+struct PointsPrimitive::MemberData : public Vorcel::RefCounted
+{
+
+	static constexpr float g_defaultWidth = 1.0f;
+	static constexpr float g_defaultAspectRatio = 1.0f;
+	static constexpr float g_defaultRotation = 0.0f;
+
+	explicit MemberData( Type t )
+		:	type( t ), recomputeBound( true )
+	{
+	}
+
+	Vorcel::V3fVectorDataPtr points;
+	Type type;
+	Vorcel::DataPtr constantWidth;
+	Vorcel::DataPtr width;
+	Vorcel::DataPtr patchAspectRatio;
+	Vorcel::DataPtr patchRotation;
+
+	mutable Imath::Box3f bound;
+	mutable bool recomputeBound;
+
+	struct InstancingSetup
+	{
+		ConstShaderPtr originalShader;
+		Type type;
+		// The shader component's content: components of equal sources share a shader but not
+		// their parameter values, which the set-up holds.
+		Vorcel::MurmurHash shaderComponentHash;
+		Shader::SetupPtr shaderSetup;
+	};
+	mutable std::vector<InstancingSetup> instancingSetups;
+
+	mutable ConstSpherePrimitivePtr sphere;
+	mutable ConstDiskPrimitivePtr disk;
+	mutable ConstQuadPrimitivePtr quad;
+
+	const Primitive *instanceShape( Type t ) const
+	{
+		switch( t )
+		{
+			case Sphere :
+				if( !sphere )
+				{
+					sphere = new SpherePrimitive( 0.5f, -1.0f, 1.0f, 360.0f );
+				}
+				return sphere.get();
+			case Disk :
+				if( !disk )
+				{
+					disk = new DiskPrimitive( 0.5f, 0.0f, 360.0f );
+				}
+				return disk.get();
+			case Quad :
+				if( !quad )
+				{
+					quad = new QuadPrimitive( 1.0f, 1.0f );
+				}
+				return quad.get();
+			default :
+				return nullptr;
+		}
+	}
+
+	size_t numPoints() const
+	{
+		return points ? points->readable().size() : 0;
+	}
+
+};
+
+namespace
+{
+
+/// A value per point from a float (the same for every point) or a float vector (one per point,
+/// the default past its end); anything else gives the default.
+class PerPointValue
+{
+
+	public :
+
+		PerPointValue( const Vorcel::Data *data, float defaultValue )
+			:	m_vector( nullptr ), m_value( defaultValue )
+		{
+			if( const Vorcel::FloatData *f = Vorcel::runTimeCast<const Vorcel::FloatData>( data ) )
+			{
+				m_value = f->readable();
+			}
+			else if( const Vorcel::FloatVectorData *v = Vorcel::runTimeCast<const Vorcel::FloatVectorData>( data ) )
+			{
+				m_vector = &v->readable();
+			}
+		}
+
+		float operator[]( size_t i ) const
+		{
+			if( m_vector )
+			{
+				return i < m_vector->size() ? (*m_vector)[i] : m_value;
+			}
+			return m_value;
+		}
+
+	private :
+
+		const std::vector<float> *m_vector;
+		float m_value;
+
+};
+
+Vorcel::DataPtr copyOf( const Vorcel::Data *data )
+{
+	return data ? boost::static_pointer_cast<Vorcel::Data>( data->copy() ) : nullptr;
+}
+
+Vorcel::BoolDataPtr boolData( bool value )
+{
+	return new Vorcel::BoolData( value );
+}
+
+} // namespace
+
+PointsPrimitive::PointsPrimitive( Type type )
+	:	m_memberData( new MemberData( type ) )
+{
+}
+
+PointsPrimitive::~PointsPrimitive()
+{
+}
+
+PointsPrimitive::Type PointsPrimitive::effectiveType( const State *state ) const
+{
+	const GLPointsUsage usage = static_cast<const UseGLPoints *>( state->get( UseGLPoints::staticTypeId() ) )->value();
+	switch( usage )
+	{
+		case ForAll :
+			return Point;
+		case ForParticlesAndDisks :
+			return m_memberData->type == Disk ? Point : m_memberData->type;
+		default :
+			return m_memberData->type;
+	}
+}
+
+Imath::Box3f PointsPrimitive::bound() const
+{
+	const MemberData &d = *m_memberData;
+	if( !d.recomputeBound )
+	{
+		return d.bound;
+	}
+	d.recomputeBound = false;
+	d.bound.makeEmpty();
+	if( !d.points )
+	{
+		return d.bound;
+	}
+
+	const PerPointValue constantWidth( d.constantWidth.get(), MemberData::g_defaultWidth );
+	const PerPointValue width( d.width.get(), MemberData::g_defaultWidth );
+	const PerPointValue aspectRatio( d.patchAspectRatio.get(), MemberData::g_defaultAspectRatio );
+
+	const std::vector<Imath::V3f> &points = d.points->readable();
+	for( size_t i = 0; i < points.size(); ++i )
+	{
+		float radius = constantWidth[i] * width[i] * 0.5f;
+		const float ratio = aspectRatio[i];
+		if( ratio > 0.0f && ratio < 1.0f )
+		{
+			radius /= ratio;
+		}
+		d.bound.extendBy( points[i] - Imath::V3f( radius ) );
+		d.bound.extendBy( points[i] + Imath::V3f( radius ) );
+	}
+	return d.bound;
+}
+
+void PointsPrimitive::addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar )
+{
+	MemberData &d = *m_memberData;
+	if( name == "P" )
+	{
+		d.recomputeBound = true;
+		const Vorcel::V3fVectorData *points = Vorcel::runTimeCast<const Vorcel::V3fVectorData>( primVar.data.get() );
+		d.points = points ? boost::static_pointer_cast<Vorcel::V3fVectorData>( points->copy() ) : nullptr;
+	}
+	else if( name == "constantwidth" || name == "width" || name == "patchaspectratio" )
+	{
+		d.recomputeBound = true;
+		Vorcel::DataPtr copy = copyOf( primVar.data.get() );
+		( name == "constantwidth" ? d.constantWidth : name == "width" ? d.width : d.patchAspectRatio ) = copy;
+	}
+	else if( name == "patchrotation" )
+	{
+		d.patchRotation = copyOf( primVar.data.get() );
+	}
+
+	Primitive::addPrimitiveVariable( name, primVar );
+}
+
+const Shader::Setup *PointsPrimitive::shaderSetup( const Shader *shader, State *state ) const
+{
+	const Type type = effectiveType( state );
+	if( type == Point )
+	{
+		return Primitive::shaderSetup( shader, state );
+	}
+
+	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
+		state->get( ShaderStateComponent::staticTypeId() )
+	);
+	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
+
+	MemberData &d = *m_memberData;
+	for( const MemberData::InstancingSetup &s : d.instancingSetups )
+	{
+		if( s.originalShader.get() == shader && s.type == type && s.shaderComponentHash == componentHash )
+		{
+			return s.shaderSetup.get();
+		}
+	}
+
+	// A shader on the default vertex stage draws single vertices; shapes need the stage that
+	// places each instance. A geometry stage written for the original vertex stage is dropped.
+	ConstShaderPtr instancingShader = shader;
+	if( shader->vertexSource().empty() )
+	{
+		instancingShader = shaderComponent->shaderLoader()->create( instancingVertexSource(), "", shader->fragmentSource() );
+	}
+
+	Shader::SetupPtr setup = new Shader::Setup( instancingShader );
+	shaderComponent->addParametersToShaderSetup( setup.get() );
+	addPrimitiveVariablesToShaderSetup( setup.get(), "vertex", 1 );
+	setup->addUniformParameter( "useWidth", boolData( bool( d.width ) ) );
+	if( !d.constantWidth )
+	{
+		setup->addUniformParameter( "constantwidth", new Vorcel::FloatData( 1.0f ) );
+	}
+	setup->addUniformParameter( "useAspectRatio", boolData( bool( d.patchAspectRatio ) ) );
+	setup->addUniformParameter( "useRotation", boolData( bool( d.patchRotation ) ) );
+
+	d.instanceShape( type )->addPrimitiveVariablesToShaderSetup( setup.get(), "instance", 0 );
+
+	d.instancingSetups.push_back( { shader, type, componentHash, setup } );
+	return setup.get();
+}
+
+void PointsPrimitive::render( const State *currentState, Vorcel::TypeId style ) const
+{
+	const MemberData &d = *m_memberData;
+	if( !d.points )
+	{
+		return;
+	}
+
+	const Type type = effectiveType( currentState );
+	if( type != Point )
+	{
+		d.instanceShape( type )->renderInstances( d.numPoints() );
+		return;
+	}
+
+	// GL points have no area for a wireframe to outline: with wireframe on they are drawn once, by
+	// the wireframe pass, rather than once more by the solid pass on top.
+	if( style != Primitive::DrawWireframe::staticTypeId() &&
+		static_cast<const DrawWireframe *>( currentState->get( DrawWireframe::staticTypeId() ) )->value() )
+	{
+		return;
+	}
+	glPointSize( static_cast<const GLPointWidth *>( currentState->get( GLPointWidth::staticTypeId() ) )->value() );
+	renderInstances( 1 );
+}
+
+void PointsPrimitive::renderInstances( size_t numInstances ) const
+{
+	glDrawArraysInstancedARB( GL_POINTS, 0, m_memberData->numPoints(), numInstances );
+}
+
+const std::string &PointsPrimitive::instancingVertexSource()
+{
+	static const std::string g_source =
+		"#version 120\n"
+		"\n"
+		"#include \"VorcelGL/PointsPrimitive.h\"\n"
+		"#include \"VorcelGL/VertexShader.h\"\n"
+		"\n"
+		"VORCELGL_POINTSPRIMITIVE_DECLAREVERTEXPARAMETERS\n"
+		"\n"
+		"VORCELGL_VERTEXSHADER_IN vec3 vertexCs;\n"
+		"VORCELGL_VERTEXSHADER_IN vec3 instanceP;\n"
+		"VORCELGL_VERTEXSHADER_IN vec3 instanceN;\n"
+		"VORCELGL_VERTEXSHADER_IN vec2 instanceuv;\n"
+		"\n"
+		"uniform bool vertexCsActive = false;\n"
+		"uniform vec3 Cs = vec3( 1, 1, 1 );\n"
+		"\n"
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentI;\n"
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentP;\n"
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentN;\n"
+		"VORCELGL_VERTEXSHADER_OUT vec2 fragmentuv;\n"
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentCs;\n"
+		"\n"
+		"void main()\n"
+		"{\n"
+		"	mat4 instanceMatrix = VORCELGL_POINTSPRIMITIVE_INSTANCEMATRIX;\n"
+		"	vec4 pCam = instanceMatrix * vec4( instanceP, 1 );\n"
+		"	gl_Position = gl_ProjectionMatrix * pCam;\n"
+		"	fragmentP = pCam.xyz;\n"
+		"	fragmentN = normalize( ( instanceMatrix * vec4( instanceN, 0.0 ) ).xyz );\n"
+		"	if( gl_ProjectionMatrix[2][3] != 0.0 )\n"
+		"	{\n"
+		"		fragmentI = normalize( -pCam.xyz );\n"
+		"	}\n"
+		"	else\n"
+		"	{\n"
+		"		fragmentI = vec3( 0, 0, -1 );\n"
+		"	}\n"
+		"	fragmentCs = mix( Cs, vertexCs, float( vertexCsActive ) );\n"
+		"	fragmentuv = instanceuv;\n"
+		"}\n";
+	return g_source;
+}

@@ -1,0 +1,225 @@
+#include "VorcelGL/TextPrimitive.h"
+
+#include "FontDetail.h"
+
+#include "VorcelGL/GL.h"
+#include "VorcelGL/Selector.h"
+#include "VorcelGL/Shader.h"
+#include "VorcelGL/State.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <vector>
+
+using namespace VorcelGL;
+
+//////////////////////////////////////////////////////////////////////////
+// The state component registers before the primitive's own type.
+//////////////////////////////////////////////////////////////////////////
+
+namespace VorcelGL
+{
+
+VORCELGL_DEFINE_TYPEDSTATECOMPONENT( TextPrimitive::Type, "TextPrimitive::Type", TextPrimitive::Mesh )
+
+template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+
+} // namespace VorcelGL
+
+VORCEL_DEFINE_RUNTIMETYPED( TextPrimitive )
+
+namespace
+{
+
+// Puts back the program that was current, also when drawing throws.
+class ScopedProgram : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedProgram( GLuint program )
+		{
+			glGetIntegerv( GL_CURRENT_PROGRAM, &m_previous );
+			glUseProgram( program );
+		}
+
+		~ScopedProgram()
+		{
+			glUseProgram( m_previous );
+		}
+
+	private :
+
+		GLint m_previous;
+
+};
+
+// Attributes and the model-view matrix, pushed and popped together.
+class ScopedAttributesAndMatrix : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedAttributesAndMatrix( GLbitfield attributes )
+		{
+			glPushAttrib( attributes );
+			glPushMatrix();
+		}
+
+		~ScopedAttributesAndMatrix()
+		{
+			glPopMatrix();
+			glPopAttrib();
+		}
+
+};
+
+template<typename T>
+const typename T::ValueType &componentValue( const State *state )
+{
+	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
+}
+
+} // namespace
+
+struct TextPrimitive::MemberData : public Vorcel::RefCounted
+{
+
+	MemberData( const std::string &text, FontPtr font )
+		:	font( font ), text( text )
+	{
+	}
+
+	FontPtr font;
+	std::string text;
+	Imath::Box3f bound;
+	// The sprite quads as vertices of the ID shader, made at the first pick in the ID-render mode.
+	mutable Shader::SetupPtr idSetup;
+	mutable GLsizei idVertexCount = 0;
+
+};
+
+TextPrimitive::TextPrimitive( const std::string &text, FontPtr font )
+	:	m_memberData( new MemberData( text, font ) )
+{
+	if( text.empty() )
+	{
+		return;
+	}
+
+	const VorcelScene::Font &coreFont = *font->coreFont();
+	Imath::Box2f b;
+	Imath::V2f pen( 0.0f );
+	for( size_t i = 0; i < text.size(); ++i )
+	{
+		const Imath::Box2f &c = coreFont.bound( text[i] );
+		if( !c.isEmpty() )
+		{
+			b.extendBy( Imath::Box2f( c.min + pen, c.max + pen ) );
+		}
+		if( i + 1 < text.size() )
+		{
+			pen += coreFont.advance( text[i], text[i + 1] );
+		}
+	}
+	if( !b.isEmpty() )
+	{
+		m_memberData->bound = Imath::Box3f( Imath::V3f( b.min.x, b.min.y, 0.0f ), Imath::V3f( b.max.x, b.max.y, 0.0f ) );
+	}
+}
+
+TextPrimitive::~TextPrimitive()
+{
+}
+
+void TextPrimitive::render( State *currentState ) const
+{
+	if( m_memberData->text.empty() )
+	{
+		return;
+	}
+
+	switch( componentValue<Type>( currentState ) )
+	{
+		case Mesh :
+			m_memberData->font->renderMeshes( m_memberData->text, currentState );
+			break;
+		case Sprite :
+			renderSprites( currentState );
+			break;
+		default :
+			break;
+	}
+}
+
+Imath::Box3f TextPrimitive::bound() const
+{
+	return m_memberData->bound;
+}
+
+void TextPrimitive::addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar )
+{
+}
+
+void TextPrimitive::renderInstances( size_t numInstances ) const
+{
+}
+
+void TextPrimitive::renderSprites( State *state ) const
+{
+	if( !componentValue<Primitive::DrawSolid>( state ) )
+	{
+		return;
+	}
+
+	const Selector *selector = Selector::currentSelector();
+	if( selector && !componentValue<Primitive::Selectable>( state ) )
+	{
+		return;
+	}
+
+	// The colour buffer bit for the alpha test below.
+	ScopedAttributesAndMatrix scopedAttributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
+
+	if( selector && selector->mode() == Selector::IDRender )
+	{
+		// Program 0 would write undefined values into the ID buffer: the quads go through the ID
+		// shader instead, whose set-up hands it to the selector so that it writes the current name.
+		if( !m_memberData->idSetup )
+		{
+			std::vector<Imath::V2f> positions;
+			std::vector<Imath::V2f> texCoords;
+			Detail::fontSpriteQuads( *m_memberData->font->coreFont(), m_memberData->text, positions, texCoords );
+			Vorcel::V3fVectorDataPtr p = new Vorcel::V3fVectorData;
+			for( const Imath::V2f &v : positions )
+			{
+				p->writable().push_back( Imath::V3f( v.x, v.y, 0.0f ) );
+			}
+			Shader::SetupPtr setup = new Shader::Setup( ConstShaderPtr( Selector::defaultIDShader() ) );
+			setup->addVertexAttribute( "vertexP", p );
+			m_memberData->idSetup = setup;
+			m_memberData->idVertexCount = positions.size();
+		}
+		Shader::Setup::ScopedBinding binding( *m_memberData->idSetup );
+		glDrawArrays( GL_QUADS, 0, m_memberData->idVertexCount );
+		return;
+	}
+
+	ScopedProgram program( 0 );
+	// Unit 0 first: enabling texturing on whatever unit the host left active would modulate the
+	// sprites with that unit's texture instead.
+	glActiveTexture( GL_TEXTURE0 );
+	glEnable( GL_TEXTURE_2D );
+	glDisable( GL_LIGHTING );
+	// Every quad spans the whole font's box, so neighbouring quads overlap: without the test the
+	// clear parts of one would write depth over the next glyph and cut it away.
+	glEnable( GL_ALPHA_TEST );
+	glAlphaFunc( GL_GREATER, 0.0f );
+	const AlphaTexture *atlas = m_memberData->font->texture();
+	atlas->bind();
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR );
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
+	m_memberData->font->renderSprites( m_memberData->text );
+}

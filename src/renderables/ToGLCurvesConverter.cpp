@@ -1,0 +1,96 @@
+#include "VorcelGL/ToGLCurvesConverter.h"
+
+#include "Vorcel/DespatchTypedData.h"
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/ObjectParameter.h"
+#include "Vorcel/TypeTraits.h"
+#include "Vorcel/TypedData.h"
+
+using namespace VorcelGL;
+
+VORCEL_DEFINE_RUNTIMETYPED( ToGLCurvesConverter )
+
+ToGLConverter::ConverterDescription<ToGLCurvesConverter> ToGLCurvesConverter::g_description;
+
+namespace
+{
+
+// A Constant float under the name, or null; indexed data throws from the lookup.
+const Vorcel::FloatData *constantFloat( const VorcelScene::CurvesPrimitive &curves, const char *name )
+{
+	return curves.variableData<Vorcel::FloatData>( name, VorcelScene::PrimitiveVariable::Constant );
+}
+
+} // namespace
+
+ToGLCurvesConverter::ToGLCurvesConverter( VorcelScene::ConstCurvesPrimitivePtr toConvert )
+	:	ToGLConverter( "Converts VorcelScene::CurvesPrimitive objects to VorcelGL::CurvesPrimitiveObjects.", VorcelScene::CurvesPrimitive::staticTypeId() )
+{
+	srcParameter()->setValue( boost::const_pointer_cast<VorcelScene::CurvesPrimitive>( toConvert ) );
+}
+
+ToGLCurvesConverter::~ToGLCurvesConverter()
+{
+}
+
+Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
+{
+	const VorcelScene::CurvesPrimitive &curves = static_cast<const VorcelScene::CurvesPrimitive &>( *src );
+	if( !curves.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
+	{
+		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
+	}
+
+	float width = 1.0f;
+	if( const Vorcel::FloatData *w = constantFloat( curves, "width" ) )
+	{
+		width = w->readable();
+	}
+	else if( const Vorcel::FloatData *w = constantFloat( curves, "constantwidth" ) )
+	{
+		width = w->readable();
+	}
+
+	CurvesPrimitivePtr result = new CurvesPrimitive( curves.basis(), curves.periodic(), curves.verticesPerCurve(), width );
+
+	for( const auto &variable : curves.variables )
+	{
+		const std::string &name = variable.first;
+		const VorcelScene::PrimitiveVariable &primVar = variable.second;
+		if( !primVar.data )
+		{
+			Vorcel::msg( Vorcel::Msg::Warning, "ToGLCurvesConverter", boost::format( "No data given for primvar \"%s\"" ) % name );
+			continue;
+		}
+
+		switch( primVar.interpolation )
+		{
+			case VorcelScene::PrimitiveVariable::Constant :
+			case VorcelScene::PrimitiveVariable::Vertex :
+				result->addPrimitiveVariable( name, primVar );
+				break;
+			case VorcelScene::PrimitiveVariable::Uniform :
+			{
+				Vorcel::DataPtr expanded = primVar.expandedData();
+				ToVertexConverter converter(
+					curves.verticesPerCurve()->readable(),
+					curves.variableSize( VorcelScene::PrimitiveVariable::Vertex ),
+					1
+				);
+				Vorcel::DataPtr vertexData = Vorcel::despatchTypedData<ToVertexConverter, Vorcel::TypeTraits::IsVectorTypedData>(
+					expanded.get(), converter
+				);
+				if( vertexData )
+				{
+					result->addPrimitiveVariable( name, VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, vertexData ) );
+				}
+				break;
+			}
+			default :
+				// Per-segment and per-face values have no place on the GL curves' vertices.
+				break;
+		}
+	}
+
+	return result;
+}

@@ -1,0 +1,71 @@
+#include "VorcelGL/ToGLMeshConverter.h"
+
+#include "VorcelScene/FaceVaryingPromotionOp.h"
+#include "VorcelScene/MeshAlgo.h"
+#include "VorcelScene/MeshNormalsOp.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/ObjectParameter.h"
+#include "Vorcel/TypedData.h"
+
+#include "boost/format.hpp"
+
+using namespace VorcelGL;
+
+VORCEL_DEFINE_RUNTIMETYPED( ToGLMeshConverter )
+
+ToGLConverter::ConverterDescription<ToGLMeshConverter> ToGLMeshConverter::g_description;
+
+ToGLMeshConverter::ToGLMeshConverter( VorcelScene::ConstMeshPrimitivePtr toConvert )
+	:	ToGLConverter( "Converts VorcelScene::MeshPrimitive objects to VorcelGL::MeshPrimitive objects.", VorcelScene::MeshPrimitive::staticTypeId() )
+{
+	srcParameter()->setValue( boost::const_pointer_cast<VorcelScene::MeshPrimitive>( toConvert ) );
+}
+
+ToGLMeshConverter::~ToGLMeshConverter()
+{
+}
+
+Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
+{
+	// Everything below changes the mesh, so it works on a copy: the source may be shared.
+	VorcelScene::MeshPrimitivePtr mesh = boost::static_pointer_cast<VorcelScene::MeshPrimitive>( src->copy() );
+
+	if( !mesh->variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
+	{
+		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
+	}
+
+	// Any "N" at all is the caller's choice of normals, whatever its interpolation or data.
+	if( mesh->variables.find( "N" ) == mesh->variables.end() )
+	{
+		VorcelScene::MeshNormalsOpPtr normalsOp = new VorcelScene::MeshNormalsOp;
+		normalsOp->inputParameter()->setValue( mesh );
+		normalsOp->copyParameter()->setTypedValue( false );
+		normalsOp->interpolationParameter()->setTypedValue(
+			mesh->interpolation() == "linear" ? VorcelScene::PrimitiveVariable::Uniform : VorcelScene::PrimitiveVariable::Vertex
+		);
+		normalsOp->operate();
+	}
+
+	VorcelScene::MeshPrimitivePtr triangles = VorcelScene::MeshAlgo::triangulate( mesh.get() );
+	mesh = nullptr;
+
+	VorcelScene::FaceVaryingPromotionOpPtr promotionOp = new VorcelScene::FaceVaryingPromotionOp;
+	promotionOp->inputParameter()->setValue( triangles );
+	promotionOp->copyParameter()->setTypedValue( false );
+	promotionOp->operate();
+
+	MeshPrimitivePtr result = new MeshPrimitive( static_cast<unsigned int>( triangles->numFaces() ) );
+	for( const auto &variable : triangles->variables )
+	{
+		if( !variable.second.data )
+		{
+			Vorcel::msg( Vorcel::Msg::Warning, "ToGLMeshConverter", boost::format( "No data given for primvar \"%s\"" ) % variable.first );
+			continue;
+		}
+		result->addPrimitiveVariable( variable.first, variable.second );
+	}
+	return result;
+}

@@ -1,0 +1,95 @@
+#include "VorcelGL/ToGLPointsConverter.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/ObjectParameter.h"
+#include "Vorcel/TypedData.h"
+
+#include "boost/format.hpp"
+
+using namespace VorcelGL;
+
+VORCEL_DEFINE_RUNTIMETYPED( ToGLPointsConverter )
+
+ToGLConverter::ConverterDescription<ToGLPointsConverter> ToGLPointsConverter::g_description;
+
+namespace
+{
+
+struct TypeName
+{
+	const char *name;
+	PointsPrimitive::Type type;
+};
+
+// Searched in order, by exact (case-sensitive) comparison.
+const TypeName g_typeNames[] = {
+	{ "particle", PointsPrimitive::Disk },
+	{ "disk", PointsPrimitive::Disk },
+	{ "blobby", PointsPrimitive::Disk },
+	{ "sphere", PointsPrimitive::Sphere },
+	{ "patch", PointsPrimitive::Quad },
+	{ "gl:point", PointsPrimitive::Point },
+};
+
+PointsPrimitive::Type pointsType( const VorcelScene::PointsPrimitive &points )
+{
+	const Vorcel::StringData *type = points.variableData<Vorcel::StringData>( "type", VorcelScene::PrimitiveVariable::Constant );
+	if( !type )
+	{
+		type = points.variableData<Vorcel::StringData>( "type", VorcelScene::PrimitiveVariable::Uniform );
+	}
+	if( !type )
+	{
+		return PointsPrimitive::Disk;
+	}
+
+	const std::string &name = type->readable();
+	for( const TypeName &t : g_typeNames )
+	{
+		if( name == t.name )
+		{
+			return t.type;
+		}
+	}
+	Vorcel::msg( Vorcel::Msg::Warning, "ToGLPointsConverter::doConversion", boost::format( "Unknown type \"%s\" - reverting to particle type." ) % name );
+	return PointsPrimitive::Disk;
+}
+
+} // namespace
+
+ToGLPointsConverter::ToGLPointsConverter( VorcelScene::ConstPointsPrimitivePtr toConvert )
+	:	ToGLConverter( "Converts VorcelScene::PointsPrimitive objects to VorcelGL::PointsPrimitive objects.", VorcelScene::PointsPrimitive::staticTypeId() )
+{
+	srcParameter()->setValue( boost::const_pointer_cast<VorcelScene::PointsPrimitive>( toConvert ) );
+}
+
+ToGLPointsConverter::~ToGLPointsConverter()
+{
+}
+
+Vorcel::RunTimeTypedPtr ToGLPointsConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
+{
+	const VorcelScene::PointsPrimitive &points = static_cast<const VorcelScene::PointsPrimitive &>( *src );
+	if( !points.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
+	{
+		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
+	}
+
+	PointsPrimitivePtr result = new PointsPrimitive( pointsType( points ) );
+	for( const auto &variable : points.variables )
+	{
+		// The type chose the kind of primitive; it is no variable of the points themselves.
+		if( variable.first == "type" )
+		{
+			continue;
+		}
+		if( !variable.second.data )
+		{
+			Vorcel::msg( Vorcel::Msg::Warning, "ToGLPointsConverter", boost::format( "No data given for primvar \"%s\"" ) % variable.first );
+			continue;
+		}
+		result->addPrimitiveVariable( variable.first, variable.second );
+	}
+	return result;
+}

@@ -1,0 +1,594 @@
+#include "DeferredRendererImplementation.h"
+
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "Vorcel/CompoundData.h"
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+
+#include "tbb/task_arena.h"
+#include "tbb/task_group.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <memory>
+#include <mutex>
+
+using namespace VorcelGL;
+using namespace Imath;
+
+//////////////////////////////////////////////////////////////////////////
+// RenderContext
+//////////////////////////////////////////////////////////////////////////
+
+DeferredRendererImplementation::RenderContext::RenderContext()
+{
+}
+
+M44f DeferredRendererImplementation::RenderContext::objectToWorld() const
+{
+	return localTransform * transformStack.back();
+}
+
+//////////////////////////////////////////////////////////////////////////
+// ScopedRenderContext
+//////////////////////////////////////////////////////////////////////////
+
+/// Makes a context the calling thread's current one for a scope, and checks at the end that the
+/// blocks opened inside were closed.
+class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
+{
+
+	public :
+
+		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContextPtr context, ProceduralTask *task, const char *name )
+			:	m_implementation( implementation ), m_context( context ), m_name( name )
+		{
+			m_implementation.pushContext( m_context, task );
+		}
+
+		// Runs while a procedural's exception unwinds too, so it reports and never throws.
+		~ScopedRenderContext()
+		{
+			ContextStack &stack = m_implementation.threadContextStack();
+			if( stack.empty() || stack.back().context != m_context )
+			{
+				Vorcel::msg( Vorcel::Msg::Error, m_name, "Corrupted render context stack!" );
+			}
+			if( !stack.empty() )
+			{
+				stack.pop_back();
+			}
+			if( m_context->transformStack.size() != 1 )
+			{
+				Vorcel::msg( Vorcel::Msg::Error, m_name, "Bad nesting of transformBegin/transformEnd detected." );
+			}
+			if( m_context->stateStack.size() != 1 )
+			{
+				Vorcel::msg( Vorcel::Msg::Error, m_name, "Bad nesting of attributeBegin/attributeEnd detected." );
+			}
+		}
+
+	private :
+
+		DeferredRendererImplementation &m_implementation;
+		RenderContextPtr m_context;
+		const char *m_name;
+
+};
+
+//////////////////////////////////////////////////////////////////////////
+// ProceduralTask
+//////////////////////////////////////////////////////////////////////////
+
+/// One procedural expanded on whichever thread the scheduler picks, through a context that
+/// snapshots its parent's position: the transform, the merged state and the current group.
+class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
+{
+
+	public :
+
+		typedef std::vector<std::unique_ptr<ProceduralTask>> TaskList;
+
+		/// Runs on the thread that asks for the expansion, reading that thread's current context.
+		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
+			:	subtaskCount( 0 ),
+				context( new RenderContext ),
+				implementation( implementation ),
+				procedural( procedural ),
+				renderer( renderer ),
+				taskList( nullptr ),
+				finished( false )
+		{
+			const RenderContext *parent = implementation.currentContext();
+
+			// Components of inner levels replace outer ones, so merge outermost first. Merging
+			// keeps user attributes the merged state already has, so those are taken innermost
+			// first instead: the innermost value wins either way, as it does inline.
+			StatePtr merged = new State( false );
+			Vorcel::CompoundDataMap &userAttributes = merged->userAttributes()->writable();
+			for( auto it = parent->stateStack.rbegin(); it != parent->stateStack.rend(); ++it )
+			{
+				for( const auto &attribute : ( *it )->userAttributes()->readable() )
+				{
+					userAttributes.insert( attribute );
+				}
+			}
+			for( const auto &state : parent->stateStack )
+			{
+				merged->add( state );
+			}
+
+			context->localTransform = parent->localTransform;
+			context->transformStack.push_back( parent->transformStack.back() );
+			context->stateStack.push_back( merged );
+			context->groupStack.push_back( parent->groupStack.back() );
+		}
+
+		void execute()
+		{
+			// Everything this task wrote is published to whoever waits for it, on every path.
+			struct FinishScope
+			{
+				explicit FinishScope( std::atomic<bool> &finished ) : finished( finished ) {}
+				~FinishScope() { finished.store( true, std::memory_order_release ); }
+				std::atomic<bool> &finished;
+			} finishScope( finished );
+
+			if( context->transformStack.size() != 1 || context->stateStack.size() != 1 || context->groupStack.size() != 1 )
+			{
+				throw Vorcel::Exception( "The given context must have just one element at each stack member!" );
+			}
+
+			// Children that the procedural queues; released with this task, also unspawned ones
+			// when something throws, once those that ran have been joined.
+			TaskList children;
+			struct JoinScope
+			{
+				explicit JoinScope( TaskList &children ) : children( children ) {}
+				~JoinScope()
+				{
+					for( const auto &child : children )
+					{
+						child->finished.load( std::memory_order_acquire );
+					}
+				}
+				TaskList &children;
+			} joinScope( children );
+			ScopedRenderContext scope( implementation, context, this, "DeferredRendererImplementation::ProceduralTask::execute" );
+
+			{
+				struct TaskListScope
+				{
+					TaskListScope( TaskList **pointer, TaskList *list ) : pointer( pointer ) { *pointer = list; }
+					~TaskListScope() { *pointer = nullptr; }
+					TaskList **pointer;
+				} taskListScope( &taskList, &children );
+
+				// A procedural that waits on the scheduler itself must not pick up another
+				// procedural's task here: that task would run on top of this one's context.
+				tbb::this_task_arena::isolate( [this] { procedural->render( renderer ); } );
+			}
+
+			if( children.empty() )
+			{
+				return;
+			}
+
+			// All children start together, after the parent's own additions, and the parent
+			// waits for their whole subtrees.
+			tbb::task_group group;
+			try
+			{
+				for( const auto &child : children )
+				{
+					group.run( ChildRunner( child.get() ) );
+				}
+			}
+			catch( ... )
+			{
+				group.cancel();
+				group.wait();
+				throw;
+			}
+			group.wait();
+		}
+
+		std::atomic<int> subtaskCount;
+		RenderContextPtr context;
+		DeferredRendererImplementation &implementation;
+		VorcelScene::Renderer::ProceduralPtr procedural;
+		// Plain: the renderer may live on the host's stack, or be counted by nobody yet.
+		VorcelScene::Renderer *renderer;
+		// Set only while the procedural's render runs, on the thread that runs it.
+		TaskList *taskList;
+		std::atomic<bool> finished;
+
+	private :
+
+		/// Hands a child to the thread that runs it. The scheduler passes tasks between threads
+		/// inside a library that ThreadSanitizer does not see, so the child travels through an
+		/// atomic whose release and acquire order what the parent wrote before the child reads it,
+		/// as `finished` orders what the child wrote before the parent reads it.
+		struct ChildRunner
+		{
+			explicit ChildRunner( ProceduralTask *child )
+			{
+				task.store( child, std::memory_order_release );
+			}
+
+			ChildRunner( const ChildRunner &other )
+			{
+				task.store( other.task.load( std::memory_order_acquire ), std::memory_order_release );
+			}
+
+			void operator()() const
+			{
+				task.load( std::memory_order_acquire )->execute();
+			}
+
+			std::atomic<ProceduralTask *> task;
+		};
+
+};
+
+//////////////////////////////////////////////////////////////////////////
+// DeferredRendererImplementation
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+/// One arena with the automatic thread count for every expansion of the process. An arena made for
+/// each expansion starts the scheduler's worker threads anew every time, which costs more than a
+/// small tree takes to expand. Never destroyed: it must outlive every renderer, and the scheduler
+/// tears its threads down itself at exit.
+tbb::task_arena &expansionArena()
+{
+	static tbb::task_arena *arena = new tbb::task_arena;
+	return *arena;
+}
+
+} // namespace
+
+DeferredRendererImplementation::DeferredRendererImplementation()
+	:	m_scene( new Scene ),
+		m_defaultContext( new RenderContext ),
+		m_defaultState( State::defaultState() ),
+		m_expandingTasks( false ),
+		m_inlineExpansions( 0 )
+{
+	m_defaultContext->transformStack.push_back( M44f() );
+}
+
+DeferredRendererImplementation::~DeferredRendererImplementation()
+{
+}
+
+ScenePtr DeferredRendererImplementation::scene()
+{
+	return m_scene;
+}
+
+DeferredRendererImplementation::ContextStack &DeferredRendererImplementation::threadContextStack() const
+{
+	return m_threadContextStacks.local();
+}
+
+DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::currentContext() const
+{
+	if( !m_expandingTasks.load( std::memory_order_acquire ) )
+	{
+		return m_defaultContext.get();
+	}
+	ContextStack &stack = threadContextStack();
+	if( stack.empty() )
+	{
+		throw Vorcel::Exception( "Invalid thread used on deferred render! Procedurals should not instantiate threads!" );
+	}
+	return stack.back().context.get();
+}
+
+void DeferredRendererImplementation::pushContext( RenderContextPtr context, ProceduralTask *task )
+{
+	threadContextStack().push_back( ContextEntry{ context, task } );
+}
+
+DeferredRendererImplementation::RenderContextPtr DeferredRendererImplementation::popContext()
+{
+	ContextStack &stack = threadContextStack();
+	if( stack.empty() )
+	{
+		throw Vorcel::Exception( "Corrupted thread context stack!" );
+	}
+	RenderContextPtr result = stack.back().context;
+	stack.pop_back();
+	return result;
+}
+
+void DeferredRendererImplementation::addCamera( CameraPtr camera )
+{
+	m_scene->setCamera( camera );
+}
+
+void DeferredRendererImplementation::addDisplay( ConstDisplayPtr display )
+{
+	Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::addDisplay", "Not implemented" );
+}
+
+void DeferredRendererImplementation::worldBegin()
+{
+	RenderContext *context = m_defaultContext.get();
+	const char *messageContext = "DeferredRendererImplementation::worldBegin";
+	if( context->transformStack.size() > 1 )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, messageContext, "Mismatched transformBegin/transformEnd detected." );
+	}
+	if( !context->stateStack.empty() )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, messageContext, "Mismatched attributeBegin/attributeEnd detected." );
+	}
+
+	context->localTransform = M44f();
+	context->transformStack.assign( 1, M44f() );
+	context->stateStack.push_back( new State( false ) );
+	context->groupStack.push_back( m_scene->root() );
+}
+
+void DeferredRendererImplementation::worldEnd()
+{
+	const char *messageContext = "DeferredRendererImplementation::worldEnd";
+	if( expansionRunning() )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, messageContext, "Detected threads for procedural rendering that are still running!" );
+	}
+
+	RenderContext *context = m_defaultContext.get();
+	if( context->transformStack.size() != 1 )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, messageContext, "Bad nesting of transformBegin/transformEnd detected." );
+	}
+	if( context->stateStack.size() != 1 )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, messageContext, "Bad nesting of attributeBegin/attributeEnd detected." );
+	}
+
+	// The world's state and the root group stay, so that an edit adds to the root under the
+	// world's state. Blocks left open are not repaired.
+	context->localTransform = M44f();
+	context->transformStack.assign( 1, M44f() );
+}
+
+void DeferredRendererImplementation::addToCurrentGroup( RenderContext *context, GroupPtr group )
+{
+	Group *parent = context->groupStack.back().get();
+	std::lock_guard<Group::Mutex> lock( parent->mutex() );
+	parent->addChild( group );
+}
+
+void DeferredRendererImplementation::transformBegin()
+{
+	RenderContext *context = currentContext();
+	GroupPtr group = new Group;
+	group->setTransform( context->localTransform );
+	addToCurrentGroup( context, group );
+	context->groupStack.push_back( group );
+	context->transformStack.push_back( context->objectToWorld() );
+	context->localTransform = M44f();
+	context->blocks.push_back( RenderContext::TransformBlock );
+}
+
+void DeferredRendererImplementation::attributeBegin()
+{
+	RenderContext *context = currentContext();
+	GroupPtr group = new Group;
+	group->setTransform( context->localTransform );
+	group->setState( new State( *context->stateStack.back() ) );
+	addToCurrentGroup( context, group );
+	context->groupStack.push_back( group );
+	context->transformStack.push_back( context->objectToWorld() );
+	context->localTransform = M44f();
+	context->stateStack.push_back( new State( false ) );
+	context->blocks.push_back( RenderContext::AttributeBlock );
+}
+
+void DeferredRendererImplementation::endBlock( RenderContext *context )
+{
+	context->transformStack.pop_back();
+	context->localTransform = context->groupStack.back()->getTransform();
+	context->groupStack.pop_back();
+	context->blocks.pop_back();
+}
+
+void DeferredRendererImplementation::transformEnd()
+{
+	RenderContext *context = currentContext();
+	if( context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::TransformBlock )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::transformEnd", "Bad nesting." );
+		return;
+	}
+	endBlock( context );
+}
+
+void DeferredRendererImplementation::attributeEnd()
+{
+	RenderContext *context = currentContext();
+	if( context->stateStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::AttributeBlock )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
+		return;
+	}
+	context->stateStack.pop_back();
+	endBlock( context );
+}
+
+void DeferredRendererImplementation::setTransform( const M44f &m )
+{
+	RenderContext *context = currentContext();
+	context->localTransform = m * context->transformStack.back().inverse();
+}
+
+M44f DeferredRendererImplementation::getTransform() const
+{
+	return currentContext()->objectToWorld();
+}
+
+void DeferredRendererImplementation::concatTransform( const M44f &m )
+{
+	RenderContext *context = currentContext();
+	context->localTransform = m * context->localTransform;
+}
+
+void DeferredRendererImplementation::addState( StateComponentPtr component )
+{
+	currentContext()->stateStack.back()->add( component, false );
+}
+
+const StateComponent *DeferredRendererImplementation::getState( Vorcel::TypeId componentType ) const
+{
+	const RenderContext *context = currentContext();
+	for( auto it = context->stateStack.rbegin(); it != context->stateStack.rend(); ++it )
+	{
+		if( const StateComponent *component = static_cast<const State *>( it->get() )->get( componentType ) )
+		{
+			return component;
+		}
+	}
+	return m_defaultState->get( componentType );
+}
+
+void DeferredRendererImplementation::addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value )
+{
+	currentContext()->stateStack.back()->userAttributes()->writable()[name] = value;
+}
+
+const Vorcel::Data *DeferredRendererImplementation::getUserAttribute( const Vorcel::InternedString &name ) const
+{
+	const RenderContext *context = currentContext();
+	for( auto it = context->stateStack.rbegin(); it != context->stateStack.rend(); ++it )
+	{
+		const Vorcel::CompoundDataMap &attributes = static_cast<const State *>( it->get() )->userAttributes()->readable();
+		auto found = attributes.find( name );
+		if( found != attributes.end() )
+		{
+			return found->second.get();
+		}
+	}
+	return nullptr;
+}
+
+bool DeferredRendererImplementation::cameraVisible() const
+{
+	const CameraVisibilityStateComponent *visibility = getState<CameraVisibilityStateComponent>();
+	return visibility && visibility->value();
+}
+
+void DeferredRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
+{
+	if( !cameraVisible() )
+	{
+		return;
+	}
+	RenderContext *context = currentContext();
+	GroupPtr leaf = new Group;
+	leaf->setTransform( context->localTransform );
+	leaf->setState( new State( *context->stateStack.back() ) );
+	// A group holds non-const children; a primitive is never changed by being drawn.
+	leaf->addChild( boost::const_pointer_cast<Primitive>( primitive ) );
+	addToCurrentGroup( context, leaf );
+}
+
+void DeferredRendererImplementation::addInstance( GroupPtr group )
+{
+	if( !cameraVisible() )
+	{
+		return;
+	}
+	RenderContext *context = currentContext();
+	GroupPtr leaf = new Group;
+	leaf->setTransform( context->localTransform );
+	leaf->setState( new State( *context->stateStack.back() ) );
+	leaf->addChild( group );
+	addToCurrentGroup( context, leaf );
+}
+
+void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
+{
+	if( !cameraVisible() )
+	{
+		return;
+	}
+
+	const ProceduralThreadingStateComponent *threading = getState<ProceduralThreadingStateComponent>();
+	if( threading && !threading->value() )
+	{
+		struct InlineScope
+		{
+			explicit InlineScope( std::atomic<int> &count ) : count( count ) { ++count; }
+			~InlineScope() { --count; }
+			std::atomic<int> &count;
+		} scope( m_inlineExpansions );
+		procedural->render( renderer );
+		return;
+	}
+
+	if( m_expandingTasks.load( std::memory_order_acquire ) )
+	{
+		// From inside a task: a child of the task this thread runs.
+		ContextStack &stack = threadContextStack();
+		ProceduralTask *parent = stack.empty() ? nullptr : stack.back().task;
+		if( !parent )
+		{
+			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::procedural", "Incompatible parent task type!" );
+			return;
+		}
+		std::unique_ptr<ProceduralTask> child( new ProceduralTask( *this, procedural, renderer ) );
+		if( !parent->taskList )
+		{
+			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::ProceduralTask::addSubtask", "No tasklist!" );
+			return;
+		}
+		parent->taskList->push_back( std::move( child ) );
+		parent->subtaskCount.fetch_add( 1 );
+		return;
+	}
+
+	// The top level. The root's context is a snapshot of the default one, taken before the
+	// expansion switches every call over to the threads' stacks.
+	ProceduralTask root( *this, procedural, renderer );
+
+	struct ExpansionScope
+	{
+		explicit ExpansionScope( DeferredRendererImplementation &implementation )
+			:	implementation( implementation )
+		{
+			implementation.m_expandingTasks.store( true, std::memory_order_release );
+		}
+
+		// On every path, the exceptional ones too: stacks left behind would make every later
+		// host call throw the foreign-thread exception.
+		~ExpansionScope()
+		{
+			implementation.m_threadContextStacks.clear();
+			implementation.m_expandingTasks.store( false, std::memory_order_release );
+		}
+
+		DeferredRendererImplementation &implementation;
+	} expansionScope( *this );
+
+	expansionArena().execute( [&root] { root.execute(); } );
+
+	for( const ContextStack &stack : m_threadContextStacks )
+	{
+		if( !stack.empty() )
+		{
+			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::procedural", "Non empty thread render context detected!" );
+		}
+	}
+}
+
+bool DeferredRendererImplementation::expansionRunning() const
+{
+	return m_expandingTasks.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
+}

@@ -1,0 +1,310 @@
+#include "ImmediateRendererImplementation.h"
+
+#include "Display.h"
+
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/Exception.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "Vorcel/CompoundData.h"
+#include "Vorcel/MessageHandler.h"
+
+#include "boost/format.hpp"
+
+using namespace VorcelGL;
+using namespace Imath;
+
+namespace
+{
+
+// Every attribute group up to GL_SCISSOR_BIT.
+const GLbitfield g_worldAttributes = 0xFFFFF;
+
+} // namespace
+
+/// What glPushAttrib does not keep: the current program and the two matrices the camera loads.
+struct ImmediateRendererImplementation::HostState
+{
+
+	HostState()
+	{
+		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+		glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
+		glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
+		glGetFloatv( GL_MODELVIEW_MATRIX, modelView.getValue() );
+	}
+
+	~HostState()
+	{
+		glUseProgram( program );
+		glMatrixMode( GL_PROJECTION );
+		glLoadMatrixf( projection.getValue() );
+		glMatrixMode( GL_MODELVIEW );
+		glLoadMatrixf( modelView.getValue() );
+		glMatrixMode( matrixMode );
+	}
+
+	GLint program;
+	GLint matrixMode;
+	M44f projection;
+	M44f modelView;
+
+};
+
+ImmediateRendererImplementation::ImmediateRendererImplementation()
+	:	m_attributesPushed( false ), m_expansions( 0 )
+{
+	m_stateStack.push_back( new State( true ) );
+}
+
+ImmediateRendererImplementation::~ImmediateRendererImplementation()
+{
+	restoreHostState();
+}
+
+void ImmediateRendererImplementation::addCamera( CameraPtr camera )
+{
+	m_camera = camera;
+}
+
+void ImmediateRendererImplementation::addDisplay( ConstDisplayPtr display )
+{
+	m_displays.push_back( display );
+}
+
+void ImmediateRendererImplementation::worldBegin()
+{
+	const V2i resolution = m_camera->getResolution();
+	const unsigned int width = resolution.x;
+	const unsigned int height = resolution.y;
+
+	try
+	{
+		m_frameBuffer = new FrameBuffer;
+		m_frameBuffer->setColor( new ColorTexture( width, height ), 0 );
+		Exception::throwIfError();
+		m_frameBuffer->setDepth( new DepthTexture( width, height, nullptr ) );
+		Exception::throwIfError();
+		m_frameBuffer->validate();
+		m_frameBufferBinding.reset( new FrameBuffer::ScopedBinding( *m_frameBuffer, GL_FRAMEBUFFER ) );
+	}
+	catch( const std::exception &e )
+	{
+		Vorcel::msg( Vorcel::Msg::Error, "Renderer::worldBegin", boost::format( "Unable to make framebuffer (%s)." ) % e.what() );
+		m_frameBufferBinding.reset();
+		m_frameBuffer = nullptr;
+	}
+
+	m_hostState.reset( new HostState );
+	glPushAttrib( g_worldAttributes );
+	m_attributesPushed = true;
+
+	try
+	{
+		// The host's own settings must not mask or clip the world: the attribute push above
+		// gives them back at worldEnd.
+		glDisable( GL_SCISSOR_TEST );
+		glDisable( GL_STENCIL_TEST );
+		glDisable( GL_COLOR_LOGIC_OP );
+		glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
+		glDepthMask( GL_TRUE );
+		glDepthFunc( GL_LESS );
+		glPolygonMode( GL_FRONT_AND_BACK, GL_FILL );
+
+		m_camera->render( m_stateStack.back().get() );
+
+		glViewport( 0, 0, width, height );
+		glClearColor( 0, 0, 0, 0 );
+		glClearDepth( 1.0 );
+		glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+
+		m_stateStack.push_back( new State( *m_stateStack.back() ) );
+		State::bindBaseState();
+		m_stateStack.back()->bind();
+	}
+	catch( ... )
+	{
+		restoreHostState();
+		throw;
+	}
+}
+
+void ImmediateRendererImplementation::worldEnd()
+{
+	if( !m_hostState )
+	{
+		return;
+	}
+
+	popWorldAttributes();
+	try
+	{
+		// Read back while the frame buffer is still bound.
+		if( m_frameBuffer )
+		{
+			for( const auto &display : m_displays )
+			{
+				display->display( m_frameBuffer.get() );
+			}
+		}
+	}
+	catch( ... )
+	{
+		restoreHostState();
+		throw;
+	}
+	restoreHostState();
+}
+
+void ImmediateRendererImplementation::popWorldAttributes()
+{
+	if( !m_attributesPushed )
+	{
+		return;
+	}
+	// Blocks left open take their matrices with them; the world's state entries go with the world,
+	// leaving the base entry to answer getState.
+	for( ; !m_blocks.empty(); m_blocks.pop_back() )
+	{
+		glPopMatrix();
+	}
+	while( m_stateStack.size() > 1 )
+	{
+		m_stateStack.pop_back();
+	}
+	glPopAttrib();
+	m_attributesPushed = false;
+}
+
+void ImmediateRendererImplementation::restoreHostState()
+{
+	if( !m_hostState )
+	{
+		return;
+	}
+	popWorldAttributes();
+	m_frameBufferBinding.reset();
+	m_hostState.reset();
+}
+
+void ImmediateRendererImplementation::transformBegin()
+{
+	glPushMatrix();
+	m_blocks.push_back( TransformBlock );
+}
+
+void ImmediateRendererImplementation::transformEnd()
+{
+	if( m_blocks.empty() || m_blocks.back() != TransformBlock )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." );
+		return;
+	}
+	m_blocks.pop_back();
+	glPopMatrix();
+}
+
+void ImmediateRendererImplementation::setTransform( const M44f &m )
+{
+	glLoadMatrixf( ( m * m_camera->getTransform().inverse() ).getValue() );
+}
+
+M44f ImmediateRendererImplementation::getTransform() const
+{
+	return Camera::matrix() * m_camera->getTransform();
+}
+
+void ImmediateRendererImplementation::concatTransform( const M44f &m )
+{
+	glMultMatrixf( m.getValue() );
+}
+
+void ImmediateRendererImplementation::attributeBegin()
+{
+	glPushMatrix();
+	m_blocks.push_back( AttributeBlock );
+	m_stateStack.push_back( new State( *m_stateStack.back() ) );
+}
+
+void ImmediateRendererImplementation::attributeEnd()
+{
+	if( m_stateStack.size() <= 1 || m_blocks.empty() || m_blocks.back() != AttributeBlock )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::attributeEnd", "Bad nesting." );
+		return;
+	}
+	m_stateStack.pop_back();
+	m_stateStack.back()->bind();
+	m_blocks.pop_back();
+	glPopMatrix();
+}
+
+void ImmediateRendererImplementation::addState( StateComponentPtr component )
+{
+	m_stateStack.back()->add( component, false );
+	component->bind();
+}
+
+const StateComponent *ImmediateRendererImplementation::getState( Vorcel::TypeId componentType ) const
+{
+	const State *state = m_stateStack.back().get();
+	return state->get( componentType );
+}
+
+void ImmediateRendererImplementation::addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value )
+{
+	m_stateStack.back()->userAttributes()->writable()[name] = value;
+}
+
+const Vorcel::Data *ImmediateRendererImplementation::getUserAttribute( const Vorcel::InternedString &name ) const
+{
+	const State *state = m_stateStack.back().get();
+	const Vorcel::CompoundDataMap &attributes = state->userAttributes()->readable();
+	auto it = attributes.find( name );
+	return it != attributes.end() ? it->second.get() : nullptr;
+}
+
+bool ImmediateRendererImplementation::cameraVisible() const
+{
+	const CameraVisibilityStateComponent *visibility = getState<CameraVisibilityStateComponent>();
+	return visibility && visibility->value();
+}
+
+void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
+{
+	if( cameraVisible() )
+	{
+		primitive->render( m_stateStack.back().get() );
+	}
+}
+
+void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
+{
+	if( !cameraVisible() )
+	{
+		return;
+	}
+
+	struct ExpansionScope
+	{
+		explicit ExpansionScope( int &count ) : count( count ) { ++count; }
+		~ExpansionScope() { --count; }
+		int &count;
+	} scope( m_expansions );
+
+	procedural->render( renderer );
+}
+
+void ImmediateRendererImplementation::addInstance( GroupPtr group )
+{
+	if( cameraVisible() )
+	{
+		group->render( m_stateStack.back().get() );
+	}
+}
+
+bool ImmediateRendererImplementation::expansionRunning() const
+{
+	return m_expansions > 0;
+}

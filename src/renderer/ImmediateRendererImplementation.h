@@ -1,0 +1,95 @@
+#ifndef VORCELGL_IMMEDIATERENDERERIMPLEMENTATION_H
+#define VORCELGL_IMMEDIATERENDERERIMPLEMENTATION_H
+
+#include "RendererImplementation.h"
+
+#include "VorcelGL/FrameBuffer.h"
+#include "VorcelGL/State.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace VorcelGL
+{
+
+/// Draws every primitive as it arrives, on the calling GL thread, into an off-screen frame buffer
+/// sized by the camera, and writes the displays from it at world end. Between worldBegin and
+/// worldEnd the host's GL state is saved; worldEnd, and the destructor of a mode whose world is
+/// still open, give it back, also when a display's writer throws.
+class ImmediateRendererImplementation : public RendererImplementation
+{
+
+	public :
+
+		VORCEL_DECLARE_RUNTIMETYPED( ImmediateRendererImplementation, ImmediateRendererImplementationTypeId, "ImmediateRendererImplementation", RendererImplementation )
+
+		ImmediateRendererImplementation();
+		~ImmediateRendererImplementation() override;
+
+		void addCamera( CameraPtr camera ) override;
+		void addDisplay( ConstDisplayPtr display ) override;
+
+		void worldBegin() override;
+		void worldEnd() override;
+
+		void transformBegin() override;
+		void transformEnd() override;
+		void setTransform( const Imath::M44f &m ) override;
+		Imath::M44f getTransform() const override;
+		void concatTransform( const Imath::M44f &m ) override;
+
+		void attributeBegin() override;
+		void attributeEnd() override;
+
+		void addState( StateComponentPtr component ) override;
+		const StateComponent *getState( Vorcel::TypeId componentType ) const override;
+		using RendererImplementation::getState;
+
+		void addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value ) override;
+		const Vorcel::Data *getUserAttribute( const Vorcel::InternedString &name ) const override;
+
+		void addPrimitive( ConstPrimitivePtr primitive ) override;
+		void addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer ) override;
+		void addInstance( GroupPtr group ) override;
+
+		bool expansionRunning() const override;
+
+	private :
+
+		bool cameraVisible() const;
+		/// Gives back what worldBegin took from the host: open blocks' matrices, the attribute stack,
+		/// the frame-buffer binding, the program and the matrices. Does nothing when no world is open.
+		void restoreHostState();
+		/// The attribute push of worldBegin, and the blocks still open inside it.
+		void popWorldAttributes();
+
+		CameraPtr m_camera;
+		FrameBufferPtr m_frameBuffer;
+		std::unique_ptr<FrameBuffer::ScopedBinding> m_frameBufferBinding;
+		std::vector<ConstDisplayPtr> m_displays;
+		std::deque<StatePtr> m_stateStack;
+
+		// Every open block, so that an end that matches no begin is refused instead of popping
+		// another block's entries, or the GL matrix stack below the world's.
+		enum BlockKind
+		{
+			TransformBlock,
+			AttributeBlock
+		};
+		std::vector<BlockKind> m_blocks;
+
+		struct HostState;
+		std::unique_ptr<HostState> m_hostState;
+		bool m_attributesPushed;
+
+		int m_expansions;
+
+};
+
+VORCEL_DECLAREPTR( ImmediateRendererImplementation )
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_IMMEDIATERENDERERIMPLEMENTATION_H

@@ -1,0 +1,271 @@
+#include "VorcelGL/Renderer.h"
+
+#include "DeferredRendererImplementation.h"
+#include "RendererMemberData.h"
+#include "RendererImplementation.h"
+
+#include "VorcelGL/Group.h"
+#include "VorcelGL/NameStateComponent.h"
+#include "VorcelGL/State.h"
+
+#include "VorcelScene/CurvesPrimitive.h"
+
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/TypedData.h"
+
+#include "boost/format.hpp"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace VorcelGL;
+
+namespace
+{
+
+typedef Renderer::MemberData MemberData;
+
+const char *g_commandContext = "Renderer::command";
+
+// Procedurals
+// ===========
+
+void drawAsBox( VorcelScene::Renderer *renderer, const Imath::Box3f &bound )
+{
+	renderer->attributeBegin();
+	renderer->setAttribute( "gl:primitive:wireframe", new Vorcel::BoolData( true ) );
+	renderer->setAttribute( "gl:primitive:solid", new Vorcel::BoolData( false ) );
+	renderer->setAttribute( "gl:curvesPrimitive:useGLLines", new Vorcel::BoolData( true ) );
+	VorcelScene::CurvesPrimitive::createBox( bound )->render( renderer );
+	renderer->attributeEnd();
+}
+
+// Commands
+// ========
+
+bool deferredMode( const MemberData *data )
+{
+	return data->implementation && data->implementation->isInstanceOf( Vorcel::TypeId( DeferredRendererImplementationTypeId ) );
+}
+
+/// Null after the warning "<command> command operates only in deferred mode" when the renderer
+/// holds no deferred scene.
+bool requireDeferredMode( const MemberData *data, const char *command )
+{
+	if( deferredMode( data ) )
+	{
+		return true;
+	}
+	Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "%s command operates only in deferred mode" ) % command );
+	return false;
+}
+
+bool carriesName( const Group *group, const std::string &name )
+{
+	const State *state = group->getState();
+	if( !state )
+	{
+		return false;
+	}
+	const NameStateComponent *nameComponent = static_cast<const NameStateComponent *>( state->get( NameStateComponent::staticTypeId() ) );
+	return nameComponent && nameComponent->name() == name;
+}
+
+/// Keeps a removed renderable alive until the edit ends, so that the walk and any thread still
+/// drawing what it held may go on using it.
+void keepRemoved( MemberData *data, RenderablePtr renderable )
+{
+	std::lock_guard<std::mutex> lock( data->removedObjectsMutex );
+	data->removedObjects.insert( renderable );
+}
+
+void removeFromParent( Group *parent, Group *group, MemberData *data )
+{
+	// Kept first: the parent may hold the only other reference.
+	keepRemoved( data, group );
+	std::lock_guard<Group::Mutex> lock( parent->mutex() );
+	parent->removeChild( group );
+}
+
+bool removeObjectWalk( Group *parent, Group *group, const std::string &name, MemberData *data )
+{
+	if( carriesName( group, name ) )
+	{
+		if( parent )
+		{
+			removeFromParent( parent, group, data );
+		}
+		else
+		{
+			// The root stays: the host's scene keeps it.
+			std::lock_guard<Group::Mutex> lock( group->mutex() );
+			std::lock_guard<std::mutex> removedLock( data->removedObjectsMutex );
+			for( const auto &child : group->children() )
+			{
+				data->removedObjects.insert( child );
+			}
+			group->clearChildren();
+		}
+		return true;
+	}
+
+	std::lock_guard<Group::Mutex> lock( group->mutex() );
+
+	// A snapshot: removing a child removes every occurrence of it, which would invalidate an
+	// iterator kept into the list. Each entry stays alive, as a child still or among the removed
+	// objects. Leaves hold only primitives, so most groups allocate nothing here.
+	std::vector<Group *> childGroups;
+	for( const auto &child : group->children() )
+	{
+		if( Group *childGroup = Vorcel::runTimeCast<Group>( child.get() ) )
+		{
+			childGroups.push_back( childGroup );
+		}
+	}
+
+	bool result = false;
+	for( Group *childGroup : childGroups )
+	{
+		result = removeObjectWalk( group, childGroup, name, data ) || result;
+	}
+
+	if( result && parent && group->children().empty() )
+	{
+		removeFromParent( parent, group, data );
+	}
+	return result;
+}
+
+Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
+{
+	if( !requireDeferredMode( data, "removeObject" ) )
+	{
+		return nullptr;
+	}
+	if( !data->inEdit )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "removeObject command operates only within an editBegin/editEnd block" );
+		return nullptr;
+	}
+
+	std::string name;
+	const auto it = parameters.find( "name" );
+	if( it != parameters.end() )
+	{
+		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
+		{
+			name = s->readable();
+		}
+	}
+	if( name.empty() )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "removeObject command expects StringData parameter \"name\"" );
+		return nullptr;
+	}
+
+	Group *root = static_cast<DeferredRendererImplementation *>( data->implementation.get() )->scene()->root().get();
+	return new Vorcel::BoolData( removeObjectWalk( nullptr, root, name, data ) );
+}
+
+Vorcel::DataPtr editBeginCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
+{
+	if( !requireDeferredMode( data, "editBegin" ) )
+	{
+		return nullptr;
+	}
+	data->inWorld = true;
+	data->inEdit = true;
+	return new Vorcel::BoolData( true );
+}
+
+Vorcel::DataPtr editEndCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
+{
+	if( !requireDeferredMode( data, "editEnd" ) )
+	{
+		return nullptr;
+	}
+	data->inWorld = false;
+	data->inEdit = false;
+	data->removedObjects.clear();
+	return new Vorcel::BoolData( true );
+}
+
+Vorcel::DataPtr editQueryCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
+{
+	if( !requireDeferredMode( data, "editQuery" ) )
+	{
+		return nullptr;
+	}
+	return new Vorcel::BoolData( data->inEdit );
+}
+
+typedef Vorcel::DataPtr (*CommandFn)( const std::string &name, const Vorcel::CompoundDataMap &parameters, MemberData *data );
+
+const std::map<std::string, CommandFn> &commands()
+{
+	// A function-local static: filled once, also when procedurals issue their first commands at once.
+	static const std::map<std::string, CommandFn> table = {
+		{ "removeObject", &removeObjectCommand },
+		{ "editBegin", &editBeginCommand },
+		{ "editEnd", &editEndCommand },
+		{ "editQuery", &editQueryCommand },
+	};
+	return table;
+}
+
+} // namespace
+
+void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
+{
+	MemberData *data = m_data.get();
+	if( data->currentInstance )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );
+		return;
+	}
+	// Before the first world there is nothing to expand into, and after an immediate world its
+	// content would land in whatever frame buffer the host has bound.
+	if( !data->inWorld )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Unsupported procedural call outside world begin/end blocks." );
+		return;
+	}
+
+	if( !data->checkCulling( procedural->bound() ) )
+	{
+		return;
+	}
+
+	if( dynamic_cast<const VorcelScene::Renderer::ExternalProcedural *>( procedural.get() ) )
+	{
+		drawAsBox( this, procedural->bound() );
+		return;
+	}
+
+	data->implementation->addProcedural( procedural, this );
+}
+
+Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::CompoundDataMap &parameters )
+{
+	MemberData *data = m_data.get();
+	if( data->currentInstance )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "Commands not supported inside instances." );
+		return nullptr;
+	}
+
+	const auto &table = commands();
+	const auto it = table.find( name );
+	if( it != table.end() )
+	{
+		return it->second( name, parameters, data );
+	}
+
+	if( name.compare( 0, 3, "gl:" ) == 0 || name.find( ':' ) == std::string::npos )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "Unsuppported command \"%s\"." ) % name );
+	}
+	return nullptr;
+}

@@ -1,0 +1,11 @@
+#include "RendererImplementation.h"
+
+using namespace VorcelGL;
+
+RendererImplementation::RendererImplementation()
+{
+}
+
+RendererImplementation::~RendererImplementation()
+{
+}

@@ -1,0 +1,124 @@
+#ifndef VORCELGL_RENDERERMEMBERDATA_H
+#define VORCELGL_RENDERERMEMBERDATA_H
+
+#include "RendererImplementation.h"
+
+#include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/Camera.h"
+#include "VorcelGL/Group.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/Renderer.h"
+#include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/TextureLoader.h"
+
+#include "VorcelScene/Primitive.h"
+
+#include "Vorcel/Data.h"
+#include "Vorcel/InternedString.h"
+#include "Vorcel/MessageHandler.h"
+
+#include "Imath/ImathBox.h"
+#include "Imath/ImathMatrix.h"
+#include "Imath/ImathVec.h"
+
+#include "boost/format.hpp"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace VorcelGL
+{
+
+class FontLoader;
+VORCEL_DECLAREPTR( FontLoader )
+
+/// Everything the renderer knows, shared by the files that define its operations. The option,
+/// attribute and command functions receive it directly. Nothing in it is locked but
+/// `removedObjects` and the loaders (see `loaderMutex`).
+struct Renderer::MemberData
+{
+
+	MemberData();
+	~MemberData();
+
+	struct Options
+	{
+		Options();
+
+		Mode mode;
+		Imath::V2f shutter;
+		typedef std::map<Vorcel::InternedString, Vorcel::DataPtr> UserOptions;
+		UserOptions userOptions;
+		std::string fontSearchPath;
+		std::string fontSearchPathDefault;
+		std::string shaderSearchPath;
+		std::string shaderSearchPathDefault;
+		std::string shaderIncludePath;
+		std::string shaderIncludePathDefault;
+		std::string textureSearchPath;
+		std::string textureSearchPathDefault;
+		std::vector<CameraPtr> cameras;
+		std::vector<ConstDisplayPtr> displays;
+		bool drawCoordinateSystems;
+	};
+
+	Options options;
+
+	/// Transforms before the world (cameras, instances). The bottom entry, the identity, is never
+	/// popped.
+	std::deque<Imath::M44f> transformStack;
+	/// Also set inside an edit opened by the "editBegin" command.
+	bool inWorld;
+	bool inEdit;
+	/// Null until the first worldBegin, then replaced at every worldBegin and kept after worldEnd.
+	RendererImplementationPtr implementation;
+	ShaderLoaderPtr shaderLoader;
+	TextureLoaderPtr textureLoader;
+	FontLoaderPtr fontLoader;
+	typedef std::map<std::string, GroupPtr> InstanceMap;
+	InstanceMap instances;
+	/// Owned by its entry in `instances`; null when no instance is being recorded.
+	Group *currentInstance;
+	CachedConverterPtr cachedConverter;
+	std::set<RenderablePtr> removedObjects;
+	std::mutex removedObjectsMutex;
+
+	/// Procedurals expanded on worker threads call the shader, texture and font loaders, none of
+	/// which locks, and the text call sets the kerning of a font that every user shares. Hold this
+	/// around every loader call and the kerning, from any thread.
+	std::mutex loaderMutex;
+
+	/// True when the bound survives the current culling box. Needs an implementation.
+	bool checkCulling( const Imath::Box3f &bound ) const;
+	/// Into the instance being recorded or, when it survives culling, into the world.
+	void addPrimitive( ConstPrimitivePtr primitive );
+	/// Converts a framework primitive (through the conversion cache with automatic instancing on)
+	/// and adds the result as above.
+	void addPrimitive( const VorcelScene::Primitive *primitive );
+
+	/// True, after a Warning of `text` under `context`, when a procedural is being expanded: the
+	/// host-only calls (worlds, options, cameras, displays) must not run from one.
+	bool refuseDuringExpansion( const char *context, const char *text ) const;
+
+};
+
+/// The data as a T when it is one (derived types pass); otherwise, null included, a Warning
+/// "Expected \"<name>\" to be of type \"<T's registered name>\"." under the context, and null.
+template<typename T>
+const T *castWithWarning( const Vorcel::Data *data, const std::string &name, const char *context )
+{
+	if( const T *result = Vorcel::runTimeCast<T>( data ) )
+	{
+		return result;
+	}
+	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "Expected \"%s\" to be of type \"%s\"." ) % name % T::staticTypeName() );
+	return nullptr;
+}
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_RENDERERMEMBERDATA_H

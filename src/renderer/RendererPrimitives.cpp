@@ -1,0 +1,568 @@
+#include "VorcelGL/Renderer.h"
+
+#include "RendererMemberData.h"
+#include "RendererImplementation.h"
+
+#include "VorcelGL/CachedConverter.h"
+#include "VorcelGL/DiskPrimitive.h"
+#include "VorcelGL/Font.h"
+#include "VorcelGL/FontLoader.h"
+#include "VorcelGL/Group.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/QuadPrimitive.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/SpherePrimitive.h"
+#include "VorcelGL/TextPrimitive.h"
+#include "VorcelGL/ToGLConverter.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "VorcelScene/CurvesPrimitive.h"
+#include "VorcelScene/MeshPrimitive.h"
+#include "VorcelScene/PointsPrimitive.h"
+#include "VorcelImage/ImagePrimitive.h"
+
+#include "Vorcel/CompoundObject.h"
+#include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
+#include "Vorcel/SearchPath.h"
+
+#include "Imath/ImathBoxAlgo.h"
+
+#include "boost/format.hpp"
+
+#include <exception>
+
+using namespace VorcelGL;
+
+namespace
+{
+
+typedef Renderer::MemberData MemberData;
+
+/// The component in force for what is being described: the current block's inside a world, and
+/// the defaults while an instance is recorded, when no world (and perhaps no drawing mode) exists.
+template<class T>
+const T *currentComponent( const MemberData *data )
+{
+	if( data->inWorld )
+	{
+		return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
+	}
+	return static_cast<const T *>( State::defaultState()->get( T::staticTypeId() ) );
+}
+
+/// True when a geometry call may go on. Before the first world there is nothing to draw into,
+/// and after a world has ended an immediate mode would draw into whatever the host has bound.
+bool acceptsGeometry( const MemberData *data, const char *call, bool insideInstances )
+{
+	if( data->inWorld || ( insideInstances && data->currentInstance ) )
+	{
+		return true;
+	}
+	Vorcel::msg(
+		Vorcel::Msg::Warning, std::string( "Renderer::" ) + call,
+		boost::format( "Unsupported %s call outside world begin/end blocks." ) % call
+	);
+	return false;
+}
+
+void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	for( const auto &variable : primVars )
+	{
+		try
+		{
+			primitive->addPrimitiveVariable( variable.first, variable.second );
+		}
+		catch( const std::exception &e )
+		{
+			Vorcel::msg(
+				Vorcel::Msg::Error, "Renderer::addPrimitive",
+				boost::format( "Failed to add primitive variable %s (%s)." ) % variable.first % e.what()
+			);
+		}
+	}
+}
+
+std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
+{
+	const auto it = parameters.find( name );
+	if( it != parameters.end() )
+	{
+		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
+		{
+			return s->readable();
+		}
+	}
+	return defaultValue;
+}
+
+const std::string &imageFragmentShader()
+{
+	static const std::string shaderCode =
+		"uniform sampler2D texture;\n"
+		"varying vec2 fragmentuv;\n"
+		"\n"
+		"void main()\n"
+		"{\n"
+		"\tgl_FragColor = texture2D( texture, fragmentuv );\n"
+		"}\n";
+	return shaderCode;
+}
+
+/// Runs one framework-primitive call, reporting what goes wrong under its context: a bad
+/// description must cost the host a warning, never the rest of the world.
+template<typename F>
+void reportingFailures( const char *context, F &&f )
+{
+	try
+	{
+		f();
+	}
+	catch( const std::exception &e )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, context, e.what() );
+	}
+}
+
+/// The loader for text described before any world: the loaders are chosen at worldBegin, so an
+/// instance recorded first picks one by the same rule.
+FontLoaderPtr fontLoaderForDescription( const MemberData *data )
+{
+	if( data->inWorld && data->fontLoader )
+	{
+		return data->fontLoader;
+	}
+	if( data->options.fontSearchPath == data->options.fontSearchPathDefault )
+	{
+		return FontLoader::defaultFontLoader();
+	}
+	return new FontLoader( Vorcel::SearchPath( data->options.fontSearchPath ) );
+}
+
+} // namespace
+
+// Culling and adding
+// ==================
+
+bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
+{
+	const Imath::Box3f &cullingBox = currentComponent<CullingBoxStateComponent>( this )->value();
+	if( cullingBox.isEmpty() )
+	{
+		return true;
+	}
+
+	const Imath::Box3f &noBound = VorcelScene::Renderer::Procedural::noBound;
+	if( bound.min == noBound.min && bound.max == noBound.max )
+	{
+		return true;
+	}
+
+	Imath::Box3f b = bound;
+	switch( currentComponent<CullingSpaceStateComponent>( this )->value() )
+	{
+		case ObjectSpace :
+			break;
+		case WorldSpace :
+			b = Imath::transform( bound, implementation->getTransform() );
+			break;
+		default :
+			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::checkCulling", "Unnexpected culling space!" );
+			return true;
+	}
+
+	// Written as "disjoint" tests so that a NaN on either side lets the bound through.
+	if(
+		cullingBox.min.x > b.max.x || b.min.x > cullingBox.max.x ||
+		cullingBox.min.y > b.max.y || b.min.y > cullingBox.max.y ||
+		cullingBox.min.z > b.max.z || b.min.z > cullingBox.max.z
+	)
+	{
+		return false;
+	}
+	return true;
+}
+
+void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
+{
+	if( currentInstance )
+	{
+		GroupPtr group = new Group;
+		group->setTransform( transformStack.back() );
+		group->addChild( boost::const_pointer_cast<Primitive>( primitive ) );
+		currentInstance->addChild( group );
+		return;
+	}
+
+	if( checkCulling( primitive->bound() ) )
+	{
+		implementation->addPrimitive( primitive );
+	}
+}
+
+void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive )
+{
+	Vorcel::RunTimeTypedPtr converted;
+	if( currentComponent<AutomaticInstancingStateComponent>( this )->value() )
+	{
+		converted = cachedConverter->convert( primitive );
+	}
+	else if( ToGLConverterPtr converter = ToGLConverter::create( primitive, Primitive::staticTypeId() ) )
+	{
+		converted = converter->convert();
+	}
+	else
+	{
+		Vorcel::msg(
+			Vorcel::Msg::Error, "Renderer::addPrimitive",
+			boost::format( "No converter for \"%s\"." ) % primitive->typeName()
+		);
+		return;
+	}
+
+	ConstPrimitivePtr glPrimitive = Vorcel::runTimeCast<const Primitive>( converted );
+	if( !glPrimitive )
+	{
+		Vorcel::msg(
+			Vorcel::Msg::Error, "Renderer::addPrimitive",
+			boost::format( "Conversion of \"%s\" gave no primitive." ) % primitive->typeName()
+		);
+		return;
+	}
+	addPrimitive( glPrimitive );
+}
+
+// Framework primitives
+// ====================
+
+void Renderer::mesh( Vorcel::ConstIntVectorDataPtr verticesPerFace, Vorcel::ConstIntVectorDataPtr vertexIds, const std::string &interpolation, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "mesh", true ) )
+	{
+		return;
+	}
+
+	reportingFailures( "Renderer::mesh", [&] {
+		VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive;
+		const auto p = primVars.find( "P" );
+		if( p == primVars.end() )
+		{
+			throw Vorcel::Exception( "Trying to render a mesh without \"P\"" );
+		}
+		const Vorcel::V3fVectorData *points = Vorcel::runTimeCast<const Vorcel::V3fVectorData>( p->second.data.get() );
+		if( !points )
+		{
+			throw Vorcel::Exception( "Mesh \"P\" variable has incorrect type" );
+		}
+		mesh->setTopologyUnchecked( verticesPerFace, vertexIds, points->readable().size(), interpolation );
+		mesh->variables = primVars;
+		// The converters index the variables by the topology, so a host's inconsistent
+		// description must stop here rather than read out of bounds there.
+		mesh->validate();
+		data->addPrimitive( mesh.get() );
+	} );
+}
+
+void Renderer::points( size_t numPoints, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "points", true ) )
+	{
+		return;
+	}
+
+	reportingFailures( "Renderer::points", [&] {
+		VorcelScene::PointsPrimitivePtr points = new VorcelScene::PointsPrimitive( numPoints );
+		points->variables = primVars;
+		data->addPrimitive( points.get() );
+	} );
+}
+
+void Renderer::curves( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr numVertices, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "curves", true ) )
+	{
+		return;
+	}
+
+	reportingFailures( "Renderer::curves", [&] {
+		VorcelScene::CurvesPrimitivePtr curves = new VorcelScene::CurvesPrimitive( numVertices, basis, periodic );
+		curves->variables = primVars;
+		data->addPrimitive( curves.get() );
+	} );
+}
+
+// GL primitives
+// =============
+
+void Renderer::disk( float radius, float z, float thetaMax, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "disk", true ) )
+	{
+		return;
+	}
+
+	PrimitivePtr primitive = new DiskPrimitive( radius, z, thetaMax );
+	addPrimVarsToPrimitive( primitive, primVars );
+	data->addPrimitive( primitive );
+}
+
+void Renderer::sphere( float radius, float zMin, float zMax, float thetaMax, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "sphere", true ) )
+	{
+		return;
+	}
+
+	PrimitivePtr primitive = new SpherePrimitive( radius, zMin, zMax, thetaMax );
+	addPrimVarsToPrimitive( primitive, primVars );
+	data->addPrimitive( primitive );
+}
+
+void Renderer::text( const std::string &font, const std::string &text, float kerning, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( !acceptsGeometry( data, "text", true ) )
+	{
+		return;
+	}
+
+	PrimitivePtr primitive;
+	{
+		// Loaders and the shared fonts' kerning are not safe for procedurals on several threads.
+		std::lock_guard<std::mutex> lock( data->loaderMutex );
+		FontLoaderPtr loader = fontLoaderForDescription( data );
+		FontPtr f = loader->load( font );
+		if( !f )
+		{
+			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::text", boost::format( "Font \"%s\" not found." ) % font );
+			return;
+		}
+		f->coreFont()->setKerning( kerning );
+		primitive = new TextPrimitive( text, f );
+	}
+	addPrimVarsToPrimitive( primitive, primVars );
+	data->addPrimitive( primitive );
+}
+
+// Images
+// ======
+
+void Renderer::image( const Imath::Box2i &dataWindow, const Imath::Box2i &displayWindow, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	MemberData *data = m_data.get();
+	if( data->currentInstance )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::image", "Images currently not supported inside instances." );
+		return;
+	}
+	if( !acceptsGeometry( data, "image", false ) )
+	{
+		return;
+	}
+
+	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( dataWindow, displayWindow );
+
+	const Imath::V2f centre(
+		( displayWindow.min.x + ( displayWindow.max.x + 1 ) ) * 0.5f,
+		( displayWindow.min.y + ( displayWindow.max.y + 1 ) ) * 0.5f
+	);
+	// Tested where it is centred, not where it is drawn: callers rely on this.
+	const Imath::Box3f bound(
+		Imath::V3f( displayWindow.min.x - centre.x, displayWindow.min.y - centre.y, 0.0f ),
+		Imath::V3f( displayWindow.max.x + 1 - centre.x, displayWindow.max.y + 1 - centre.y, 0.0f )
+	);
+	if( !data->checkCulling( bound ) )
+	{
+		return;
+	}
+
+	for( const auto &variable : primVars )
+	{
+		switch( variable.second.interpolation )
+		{
+			case VorcelScene::PrimitiveVariable::Vertex :
+			case VorcelScene::PrimitiveVariable::Varying :
+			case VorcelScene::PrimitiveVariable::FaceVarying :
+				image->channels[variable.first] = variable.second.data;
+				break;
+			default :
+				break;
+		}
+	}
+
+	Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
+	parameters->members()["texture"] = image;
+
+	StateComponentPtr shader = new ShaderStateComponent(
+		data->shaderLoader, data->textureLoader, "", "", imageFragmentShader(), parameters
+	);
+
+	const Imath::V3f size = bound.size();
+	Imath::M44f scale;
+	scale.setScale( Imath::V3f( size.x, size.y, 1.0f ) );
+	Imath::M44f translate;
+	translate.setTranslation( Imath::V3f( centre.x, centre.y, 0.0f ) );
+
+	RendererImplementation *implementation = data->implementation.get();
+	implementation->transformBegin();
+	implementation->concatTransform( scale * translate );
+	implementation->attributeBegin();
+	implementation->addState( shader );
+	implementation->addPrimitive( new QuadPrimitive( 1.0f, 1.0f ) );
+	implementation->attributeEnd();
+	implementation->transformEnd();
+}
+
+// Coordinate systems
+// ==================
+
+void Renderer::coordinateSystem( const std::string &name )
+{
+	MemberData *data = m_data.get();
+	if( !data->options.drawCoordinateSystems || !acceptsGeometry( data, "coordinateSystem", false ) )
+	{
+		return;
+	}
+
+	Vorcel::IntVectorDataPtr verticesPerCurve = new Vorcel::IntVectorData( std::vector<int>( 3, 2 ) );
+	Vorcel::V3fVectorDataPtr p = new Vorcel::V3fVectorData( {
+		Imath::V3f( 0, 0, 0 ), Imath::V3f( 1, 0, 0 ),
+		Imath::V3f( 0, 0, 0 ), Imath::V3f( 0, 1, 0 ),
+		Imath::V3f( 0, 0, 0 ), Imath::V3f( 0, 0, 1 ),
+	} );
+	VorcelScene::PrimitiveVariableMap primVars;
+	primVars["P"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, p );
+
+	attributeBegin();
+	setAttribute( "name", new Vorcel::StringData( "coordinateSystem:" + name ) );
+	setAttribute( "gl:curvesPrimitive:useGLLines", new Vorcel::BoolData( true ) );
+	setAttribute( "gl:curvesPrimitive:glLineWidth", new Vorcel::FloatData( 2.0f ) );
+	curves( Vorcel::CubicBasisf::linear(), false, verticesPerCurve, primVars );
+	attributeEnd();
+}
+
+// Shaders
+// =======
+
+void Renderer::shader( const std::string &type, const std::string &name, const Vorcel::CompoundDataMap &parameters )
+{
+	MemberData *data = m_data.get();
+	if( !data->inWorld )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", "Unsupported shader call outside world begin/end blocks." );
+		return;
+	}
+
+	if( type != "surface" && type != "gl:surface" )
+	{
+		if( type.compare( 0, 3, "gl:" ) == 0 || type.find( ':' ) == std::string::npos )
+		{
+			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", boost::format( "Unsupported shader type \"%s\"." ) % type );
+		}
+		return;
+	}
+
+	static const char *vertexSourceName = "gl:vertexSource";
+	static const char *geometrySourceName = "gl:geometrySource";
+	static const char *fragmentSourceName = "gl:fragmentSource";
+
+	std::string vertexSource = parameterValue( vertexSourceName, parameters, "" );
+	std::string geometrySource = parameterValue( geometrySourceName, parameters, "" );
+	std::string fragmentSource = parameterValue( fragmentSourceName, parameters, "" );
+
+	if( vertexSource.empty() && geometrySource.empty() && fragmentSource.empty() )
+	{
+		std::lock_guard<std::mutex> lock( data->loaderMutex );
+		data->shaderLoader->loadSource( name, vertexSource, geometrySource, fragmentSource );
+	}
+
+	Vorcel::CompoundObjectPtr parameterValues = new Vorcel::CompoundObject;
+	for( const auto &parameter : parameters )
+	{
+		const std::string &parameterName = parameter.first.string();
+		if( parameterName == vertexSourceName || parameterName == geometrySourceName || parameterName == fragmentSourceName )
+		{
+			continue;
+		}
+		parameterValues->members()[parameter.first] = parameter.second;
+	}
+
+	data->implementation->addState(
+		new ShaderStateComponent( data->shaderLoader, data->textureLoader, vertexSource, geometrySource, fragmentSource, parameterValues )
+	);
+}
+
+// Calls this renderer does not implement
+// ======================================
+
+namespace
+{
+
+void notImplemented( const char *call )
+{
+	Vorcel::msg( Vorcel::Msg::Warning, std::string( "Renderer::" ) + call, "Not implemented" );
+}
+
+} // namespace
+
+void Renderer::editBegin( const std::string &editType, const Vorcel::CompoundDataMap &parameters )
+{
+	notImplemented( "editBegin" );
+}
+
+void Renderer::editEnd()
+{
+	notImplemented( "editEnd" );
+}
+
+void Renderer::setTransform( const std::string &coordinateSystem )
+{
+	notImplemented( "setTransform" );
+}
+
+Imath::M44f Renderer::getTransform( const std::string &coordinateSystem ) const
+{
+	notImplemented( "getTransform" );
+	return Imath::M44f();
+}
+
+void Renderer::nurbs( int uOrder, Vorcel::ConstFloatVectorDataPtr uKnot, float uMin, float uMax, int vOrder, Vorcel::ConstFloatVectorDataPtr vKnot, float vMin, float vMax, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	notImplemented( "nurbs" );
+}
+
+void Renderer::patchMesh( const Vorcel::CubicBasisf &uBasis, const Vorcel::CubicBasisf &vBasis, int nu, bool uPeriodic, int nv, bool vPeriodic, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	notImplemented( "patchMesh" );
+}
+
+void Renderer::motionBegin( const std::set<float> &times )
+{
+	notImplemented( "motionBegin" );
+}
+
+void Renderer::motionEnd()
+{
+	notImplemented( "motionEnd" );
+}
+
+void Renderer::light( const std::string &name, const std::string &handle, const Vorcel::CompoundDataMap &parameters )
+{
+	notImplemented( "light" );
+}
+
+void Renderer::illuminate( const std::string &lightHandle, bool on )
+{
+	notImplemented( "illuminate" );
+}
+
+void Renderer::geometry( const std::string &type, const Vorcel::CompoundDataMap &topology, const VorcelScene::PrimitiveVariableMap &primVars )
+{
+	Vorcel::msg( Vorcel::Msg::Warning, "Renderer::geometry", boost::format( "Geometry type \"%s\" not implemented." ) % type );
+}

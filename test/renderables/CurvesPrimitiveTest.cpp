@@ -1,0 +1,333 @@
+#include "DrawingTestSupport.h"
+#include "GLTestFixture.h"
+
+#include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/VorcelGL.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/CubicBasis.h"
+#include "Vorcel/TypedData.h"
+
+#include "gtest/gtest.h"
+
+#include <cmath>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+using VorcelScene::PrimitiveVariable;
+
+namespace
+{
+
+CurvesPrimitivePtr curves( const Vorcel::CubicBasisf &basis, bool periodic, const std::vector<int> &counts, const std::vector<Imath::V3f> &points, float width = 1.0f )
+{
+	CurvesPrimitivePtr result = new CurvesPrimitive( basis, periodic, new Vorcel::IntVectorData( counts ), width );
+	result->addPrimitiveVariable( "P", PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( points ) ) );
+	return result;
+}
+
+const Imath::Color4f g_red( 1, 0, 0, 1 );
+const Imath::Color4f g_green( 0, 1, 0, 1 );
+
+// Any pixel within r of (x, y) lit.
+bool litNear( const PixelTarget &target, int x, int y, int r = 1 )
+{
+	for( int j = y - r; j <= y + r; ++j )
+	{
+		for( int i = x - r; i <= x + r; ++i )
+		{
+			if( target.lit( i, j ) )
+			{
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+class CurvesPrimitiveTest : public GLTest
+{
+
+	protected :
+
+		void SetUp() override
+		{
+			GLTest::SetUp();
+			ASSERT_GE( glslVersion(), 150 ) << "these tests need geometry stages";
+		}
+
+};
+
+TEST_F( CurvesPrimitiveTest, ARibbonCoversItsWidthAcrossTheCurve )
+{
+	// A horizontal curve along y 32 of width 10 covers y 27 to 37: rows 28 and 35 are well inside,
+	// rows 25 and 38 well outside.
+	const std::vector<Imath::V3f> points = { { 8, 32, 0 }, { 24, 32, 0 }, { 40, 32, 0 }, { 56, 32, 0 } };
+	struct Case { const char *name; Vorcel::CubicBasisf basis; };
+	const Case cases[] = {
+		{ "linear", Vorcel::CubicBasisf::linear() },
+		{ "bezier", Vorcel::CubicBasisf::bezier() },
+		{ "b-spline", Vorcel::CubicBasisf::bSpline() },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		CurvesPrimitivePtr ribbon = curves( c.basis, false, { 4 }, points, 10.0f );
+		StatePtr state = drawingState( g_red );
+		PixelTarget target( 64 );
+		HostileGLState hostile;
+		target.draw( [&] { ribbon->render( state.get() ); } );
+		hostile.expectUntouched();
+		for( int y : { 28, 32, 35 } )
+		{
+			EXPECT_EQ( target.pixel( 32, y ), g_red ) << "row " << y << "\n" << target.picture();
+		}
+		for( int y : { 25, 38 } )
+		{
+			EXPECT_FALSE( target.lit( 32, y ) ) << "row " << y << "\n" << target.picture();
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, ACubicCurvePassesThePointsItsBasisGives )
+{
+	// Control points (8, 8), (8, 56), (56, 56), (56, 8). The Bezier curve passes its end points and
+	// (32, 44) at t = 0.5; the B-spline passes (16, 48), (32, 54) and (48, 48). Neither passes the
+	// inner control points.
+	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
+	struct Case
+	{
+		const char *name;
+		Vorcel::CubicBasisf basis;
+		std::vector<Imath::V2i> on;
+		std::vector<Imath::V2i> off;
+	};
+	const Case cases[] = {
+		{ "bezier", Vorcel::CubicBasisf::bezier(), { { 8, 8 }, { 32, 44 }, { 56, 8 } }, { { 8, 56 }, { 56, 56 }, { 32, 56 } } },
+		{ "b-spline", Vorcel::CubicBasisf::bSpline(), { { 16, 48 }, { 32, 54 }, { 48, 48 } }, { { 8, 8 }, { 8, 56 }, { 32, 44 } } },
+	};
+	for( const Case &c : cases )
+	{
+		for( bool lines : { false, true } )
+		{
+			SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) );
+			CurvesPrimitivePtr curve = curves( c.basis, false, { 4 }, points, 3.0f );
+			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			PixelTarget target( 64 );
+			target.draw( [&] { curve->render( state.get() ); } );
+			for( const Imath::V2i &p : c.on )
+			{
+				EXPECT_TRUE( litNear( target, p.x, p.y ) ) << p << "\n" << target.picture();
+			}
+			for( const Imath::V2i &p : c.off )
+			{
+				EXPECT_FALSE( litNear( target, p.x, p.y, 2 ) ) << p << "\n" << target.picture();
+			}
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, PeriodicCurvesClose )
+{
+	// A square of four vertices: only a periodic curve draws the edge back from (16, 48) to (16, 16).
+	// The B-spline loop through the same points is closed the same way, so it reaches the left side too.
+	const std::vector<Imath::V3f> square = { { 16, 16, 0 }, { 48, 16, 0 }, { 48, 48, 0 }, { 16, 48, 0 } };
+	struct Case { const char *name; Vorcel::CubicBasisf basis; Imath::V2i closing; };
+	const Case cases[] = {
+		{ "linear", Vorcel::CubicBasisf::linear(), { 16, 32 } },
+		{ "b-spline", Vorcel::CubicBasisf::bSpline(), { 17, 32 } },
+	};
+	for( const Case &c : cases )
+	{
+		for( bool lines : { false, true } )
+		{
+			for( bool periodic : { false, true } )
+			{
+				SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) + ( periodic ? " periodic" : " open" ) );
+				CurvesPrimitivePtr loop = curves( c.basis, periodic, { 4 }, square, 3.0f );
+				StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+				PixelTarget target( 64 );
+				target.draw( [&] { loop->render( state.get() ); } );
+				EXPECT_EQ( litNear( target, c.closing.x, c.closing.y ), periodic ) << target.picture();
+			}
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, GLLinesHonourTheLineWidth )
+{
+	const std::vector<Imath::V3f> points = { { 8, 32.5f, 0 }, { 56, 32.5f, 0 } };
+	for( int width : { 1, 3, 5 } )
+	{
+		SCOPED_TRACE( width );
+		CurvesPrimitivePtr line = curves( Vorcel::CubicBasisf::linear(), false, { 2 }, points );
+		StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( true ), new CurvesPrimitive::GLLineWidth( width ) } );
+		PixelTarget target( 64 );
+		HostileGLState hostile;
+		target.draw( [&] { line->render( state.get() ); } );
+		hostile.expectUntouched();
+		int lit = 0;
+		for( int y = 0; y < 64; ++y )
+		{
+			lit += target.lit( 32, y );
+		}
+		EXPECT_EQ( lit, width ) << target.picture();
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, WithWireframeOnLinesAreDrawnOnceInTheWireframePass )
+{
+	// The lines take the wireframe colour, not the solid pass's.
+	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
+	for( const Vorcel::CubicBasisf &basis : { Vorcel::CubicBasisf::linear(), Vorcel::CubicBasisf::bezier() } )
+	{
+		CurvesPrimitivePtr curve = curves( basis, false, { 4 }, points );
+		StatePtr state = drawingState( g_red, {
+			new CurvesPrimitive::UseGLLines( true ), new Primitive::DrawWireframe( true ),
+			new WireframeColorStateComponent( g_green )
+		} );
+		PixelTarget target( 64 );
+		target.draw( [&] { curve->render( state.get() ); } );
+		int red = 0, green = 0;
+		for( int y = 0; y < 64; ++y )
+		{
+			for( int x = 0; x < 64; ++x )
+			{
+				red += target.pixel( x, y ) == g_red;
+				green += target.pixel( x, y ) == g_green;
+			}
+		}
+		EXPECT_EQ( red, 0 );
+		EXPECT_GT( green, 40 );
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, IgnoringTheBasisDrawsStraightPiecesOverTheBasissSegments )
+{
+	// The B-spline's one segment drawn linearly runs straight from the first to the second point.
+	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
+	for( bool ignore : { false, true } )
+	{
+		SCOPED_TRACE( ignore );
+		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bSpline(), false, { 4 }, points, 3.0f );
+		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( ignore ) } );
+		PixelTarget target( 64 );
+		target.draw( [&] { curve->render( state.get() ); } );
+		EXPECT_EQ( litNear( target, 8, 32 ), ignore ) << target.picture();
+		EXPECT_EQ( litNear( target, 32, 54 ), !ignore ) << target.picture();
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, CubicLinesOfAShaderWithoutFragmentStageAreConstantColoured )
+{
+	// Under a perspective projection the default fragment stage would darken the lines away from the
+	// view axis; cubic lines get the constant one, so every lit pixel has the colour itself.
+	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
+	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points );
+	const Imath::Color4f magenta( 1, 0, 1, 1 );
+	StatePtr state = drawingState( magenta, { new CurvesPrimitive::UseGLLines( true ) } );
+	state->add( new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", "", new Vorcel::CompoundObject ) );
+	PixelTarget target( 64 );
+	target.draw( [&] {
+		glMatrixMode( GL_PROJECTION );
+		glLoadIdentity();
+		glFrustum( -1, 1, -1, 1, 1, 10 );
+		glMatrixMode( GL_MODELVIEW );
+		glTranslatef( -2, -2, -2 );
+		glScalef( 4.0f / 64, 4.0f / 64, 1 );
+		curve->render( state.get() );
+	} );
+	size_t lit = 0;
+	size_t exact = 0;
+	for( int y = 0; y < 64; ++y )
+	{
+		for( int x = 0; x < 64; ++x )
+		{
+			lit += target.lit( x, y );
+			exact += target.pixel( x, y ) == magenta;
+		}
+	}
+	EXPECT_GT( lit, 40u ) << target.picture();
+	EXPECT_EQ( exact, lit );
+}
+
+TEST_F( CurvesPrimitiveTest, SetUpsFollowTheShaderComponentsValuesNotJustItsShader )
+{
+	// Two components of the same sources compile to one shader; their "Cs" values differ, and the
+	// curves must show each in turn.
+	const std::vector<Imath::V3f> points = { { 8, 32, 0 }, { 24, 32, 0 }, { 40, 32, 0 }, { 56, 32, 0 } };
+	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points, 6.0f );
+	for( const Imath::Color3f &cs : { Imath::Color3f( 0, 1, 0 ), Imath::Color3f( 0, 0, 1 ), Imath::Color3f( 0, 1, 0 ) } )
+	{
+		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
+		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
+		StatePtr state = drawingState( g_red );
+		state->add( new ShaderStateComponent(
+			glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", Shader::constantFragmentSource(), parameters
+		) );
+		PixelTarget target( 64 );
+		target.draw( [&] { curve->render( state.get() ); } );
+		EXPECT_EQ( target.pixel( 32, 32 ), Imath::Color4f( cs.x, cs.y, cs.z, 1 ) );
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, CountsThatDoNotFitThePointsDrawOnlyWhatLiesWithinThem )
+{
+	// Five points: a curve of one vertex, one of three along y 16, one of -1, then one of four that
+	// runs past the points. Only the three-vertex curve is drawn; nothing reads past the points
+	// (GL errors fail the test).
+	const std::vector<Imath::V3f> points = { { 4, 60, 0 }, { 8, 16, 0 }, { 32, 16, 0 }, { 56, 16, 0 }, { 8, 48, 0 } };
+	for( bool lines : { false, true } )
+	{
+		for( bool periodic : { false, true } )
+		{
+			SCOPED_TRACE( std::string( lines ? "lines" : "ribbons" ) + ( periodic ? " periodic" : " open" ) );
+			CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), periodic, { 1, 3, -1, 4 }, points, 3.0f );
+			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			PixelTarget target( 64 );
+			target.draw( [&] { curve->render( state.get() ); } );
+			EXPECT_TRUE( litNear( target, 20, 16 ) ) << target.picture();
+			EXPECT_TRUE( litNear( target, 44, 16 ) ) << target.picture();
+			EXPECT_FALSE( litNear( target, 4, 58, 2 ) ) << target.picture();
+			EXPECT_FALSE( litNear( target, 30, 48, 2 ) ) << target.picture();
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, AddingPositionsTwiceBoundsBoth )
+{
+	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), false, { 2 }, { { 0, 0, 0 }, { 1, 1, 1 } } );
+	curve->addPrimitiveVariable( "P", PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( { { -1, 2, 0 }, { 0, 0, 3 } } ) ) );
+	EXPECT_EQ( curve->bound(), Imath::Box3f( Imath::V3f( -1, 0, 0 ), Imath::V3f( 1, 2, 3 ) ) );
+	EXPECT_TRUE( curve->isInstanceOf( "VorcelGL::Primitive" ) );
+	EXPECT_TRUE( curve->isInstanceOf( "VorcelGL::Renderable" ) );
+	EXPECT_EQ( std::string( curve->typeName() ), "VorcelGL::CurvesPrimitive" );
+}
+
+} // namespace
+
+namespace
+{
+
+TEST( CurvesPrimitiveSourcesTest, TheGeometryStagesStartWithTheirVersionAndIncludeTheCurvesHeader )
+{
+	struct Case { const char *name; const std::string &source; size_t length; const char *declaration; };
+	const Case cases[] = {
+		{ "cubic lines", CurvesPrimitive::cubicLinesGeometrySource(), 385, "VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS" },
+		{ "cubic ribbons", CurvesPrimitive::cubicRibbonsGeometrySource(), 858, "VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS" },
+		{ "linear ribbons", CurvesPrimitive::linearRibbonsGeometrySource(), 594, "VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS" },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		EXPECT_EQ( c.source.compare( 0, 27, "#version 150 compatibility\n" ), 0 );
+		EXPECT_NE( c.source.find( "#include \"VorcelGL/CurvesPrimitive.h\"" ), std::string::npos );
+		EXPECT_NE( c.source.find( c.declaration ), std::string::npos );
+		EXPECT_EQ( c.source.size(), c.length );
+	}
+}
+
+} // namespace

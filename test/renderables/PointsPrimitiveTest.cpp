@@ -1,0 +1,403 @@
+#include "SceneTestSupport.h"
+
+#include "VorcelGL/PointsPrimitive.h"
+#include "VorcelGL/Primitive.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "gtest/gtest.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+using namespace VorcelGLTest::SceneTesting;
+
+namespace
+{
+
+const int g_size = 64;
+
+typedef VorcelScene::PrimitiveVariable PrimVar;
+
+PrimVar constant( float value )
+{
+	return PrimVar( PrimVar::Constant, new Vorcel::FloatData( value ) );
+}
+
+PrimVar vertex( const std::vector<float> &values )
+{
+	return PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( values ) );
+}
+
+PrimVar positions( const std::vector<Imath::V3f> &p )
+{
+	return PrimVar( PrimVar::Vertex, new Vorcel::V3fVectorData( p ) );
+}
+
+typedef std::vector<std::pair<std::string, PrimVar>> Variables;
+
+PointsPrimitivePtr makePoints( PointsPrimitive::Type type, const std::vector<Imath::V3f> &p, const Variables &variables = {} )
+{
+	PointsPrimitivePtr points = new PointsPrimitive( type );
+	points->addPrimitiveVariable( "P", positions( p ) );
+	for( const auto &v : variables )
+	{
+		points->addPrimitiveVariable( v.first, v.second );
+	}
+	return points;
+}
+
+/// Draws under the state, with the host's state made hostile, and returns the picture.
+std::vector<std::string> draw( const Renderable &renderable, const StatePtr &state )
+{
+	RenderTarget target( g_size );
+	target.draw( [&] {
+		HostileGLState hostile;
+		loadPixelCamera( g_size );
+		drawUnder( renderable, *state );
+	} );
+	return target.picture();
+}
+
+StatePtr withUsage( StatePtr state, GLPointsUsage usage )
+{
+	state->add( new PointsPrimitive::UseGLPoints( usage ) );
+	return state;
+}
+
+/// The drawn size of the point at the centre, and whether the corners of its box are filled.
+enum class Look { GLPoint, Square, Round };
+
+Look look( const std::vector<std::string> &picture )
+{
+	const PixelBox box = coverage( picture );
+	if( box.count == 1 )
+	{
+		return Look::GLPoint;
+	}
+	return pixel( picture, box.x0, box.y0 ) != '.' && pixel( picture, box.x1, box.y1 ) != '.' ? Look::Square : Look::Round;
+}
+
+const char *lookName( Look l )
+{
+	return l == Look::GLPoint ? "GL point" : l == Look::Square ? "square" : "round";
+}
+
+} // namespace
+
+class PointsPrimitiveTest : public SceneGLTest
+{
+};
+
+TEST_F( PointsPrimitiveTest, EachTypeDrawsAsAShapeOrAGLPointAsTheUsageSays )
+{
+	struct Case
+	{
+		PointsPrimitive::Type type;
+		GLPointsUsage usage;
+		Look expected;
+	};
+	const Case cases[] = {
+		{ PointsPrimitive::Point, ForGLPoints, Look::GLPoint },
+		{ PointsPrimitive::Disk, ForGLPoints, Look::Round },
+		{ PointsPrimitive::Quad, ForGLPoints, Look::Square },
+		{ PointsPrimitive::Sphere, ForGLPoints, Look::Round },
+		{ PointsPrimitive::Disk, ForParticlesAndDisks, Look::GLPoint },
+		{ PointsPrimitive::Quad, ForParticlesAndDisks, Look::Square },
+		{ PointsPrimitive::Sphere, ForParticlesAndDisks, Look::Round },
+		{ PointsPrimitive::Disk, ForAll, Look::GLPoint },
+		{ PointsPrimitive::Quad, ForAll, Look::GLPoint },
+		{ PointsPrimitive::Sphere, ForAll, Look::GLPoint },
+	};
+
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( "type " + std::to_string( c.type ) + ", usage " + std::to_string( c.usage ) );
+		// Off the pixel grid, so that a GL point of size 1 covers exactly one pixel.
+		PointsPrimitivePtr points = makePoints( c.type, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 20 ) } } );
+		const std::vector<std::string> picture = draw( *points, withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), c.usage ) );
+
+		const Look seen = look( picture );
+		EXPECT_EQ( lookName( seen ), std::string( lookName( c.expected ) ) );
+		EXPECT_EQ( pixel( picture, 32, 32 ), 'r' );
+		if( c.expected != Look::GLPoint )
+		{
+			const PixelBox box = coverage( picture );
+			EXPECT_NEAR( box.width(), 20, 1 );
+			EXPECT_NEAR( box.height(), 20, 1 );
+		}
+	}
+}
+
+TEST_F( PointsPrimitiveTest, SphereInstancesAreShadedAsSpheres )
+{
+	// The default shader shades by facing ratio: a sphere darkens towards its rim, a disk does not.
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Sphere, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 40 ) } } );
+	StatePtr state = new State( *State::defaultState() );
+
+	RenderTarget target( g_size );
+	target.draw( [&] {
+		HostileGLState hostile;
+		loadPixelCamera( g_size );
+		drawUnder( *points, *state );
+	} );
+	// Lit fully at the centre, less near the rim, nothing outside.
+	const std::vector<std::string> picture = target.picture();
+	EXPECT_EQ( pixel( picture, 32, 32 ), 'w' );
+	EXPECT_EQ( pixel( picture, 32 + 18, 32 ), '?' );
+	EXPECT_EQ( pixel( picture, 32 + 22, 32 ), '.' );
+}
+
+TEST_F( PointsPrimitiveTest, SizeAndAspectRatioFollowTheVariablesInConstantAndVertexForm )
+{
+	// Two quads side by side, centred on whole units so that their edges fall between pixels. Each
+	// case gives the drawn half width and half height of both; the bound must hold each point
+	// widened by the larger of the two on every axis, neither more nor less.
+	struct Case
+	{
+		const char *description;
+		Variables variables;
+		Imath::V2f halfExtent[2];
+	};
+	const Case cases[] = {
+		{ "constant width", { { "constantwidth", constant( 10 ) } }, { { 5, 5 }, { 5, 5 } } },
+		{ "constant width per point", { { "constantwidth", vertex( { 10, 6 } ) } }, { { 5, 5 }, { 3, 3 } } },
+		{ "width", { { "constantwidth", constant( 2 ) }, { "width", constant( 5 ) } }, { { 5, 5 }, { 5, 5 } } },
+		{ "width per point", { { "constantwidth", constant( 2 ) }, { "width", vertex( { 5, 3 } ) } }, { { 5, 5 }, { 3, 3 } } },
+		{ "aspect ratio", { { "constantwidth", constant( 10 ) }, { "patchaspectratio", constant( 0.5f ) } }, { { 5, 10 }, { 5, 10 } } },
+		{ "aspect ratio per point", { { "constantwidth", constant( 8 ) }, { "patchaspectratio", vertex( { 0.5f, 2 } ) } }, { { 4, 8 }, { 4, 2 } } },
+	};
+
+	const std::vector<Imath::V3f> p = { Imath::V3f( -12, 0, 0 ), Imath::V3f( 12, 0, 0 ) };
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, c.variables );
+		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 1, 0, 1 ) ) );
+
+		Imath::Box3f expectedBound;
+		for( int i = 0; i < 2; ++i )
+		{
+			const PixelBox box = coverage( picture, i * 32, i * 32 + 31 );
+			const Imath::V2f &h = c.halfExtent[i];
+			// One unit per pixel, the origin between pixels 31 and 32.
+			EXPECT_EQ( box.x0, int( p[i].x - h.x ) + 32 ) << "point " << i;
+			EXPECT_EQ( box.x1, int( p[i].x + h.x ) + 31 ) << "point " << i;
+			EXPECT_EQ( box.y0, int( -h.y ) + 32 ) << "point " << i;
+			EXPECT_EQ( box.y1, int( h.y ) + 31 ) << "point " << i;
+			EXPECT_EQ( box.count, box.width() * box.height() ) << "point " << i << " is not a filled rectangle";
+
+			const float radius = std::max( h.x, h.y );
+			expectedBound.extendBy( p[i] - Imath::V3f( radius ) );
+			expectedBound.extendBy( p[i] + Imath::V3f( radius ) );
+		}
+		EXPECT_EQ( points->bound(), expectedBound );
+	}
+}
+
+TEST_F( PointsPrimitiveTest, RotationTurnsInstancesInConstantAndVertexForm )
+{
+	struct Case
+	{
+		const char *description;
+		PrimVar rotation;
+		bool turned[2];
+	};
+	const Case cases[] = {
+		{ "constant", constant( 45 ), { true, true } },
+		{ "per point", vertex( { 45, 0 } ), { true, false } },
+	};
+
+	const std::vector<Imath::V3f> p = { Imath::V3f( -14, 0, 0 ), Imath::V3f( 14, 0, 0 ) };
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, { { "constantwidth", constant( 14 ) }, { "patchrotation", c.rotation } } );
+		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) );
+		for( int i = 0; i < 2; ++i )
+		{
+			const int x = int( p[i].x ) + 32;
+			// A square of side 14 turned by 45 degrees reaches 9.9 along the axes and leaves the
+			// corners of the unturned square empty.
+			EXPECT_EQ( pixel( picture, x + 8, 0 + 32 ) != '.', c.turned[i] ) << "point " << i;
+			EXPECT_EQ( pixel( picture, x + 6, 6 + 32 ) != '.', !c.turned[i] ) << "point " << i;
+			EXPECT_EQ( pixel( picture, x, 32 ), 'b' ) << "point " << i;
+		}
+		// Turning does not change the bound.
+		EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -21, -7, -7 ), Imath::V3f( 21, 7, 7 ) ) );
+	}
+}
+
+TEST( PointsPrimitiveBoundTest, EachPointIsWidenedByHalfItsWidthOverAnAspectRatioBelowOne )
+{
+	struct Case
+	{
+		const char *description;
+		Variables variables;
+		float radius[2];
+	};
+	const Case cases[] = {
+		{ "defaults", {}, { 0.5f, 0.5f } },
+		{ "constant width times per-point width", { { "constantwidth", constant( 2 ) }, { "width", vertex( { 1, 3 } ) } }, { 1, 3 } },
+		{ "aspect ratio of one half doubles", { { "patchaspectratio", constant( 0.5f ) } }, { 1, 1 } },
+		{ "aspect ratio of zero changes nothing", { { "patchaspectratio", constant( 0 ) } }, { 0.5f, 0.5f } },
+		{ "negative aspect ratio changes nothing", { { "patchaspectratio", constant( -0.5f ) } }, { 0.5f, 0.5f } },
+		{ "aspect ratio above one changes nothing", { { "patchaspectratio", constant( 2 ) } }, { 0.5f, 0.5f } },
+		{ "short width array gives the default past its end", { { "width", vertex( { 4 } ) } }, { 2, 0.5f } },
+		{ "short aspect array gives the default past its end", { { "patchaspectratio", vertex( { 0.25f } ) } }, { 2, 0.5f } },
+		{ "empty width array", { { "width", vertex( {} ) } }, { 0.5f, 0.5f } },
+		{ "width of another type gives the default", { { "width", PrimVar( PrimVar::Constant, new Vorcel::IntData( 7 ) ) } }, { 0.5f, 0.5f } },
+		{ "rotation changes nothing", { { "patchrotation", constant( 45 ) } }, { 0.5f, 0.5f } },
+	};
+
+	const std::vector<Imath::V3f> p = { Imath::V3f( 0, 0, 0 ), Imath::V3f( 10, 20, 30 ) };
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, p, c.variables );
+		Imath::Box3f expected;
+		for( int i = 0; i < 2; ++i )
+		{
+			expected.extendBy( p[i] - Imath::V3f( c.radius[i] ) );
+			expected.extendBy( p[i] + Imath::V3f( c.radius[i] ) );
+		}
+		EXPECT_EQ( points->bound(), expected );
+	}
+}
+
+TEST( PointsPrimitiveBoundTest, FollowsLaterVariablesAndIsEmptyWithoutV3fPoints )
+{
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 0 ) } );
+	EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -0.5f ), Imath::V3f( 0.5f ) ) );
+
+	points->addPrimitiveVariable( "constantwidth", constant( 4 ) );
+	EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -2 ), Imath::V3f( 2 ) ) );
+
+	points->addPrimitiveVariable( "P", PrimVar( PrimVar::Vertex, new Vorcel::V3dVectorData( { Imath::V3d( 1 ) } ) ) );
+	EXPECT_TRUE( points->bound().isEmpty() );
+
+	EXPECT_TRUE( PointsPrimitivePtr( new PointsPrimitive( PointsPrimitive::Quad ) )->bound().isEmpty() );
+}
+
+TEST( PointsPrimitiveBoundTest, KeepsItsOwnCopiesOfTheVariables )
+{
+	Vorcel::FloatVectorDataPtr width = new Vorcel::FloatVectorData( { 4 } );
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 0 ) }, { { "width", PrimVar( PrimVar::Vertex, width ) } } );
+	width->writable()[0] = 100;
+	EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -2 ), Imath::V3f( 2 ) ) );
+}
+
+TEST_F( PointsPrimitiveTest, SetUpsAreKeptPerShaderComponentContentNotOnlyPerShader )
+{
+	// Two components of the same sources compile to the same shader, but their parameter values
+	// differ, and the instancing set-up holds those values.
+	auto component = []( const Imath::Color3f &cs ) {
+		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
+		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
+		return ShaderStateComponentPtr( new ShaderStateComponent(
+			ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
+			"", "", Shader::constantFragmentSource(), parameters
+		) );
+	};
+	StatePtr red = new State( *State::defaultState() );
+	red->add( component( Imath::Color3f( 1, 0, 0 ) ) );
+	StatePtr green = new State( *State::defaultState() );
+	green->add( component( Imath::Color3f( 0, 1, 0 ) ) );
+
+	for( PointsPrimitive::Type type : { PointsPrimitive::Disk, PointsPrimitive::Quad, PointsPrimitive::Sphere } )
+	{
+		SCOPED_TRACE( "type " + std::to_string( type ) );
+		PointsPrimitivePtr points = makePoints( type, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 10 ) } } );
+		EXPECT_EQ( pixel( draw( *points, red ), 32, 32 ), 'r' );
+		EXPECT_EQ( pixel( draw( *points, green ), 32, 32 ), 'g' );
+		EXPECT_EQ( pixel( draw( *points, red ), 32, 32 ), 'r' );
+	}
+}
+
+TEST_F( PointsPrimitiveTest, ChangingTheUsageBetweenDrawsDrawsTheOtherWay )
+{
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 10 ) } } );
+	const StatePtr shapes = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForGLPoints );
+	const StatePtr glPoints = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForAll );
+	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
+	EXPECT_EQ( look( draw( *points, glPoints ) ), Look::GLPoint );
+	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
+}
+
+TEST_F( PointsPrimitiveTest, GLPointsTakeTheirSizeFromGLPointWidth )
+{
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0, 0, 0 ) } );
+	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	state->add( new PointsPrimitive::GLPointWidth( 6 ) );
+	const PixelBox box = coverage( draw( *points, state ) );
+	EXPECT_EQ( box.width(), 6 );
+	EXPECT_EQ( box.height(), 6 );
+}
+
+TEST_F( PointsPrimitiveTest, GLPointsWithWireframeAreDrawnOnceInTheWireframeColour )
+{
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) } );
+	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	state->add( new Primitive::DrawWireframe( true ) );
+	state->add( new WireframeColorStateComponent( Imath::Color4f( 0, 1, 0, 1 ) ) );
+	const std::vector<std::string> picture = draw( *points, state );
+	EXPECT_EQ( pixel( picture, 32, 32 ), 'g' );
+	EXPECT_EQ( pixel( picture, 42, 32 ), 'g' );
+	EXPECT_EQ( coverage( picture ).count, 2 );
+}
+
+TEST_F( PointsPrimitiveTest, PointsWithoutPositionsDrawNothing )
+{
+	for( PointsPrimitive::Type type : { PointsPrimitive::Point, PointsPrimitive::Disk, PointsPrimitive::Quad, PointsPrimitive::Sphere } )
+	{
+		PointsPrimitivePtr points = new PointsPrimitive( type );
+		points->addPrimitiveVariable( "constantwidth", constant( 10 ) );
+		EXPECT_TRUE( coverage( draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) ) ).empty() ) << "type " << type;
+	}
+}
+
+TEST_F( PointsPrimitiveTest, PerPointColourReachesInstances )
+{
+	PointsPrimitivePtr points = makePoints(
+		PointsPrimitive::Disk, { Imath::V3f( -9.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) },
+		{
+			{ "constantwidth", constant( 8 ) },
+			{ "Cs", PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { Imath::Color3f( 1, 0, 0 ), Imath::Color3f( 0, 0, 1 ) } ) ) }
+		}
+	);
+	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 1, 1, 1 ) ) );
+	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
+	EXPECT_EQ( pixel( picture, 42, 32 ), 'b' );
+}
+
+TEST_F( PointsPrimitiveTest, AStateShaderWithItsOwnVertexStageIsUsedUnchanged )
+{
+	// This vertex stage ignores where the point is and draws the shape 20 times its size at the
+	// origin: what it draws shows that it, and not the built-in instancing stage, ran.
+	const std::string vertexSource =
+		"#version 120\n"
+		"attribute vec3 instanceP;\n"
+		"varying vec3 fragmentCs;\n"
+		"void main()\n"
+		"{\n"
+		"	gl_Position = gl_ModelViewProjectionMatrix * vec4( instanceP * 20.0, 1.0 );\n"
+		"	fragmentCs = vec3( 0, 0, 1 );\n"
+		"}\n";
+	StatePtr state = new State( *State::defaultState() );
+	state->add( new ShaderStateComponent(
+		ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
+		vertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
+	) );
+
+	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 20.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 4 ) } } );
+	const std::vector<std::string> picture = draw( *points, state );
+	EXPECT_EQ( pixel( picture, 32, 32 ), 'b' );
+	EXPECT_EQ( pixel( picture, 52, 32 ), '.' );
+	EXPECT_NEAR( coverage( picture ).width(), 20, 1 );
+}

@@ -1,0 +1,496 @@
+#ifndef VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
+#define VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
+
+#include "GLTestFixture.h"
+
+#include "VorcelGL/Camera.h"
+#include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/DepthTexture.h"
+#include "VorcelGL/FrameBuffer.h"
+#include "VorcelGL/GL.h"
+#include "VorcelGL/HitRecord.h"
+#include "VorcelGL/NameStateComponent.h"
+#include "VorcelGL/Renderable.h"
+#include "VorcelGL/Selector.h"
+#include "VorcelGL/Shader.h"
+#include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/State.h"
+#include "VorcelGL/TextureLoader.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "VorcelImage/ImagePrimitive.h"
+
+#include "VorcelScene/MeshPrimitive.h"
+
+#include "Vorcel/CompoundObject.h"
+#include "Vorcel/TypedData.h"
+
+#include "Imath/ImathBox.h"
+#include "Imath/ImathColor.h"
+#include "Imath/ImathMatrix.h"
+
+#include "boost/noncopyable.hpp"
+
+#include "gtest/gtest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace VorcelGLTest
+{
+
+/// Helpers of the group, scene, camera and points tests, apart from the other suites' helpers of
+/// the same binary.
+namespace SceneTesting
+{
+
+/// What a probe saw each time it was drawn.
+struct ProbeVisit
+{
+	const VorcelGL::State *state;
+	Imath::Color4f color; // of the current state's Color component
+	Imath::M44f modelView;
+	Imath::M44f projection;
+	GLint modelViewStackDepth;
+};
+
+/// A renderable that draws a known quad, the rectangle x0..x1, y0..y1 at height z of its object
+/// space, and records every draw. It draws with the fixed-function pipeline in the current colour
+/// (which the Color component sets), and with a set-up of the ID shader while a selector renders
+/// IDs, as primitives do.
+class ProbeQuad : public VorcelGL::Renderable
+{
+
+	public :
+
+		ProbeQuad( float x0, float y0, float x1, float y1, float z = 0 )
+			:	m_box( Imath::V3f( x0, y0, z ), Imath::V3f( x1, y1, z ) )
+		{
+		}
+
+		void render( VorcelGL::State *currentState ) const override
+		{
+			const VorcelGL::Color *color = static_cast<const VorcelGL::Color *>( currentState->get( VorcelGL::Color::staticTypeId() ) );
+			GLint depth = 0;
+			glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
+			m_visits.push_back( {
+				currentState, color ? color->value() : Imath::Color4f( -1 ),
+				VorcelGL::Camera::matrix(), VorcelGL::Camera::projectionMatrix(), depth
+			} );
+
+			const VorcelGL::Selector *selector = VorcelGL::Selector::currentSelector();
+			if( selector && selector->mode() == VorcelGL::Selector::IDRender )
+			{
+				VorcelGL::Shader::Setup::ScopedBinding binding( idSetup() );
+				glDrawArrays( GL_TRIANGLE_FAN, 0, 4 );
+			}
+			else
+			{
+				// Fixed-function, whatever program the host or the state left current.
+				GLint program = 0;
+				glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+				glUseProgram( 0 );
+				glBegin( GL_QUADS );
+				for( const Imath::V3f &p : corners() )
+				{
+					glVertex3f( p.x, p.y, p.z );
+				}
+				glEnd();
+				glUseProgram( program );
+			}
+		}
+
+		Imath::Box3f bound() const override
+		{
+			return m_box;
+		}
+
+		const std::vector<ProbeVisit> &visits() const
+		{
+			return m_visits;
+		}
+
+	private :
+
+		std::vector<Imath::V3f> corners() const
+		{
+			const Imath::V3f &a = m_box.min;
+			const Imath::V3f &b = m_box.max;
+			return { Imath::V3f( a.x, a.y, a.z ), Imath::V3f( b.x, a.y, a.z ), Imath::V3f( b.x, b.y, a.z ), Imath::V3f( a.x, b.y, a.z ) };
+		}
+
+		const VorcelGL::Shader::Setup &idSetup() const
+		{
+			if( !m_idSetup )
+			{
+				m_idSetup = new VorcelGL::Shader::Setup( VorcelGL::ConstShaderPtr( VorcelGL::Selector::defaultIDShader() ) );
+				m_idSetup->addVertexAttribute( "vertexP", new Vorcel::V3fVectorData( corners() ) );
+			}
+			return *m_idSetup;
+		}
+
+		Imath::Box3f m_box;
+		mutable std::vector<ProbeVisit> m_visits;
+		mutable VorcelGL::Shader::SetupPtr m_idSetup;
+
+};
+
+VORCEL_DECLAREPTR( ProbeQuad )
+
+/// Changes GL state that no renderable may leave behind (program, an enable, both matrices, the
+/// matrix mode) without putting it back, then throws or not, as a badly behaved child might.
+class VandalRenderable : public VorcelGL::Renderable
+{
+
+	public :
+
+		VandalRenderable( bool throws )
+			:	m_throws( throws )
+		{
+		}
+
+		void render( VorcelGL::State *currentState ) const override
+		{
+			glUseProgram( VorcelGL::Shader::constant()->program() );
+			glEnable( GL_SCISSOR_TEST );
+			glMatrixMode( GL_MODELVIEW );
+			glTranslatef( 5, 6, 7 );
+			glMatrixMode( GL_PROJECTION );
+			glScalef( 2, 3, 4 );
+			if( m_throws )
+			{
+				throw std::runtime_error( "vandal" );
+			}
+		}
+
+		Imath::Box3f bound() const override
+		{
+			return Imath::Box3f();
+		}
+
+	private :
+
+		bool m_throws;
+
+};
+
+/// Keeps the matrices, the matrix mode and every attribute as a test found them.
+class ScopedGLRestore : boost::noncopyable
+{
+
+	public :
+
+		ScopedGLRestore()
+		{
+			glPushAttrib( GL_ALL_ATTRIB_BITS );
+			glMatrixMode( GL_PROJECTION );
+			glPushMatrix();
+			glMatrixMode( GL_MODELVIEW );
+			glPushMatrix();
+		}
+
+		~ScopedGLRestore()
+		{
+			glMatrixMode( GL_PROJECTION );
+			glPopMatrix();
+			glMatrixMode( GL_MODELVIEW );
+			glPopMatrix();
+			glPopAttrib();
+		}
+
+};
+
+/// A size x size colour and depth target, bound with a viewport over all of it while `draw` runs.
+class RenderTarget
+{
+
+	public :
+
+		explicit RenderTarget( int size )
+			:	m_size( size ), m_frameBuffer( new VorcelGL::FrameBuffer )
+		{
+			m_frameBuffer->setColor( new VorcelGL::ColorTexture( size, size ), 0 );
+			m_frameBuffer->setDepth( new VorcelGL::DepthTexture( size, size, nullptr ) );
+			m_frameBuffer->validate();
+		}
+
+		void draw( const std::function<void ()> &drawing )
+		{
+			VorcelGL::FrameBuffer::ScopedBinding binding( *m_frameBuffer, GL_FRAMEBUFFER );
+			ScopedGLRestore restore;
+			glViewport( 0, 0, m_size, m_size );
+			glClearColor( 0, 0, 0, 0 );
+			glClearDepth( 1 );
+			glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+			drawing();
+		}
+
+		/// One string per row, top row first: '.' for a clear pixel, else the first letter of the
+		/// colour's name (r, g, b, w), '?' for anything else.
+		std::vector<std::string> picture() const
+		{
+			VorcelImage::ConstImagePrimitivePtr image = m_frameBuffer->getColor( 0 )->imagePrimitive();
+			const std::vector<float> &r = image->getChannel<float>( "R" )->readable();
+			const std::vector<float> &g = image->getChannel<float>( "G" )->readable();
+			const std::vector<float> &b = image->getChannel<float>( "B" )->readable();
+			const std::vector<float> &a = image->getChannel<float>( "A" )->readable();
+			std::vector<std::string> rows( m_size, std::string( m_size, '?' ) );
+			for( int y = 0; y < m_size; ++y )
+			{
+				for( int x = 0; x < m_size; ++x )
+				{
+					const size_t i = y * m_size + x;
+					rows[y][x] = letter( Imath::Color4f( r[i], g[i], b[i], a[i] ) );
+				}
+			}
+			return rows;
+		}
+
+	private :
+
+		static char letter( const Imath::Color4f &c )
+		{
+			struct Named { char letter; Imath::Color4f color; };
+			static const Named g_named[] = {
+				{ '.', Imath::Color4f( 0, 0, 0, 0 ) },
+				{ 'r', Imath::Color4f( 1, 0, 0, 1 ) },
+				{ 'g', Imath::Color4f( 0, 1, 0, 1 ) },
+				{ 'b', Imath::Color4f( 0, 0, 1, 1 ) },
+				{ 'w', Imath::Color4f( 1, 1, 1, 1 ) },
+			};
+			for( const Named &n : g_named )
+			{
+				if( c == n.color )
+				{
+					return n.letter;
+				}
+			}
+			return '?';
+		}
+
+		int m_size;
+		VorcelGL::FrameBufferPtr m_frameBuffer;
+
+};
+
+inline Imath::M44f translation( float x, float y, float z )
+{
+	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
+}
+
+inline VorcelGL::StatePtr colorState( const Imath::Color4f &color, bool override = false )
+{
+	VorcelGL::StatePtr state = new VorcelGL::State( false );
+	state->add( new VorcelGL::Color( color ), override );
+	return state;
+}
+
+/// The library's own GLSL files on the shader include path, as a host sets it: instanced points
+/// include them. Read by the default shader loader when it is made, so set before any draw.
+inline void useRepositoryShaderIncludes()
+{
+	setenv( "VORCELGL_SHADER_INCLUDE_PATHS", VORCELGL_SOURCE_DIR "/glsl", 1 );
+}
+
+/// The GL fixture with the repository's GLSL include files on the path.
+class SceneGLTest : public GLTest
+{
+
+	protected :
+
+		static void SetUpTestSuite()
+		{
+			useRepositoryShaderIncludes();
+			GLTest::SetUpTestSuite();
+		}
+
+};
+
+/// Legal state a host may leave behind that the library must not depend on: bound buffers, another
+/// program, another texture unit, odd point and line sizes, generic attributes whose current
+/// value is 3 (what an unbound attribute reads), and a pixel store that would scramble read-backs.
+/// Everything is put back at the end of the scope.
+class HostileGLState : boost::noncopyable
+{
+
+	public :
+
+		HostileGLState()
+		{
+			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
+			glGetIntegerv( GL_ELEMENT_ARRAY_BUFFER_BINDING, &m_elementArrayBuffer );
+			glGetIntegerv( GL_CURRENT_PROGRAM, &m_program );
+			glGetIntegerv( GL_ACTIVE_TEXTURE, &m_activeTexture );
+			glPushAttrib( GL_ALL_ATTRIB_BITS );
+			glPushClientAttrib( GL_CLIENT_ALL_ATTRIB_BITS );
+
+			const float zeros[64] = {};
+			glGenBuffers( 2, m_buffers );
+			glBindBuffer( GL_ARRAY_BUFFER, m_buffers[0] );
+			glBufferData( GL_ARRAY_BUFFER, sizeof( zeros ), zeros, GL_STATIC_DRAW );
+			glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, m_buffers[1] );
+			glBufferData( GL_ELEMENT_ARRAY_BUFFER, sizeof( zeros ), zeros, GL_STATIC_DRAW );
+			glUseProgram( VorcelGL::Shader::constant()->program() );
+			glActiveTexture( GL_TEXTURE3 );
+			glPointSize( 9 );
+			glLineWidth( 4 );
+			GLint maxAttributes = 0;
+			glGetIntegerv( GL_MAX_VERTEX_ATTRIBS, &maxAttributes );
+			for( GLint i = 1; i < maxAttributes; ++i )
+			{
+				glVertexAttrib4f( i, 3, 3, 3, 3 );
+			}
+			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
+			glPixelStorei( GL_PACK_ROW_LENGTH, 7 );
+			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
+		}
+
+		~HostileGLState()
+		{
+			GLint maxAttributes = 0;
+			glGetIntegerv( GL_MAX_VERTEX_ATTRIBS, &maxAttributes );
+			for( GLint i = 1; i < maxAttributes; ++i )
+			{
+				glVertexAttrib4f( i, 0, 0, 0, 1 );
+			}
+			glPopClientAttrib();
+			glPopAttrib();
+			glActiveTexture( m_activeTexture );
+			glUseProgram( m_program );
+			glBindBuffer( GL_ARRAY_BUFFER, m_arrayBuffer );
+			glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, m_elementArrayBuffer );
+			glDeleteBuffers( 2, m_buffers );
+		}
+
+	private :
+
+		GLint m_arrayBuffer;
+		GLint m_elementArrayBuffer;
+		GLint m_program;
+		GLint m_activeTexture;
+		GLuint m_buffers[2];
+
+};
+
+/// One unit per pixel, the origin at the centre of a size x size viewport, looking down -z.
+inline void loadPixelCamera( int size )
+{
+	glMatrixMode( GL_PROJECTION );
+	glLoadIdentity();
+	glOrtho( -size / 2.0, size / 2.0, -size / 2.0, size / 2.0, -100, 100 );
+	glMatrixMode( GL_MODELVIEW );
+	glLoadIdentity();
+}
+
+/// A copy of the complete default state, drawing unlit in one colour.
+inline VorcelGL::StatePtr constantState( const Imath::Color4f &color )
+{
+	VorcelGL::StatePtr state = new VorcelGL::State( *VorcelGL::State::defaultState() );
+	state->add( new VorcelGL::ShaderStateComponent(
+		VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
+		"", "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
+	) );
+	state->add( new VorcelGL::Color( color ) );
+	return state;
+}
+
+/// Draws as a host does: base state, then the complete state, then the renderable under it.
+inline void drawUnder( const VorcelGL::Renderable &renderable, VorcelGL::State &state )
+{
+	VorcelGL::State::bindBaseState();
+	state.bind();
+	renderable.render( &state );
+}
+
+/// The pixels of a picture (rows top first) that hold a letter, in GL pixel coordinates (x right,
+/// y up), within the columns x0 to x1.
+struct PixelBox
+{
+	int x0 = 1 << 20, y0 = 1 << 20, x1 = -( 1 << 20 ), y1 = -( 1 << 20 );
+	int count = 0;
+
+	bool empty() const { return count == 0; }
+	int width() const { return empty() ? 0 : x1 - x0 + 1; }
+	int height() const { return empty() ? 0 : y1 - y0 + 1; }
+};
+
+inline PixelBox coverage( const std::vector<std::string> &picture, int columnMin = 0, int columnMax = 1 << 20 )
+{
+	PixelBox box;
+	const int size = picture.size();
+	for( int row = 0; row < size; ++row )
+	{
+		for( int x = std::max( columnMin, 0 ); x <= std::min<int>( columnMax, picture[row].size() - 1 ); ++x )
+		{
+			if( picture[row][x] != '.' )
+			{
+				const int y = size - 1 - row;
+				box.x0 = std::min( box.x0, x );
+				box.x1 = std::max( box.x1, x );
+				box.y0 = std::min( box.y0, y );
+				box.y1 = std::max( box.y1, y );
+				++box.count;
+			}
+		}
+	}
+	return box;
+}
+
+/// The letter at a pixel in GL coordinates.
+inline char pixel( const std::vector<std::string> &picture, int x, int y )
+{
+	return picture[picture.size() - 1 - y][x];
+}
+
+/// The names hit, as the host gave them.
+inline std::set<std::string> hitNames( const std::vector<VorcelGL::HitRecord> &hits )
+{
+	std::set<std::string> names;
+	for( const VorcelGL::HitRecord &hit : hits )
+	{
+		names.insert( VorcelGL::NameStateComponent::nameFromGLName( hit.name ) );
+	}
+	return names;
+}
+
+/// A framework cube of the given half size about the origin: four vertices per face, so that its
+/// Vertex normals are the faces' own.
+inline VorcelScene::MeshPrimitivePtr frameworkCube( float h )
+{
+	const Imath::V3f axes[3] = { Imath::V3f( 1, 0, 0 ), Imath::V3f( 0, 1, 0 ), Imath::V3f( 0, 0, 1 ) };
+	std::vector<Imath::V3f> p, n;
+	std::vector<int> ids;
+	for( int axis = 0; axis < 3; ++axis )
+	{
+		for( float sign : { -1.0f, 1.0f } )
+		{
+			const Imath::V3f normal = axes[axis] * sign;
+			// Two edge directions whose cross product is the outward normal.
+			const Imath::V3f u = axes[( axis + 1 ) % 3] * sign;
+			const Imath::V3f v = axes[( axis + 2 ) % 3];
+			for( const Imath::V2f &c : { Imath::V2f( -1, -1 ), Imath::V2f( 1, -1 ), Imath::V2f( 1, 1 ), Imath::V2f( -1, 1 ) } )
+			{
+				ids.push_back( p.size() );
+				p.push_back( ( normal + u * c.x + v * c.y ) * h );
+				n.push_back( normal );
+			}
+		}
+	}
+	VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive(
+		new Vorcel::IntVectorData( std::vector<int>( 6, 4 ) ), new Vorcel::IntVectorData( ids ), "linear", new Vorcel::V3fVectorData( p )
+	);
+	mesh->variables["N"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( n ) );
+	return mesh;
+}
+
+} // namespace SceneTesting
+
+} // namespace VorcelGLTest
+
+#endif // VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H

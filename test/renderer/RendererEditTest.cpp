@@ -1,0 +1,365 @@
+#include "CapturedMessages.h"
+#include "GLTestFixture.h"
+#include "RendererPrimitiveTestSupport.h"
+
+#include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/Group.h"
+#include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/NameStateComponent.h"
+#include "VorcelGL/Primitive.h"
+#include "VorcelGL/Renderer.h"
+#include "VorcelGL/Scene.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "gtest/gtest.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+using VorcelScene::PrimitiveVariable;
+using VorcelScene::PrimitiveVariableMap;
+
+namespace
+{
+
+const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
+
+void square( Renderer &r, float x0, float y0, float x1, float y1 )
+{
+	PrimitiveVariableMap primVars;
+	primVars["P"] = PrimitiveVariable(
+		PrimitiveVariable::Vertex,
+		new Vorcel::V3fVectorData( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
+	);
+	r.mesh( new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", primVars );
+}
+
+void setName( Renderer &r, const std::string &name )
+{
+	r.setAttribute( "name", new Vorcel::StringData( name ) );
+}
+
+Vorcel::CompoundDataMap nameParameter( const std::string &name )
+{
+	Vorcel::CompoundDataMap parameters;
+	parameters["name"] = new Vorcel::StringData( name );
+	return parameters;
+}
+
+/// The answer of a command that answers with bool data, or an explanation when it answers otherwise.
+::testing::AssertionResult answers( const Vorcel::DataPtr &result, bool expected )
+{
+	const Vorcel::BoolData *b = Vorcel::runTimeCast<const Vorcel::BoolData>( result.get() );
+	if( !b )
+	{
+		return ::testing::AssertionFailure() << "no bool data";
+	}
+	if( b->readable() != expected )
+	{
+		return ::testing::AssertionFailure() << "answered " << b->readable();
+	}
+	return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> leafNames( const Scene *scene )
+{
+	std::vector<std::string> names;
+	for( const auto &leaf : leaves( scene ) )
+	{
+		const NameStateComponent *n = static_cast<const NameStateComponent *>( leaf.group->getState()->get( NameStateComponent::staticTypeId() ) );
+		names.push_back( n ? n->name() : "" );
+	}
+	return names;
+}
+
+size_t groupCount( const Group *group )
+{
+	size_t n = 1;
+	for( const auto &child : group->children() )
+	{
+		if( const Group *g = Vorcel::runTimeCast<const Group>( child.get() ) )
+		{
+			n += groupCount( g );
+		}
+	}
+	return n;
+}
+
+/// A procedural that counts its expansions and describes one square.
+class SquareProcedural : public VorcelScene::Renderer::Procedural
+{
+
+	public :
+
+		/// Describes a square over `drawn`, which is `bound` unless given.
+		SquareProcedural( const Imath::Box3f &bound, const Imath::Box3f &drawn = Imath::Box3f() )
+			:	m_bound( bound ), m_drawn( drawn.isEmpty() ? bound : drawn )
+		{
+		}
+
+		Imath::Box3f bound() const override
+		{
+			return m_bound;
+		}
+
+		void render( VorcelScene::Renderer *renderer ) const override
+		{
+			++expansions;
+			Renderer *r = static_cast<Renderer *>( renderer );
+			square( *r, m_drawn.min.x, m_drawn.min.y, m_drawn.max.x, m_drawn.max.y );
+		}
+
+		mutable std::atomic<int> expansions{ 0 };
+
+	private :
+
+		Imath::Box3f m_bound;
+		Imath::Box3f m_drawn;
+
+};
+
+class RendererEditTest : public GLTest
+{
+
+	protected :
+
+		/// A deferred world of named blocks, ended.
+		RendererPtr namedWorld()
+		{
+			RendererPtr renderer = new Renderer;
+			renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+			renderer->worldBegin();
+			renderer->attributeBegin();
+				setName( *renderer, "a" );
+				square( *renderer, 0, 0, 1, 1 );
+				renderer->transformBegin();
+					square( *renderer, 1, 1, 2, 2 );
+				renderer->transformEnd();
+			renderer->attributeEnd();
+			renderer->attributeBegin();
+				setName( *renderer, "b" );
+				square( *renderer, 0, 0, 1, 1 );
+				renderer->attributeBegin();
+					setName( *renderer, "c" );
+					square( *renderer, 0, 0, 1, 1 );
+				renderer->attributeEnd();
+			renderer->attributeEnd();
+			renderer->worldEnd();
+			return renderer;
+		}
+
+};
+
+TEST_F( RendererEditTest, RemovingANameRemovesItsGroupsAndTheAncestorsItEmptiesButNeverTheRoot )
+{
+	RendererPtr renderer = namedWorld();
+	ScenePtr scene = renderer->scene();
+	EXPECT_EQ( leafNames( scene.get() ), std::vector<std::string>( { "a", "a", "b", "c" } ) );
+	const size_t groupsBefore = groupCount( scene->root().get() );
+
+	// Held by the host across the edit: it must stay usable.
+	GroupPtr firstBlock = Vorcel::runTimeCast<Group>( scene->root()->children().front() );
+
+	EXPECT_TRUE( answers( renderer->command( "editBegin", Vorcel::CompoundDataMap() ), true ) );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "a" ) ), true ) );
+	EXPECT_EQ( leafNames( scene.get() ), std::vector<std::string>( { "b", "c" } ) );
+	// The block group, the transform group and the two leaves went; the block emptied goes too.
+	EXPECT_EQ( groupCount( scene->root().get() ), groupsBefore - 4 );
+	EXPECT_EQ( scene->root()->children().size(), 1u );
+
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "a" ) ), false ) );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "nobody" ) ), false ) );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "c" ) ), true ) );
+	EXPECT_EQ( leafNames( scene.get() ), std::vector<std::string>( { "b" } ) );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "b" ) ), true ) );
+	EXPECT_TRUE( leafNames( scene.get() ).empty() );
+	// The root stays, empty, and the scene still draws.
+	EXPECT_EQ( scene->root().get(), renderer->scene()->root().get() );
+	EXPECT_TRUE( scene->root()->children().empty() );
+	renderScene( scene.get() );
+	EXPECT_TRUE( answers( renderer->command( "editEnd", Vorcel::CompoundDataMap() ), true ) );
+
+	EXPECT_EQ( firstBlock->children().size(), 0u );
+	EXPECT_TRUE( firstBlock->bound().isEmpty() );
+}
+
+TEST_F( RendererEditTest, ASharedChildListedTwiceIsRemovedWholeInOneWalk )
+{
+	RendererPtr renderer = namedWorld();
+	ScenePtr scene = renderer->scene();
+	// A host may place one group several times in another; removing it removes every occurrence.
+	GroupPtr shared = new Group;
+	shared->getState()->add( new NameStateComponent( "shared" ) );
+	shared->addChild( new Group );
+	for( int i = 0; i < 3; ++i )
+	{
+		scene->root()->addChild( shared );
+	}
+	const size_t before = scene->root()->children().size();
+
+	renderer->command( "editBegin", Vorcel::CompoundDataMap() );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "shared" ) ), true ) );
+	EXPECT_EQ( scene->root()->children().size(), before - 3 );
+	renderer->command( "editEnd", Vorcel::CompoundDataMap() );
+	EXPECT_EQ( shared->refCount(), 1 );
+}
+
+TEST_F( RendererEditTest, RemovingFromASharedInstanceShowsEverywhereItIsPlaced )
+{
+	RendererPtr renderer = new Renderer;
+	renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	renderer->instanceBegin( "pair", Vorcel::CompoundDataMap() );
+	square( *renderer, 0, 0, 1, 1 );
+	renderer->instanceEnd();
+	renderer->worldBegin();
+	renderer->attributeBegin();
+	setName( *renderer, "first" );
+	renderer->instance( "pair" );
+	renderer->attributeEnd();
+	renderer->attributeBegin();
+	setName( *renderer, "second" );
+	renderer->instance( "pair" );
+	renderer->attributeEnd();
+	renderer->worldEnd();
+
+	renderer->command( "editBegin", Vorcel::CompoundDataMap() );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "first" ) ), true ) );
+	EXPECT_EQ( leaves( renderer->scene().get() ).size(), 1u );
+	renderer->command( "editEnd", Vorcel::CompoundDataMap() );
+}
+
+TEST_F( RendererEditTest, AnEditAddsToTheFinishedScene )
+{
+	RendererPtr renderer = namedWorld();
+	ScenePtr scene = renderer->scene();
+	const size_t before = leaves( scene.get() ).size();
+
+	EXPECT_TRUE( answers( renderer->command( "editQuery", Vorcel::CompoundDataMap() ), false ) );
+	renderer->command( "editBegin", Vorcel::CompoundDataMap() );
+	EXPECT_TRUE( answers( renderer->command( "editQuery", Vorcel::CompoundDataMap() ), true ) );
+	renderer->attributeBegin();
+	setName( *renderer, "added" );
+	square( *renderer, -1, -1, 0, 0 );
+	renderer->attributeEnd();
+	renderer->command( "editEnd", Vorcel::CompoundDataMap() );
+	EXPECT_TRUE( answers( renderer->command( "editQuery", Vorcel::CompoundDataMap() ), false ) );
+
+	EXPECT_EQ( renderer->scene(), scene );
+	const std::vector<std::string> names = leafNames( scene.get() );
+	ASSERT_EQ( names.size(), before + 1 );
+	EXPECT_EQ( names.back(), "added" );
+
+	// Outside the edit the world is closed again.
+	CapturedMessages captured;
+	square( *renderer, -1, -1, 0, 0 );
+	EXPECT_EQ( leaves( scene.get() ).size(), before + 1 );
+	EXPECT_EQ( captured.messages().size(), 1u );
+}
+
+TEST_F( RendererEditTest, CommandsRefuseWhatTheyCannotDo )
+{
+	RendererPtr renderer = new Renderer;
+	const Vorcel::CompoundDataMap none;
+	{
+		// Before any world, and in immediate mode, there is no scene to edit.
+		for( int phase = 0; phase < 2; ++phase )
+		{
+			CapturedMessages captured;
+			EXPECT_FALSE( renderer->command( "editBegin", none ) );
+			EXPECT_FALSE( renderer->command( "editEnd", none ) );
+			EXPECT_FALSE( renderer->command( "editQuery", none ) );
+			EXPECT_FALSE( renderer->command( "removeObject", nameParameter( "a" ) ) );
+			expectMessages( captured.messages(), {
+				{ Warning, "Renderer::command", "editBegin command operates only in deferred mode" },
+				{ Warning, "Renderer::command", "editEnd command operates only in deferred mode" },
+				{ Warning, "Renderer::command", "editQuery command operates only in deferred mode" },
+				{ Warning, "Renderer::command", "removeObject command operates only in deferred mode" },
+			} );
+			renderer->worldBegin();
+			renderer->worldEnd();
+		}
+	}
+
+	renderer = namedWorld();
+	CapturedMessages captured;
+	EXPECT_FALSE( renderer->command( "removeObject", nameParameter( "a" ) ) );
+	renderer->command( "editBegin", none );
+	EXPECT_FALSE( renderer->command( "removeObject", none ) );
+	EXPECT_FALSE( renderer->command( "removeObject", nameParameter( "" ) ) );
+	Vorcel::CompoundDataMap wrongType;
+	wrongType["name"] = new Vorcel::IntData( 1 );
+	EXPECT_FALSE( renderer->command( "removeObject", wrongType ) );
+	EXPECT_FALSE( renderer->command( "frobnicate", none ) );
+	EXPECT_FALSE( renderer->command( "gl:frobnicate", none ) );
+	EXPECT_FALSE( renderer->command( "ri:frobnicate", none ) );
+	renderer->command( "editEnd", none );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::command", "removeObject command operates only within an editBegin/editEnd block" },
+		{ Warning, "Renderer::command", "removeObject command expects StringData parameter \"name\"" },
+		{ Warning, "Renderer::command", "removeObject command expects StringData parameter \"name\"" },
+		{ Warning, "Renderer::command", "removeObject command expects StringData parameter \"name\"" },
+		{ Warning, "Renderer::command", "Unsuppported command \"frobnicate\"." },
+		{ Warning, "Renderer::command", "Unsuppported command \"gl:frobnicate\"." },
+	} );
+	EXPECT_EQ( leaves( renderer->scene().get() ).size(), 4u );
+}
+
+TEST_F( RendererEditTest, ProceduralsAreCulledAndExternalOnesDrawnAsBoxes )
+{
+	const Imath::Box3f inside( Imath::V3f( -1.5f, -1.5f, 0 ), Imath::V3f( -0.5f, -0.5f, 0 ) );
+	const Imath::Box3f outside( Imath::V3f( 0.5f, 0.5f, 0 ), Imath::V3f( 1.5f, 1.5f, 0 ) );
+	boost::intrusive_ptr<SquareProcedural> kept = new SquareProcedural( inside );
+	boost::intrusive_ptr<SquareProcedural> culled = new SquareProcedural( outside );
+	boost::intrusive_ptr<SquareProcedural> unbounded = new SquareProcedural( VorcelScene::Renderer::Procedural::noBound, inside );
+
+	ScenePtr scene = buildDeferred( [&]( Renderer &r ) {
+		r.setAttribute( "gl:cullingBox", new Vorcel::Box3fData( Imath::Box3f( Imath::V3f( -2, -2, -1 ), Imath::V3f( 0, 0, 1 ) ) ) );
+		r.setAttribute( "gl:procedural:reentrant", new Vorcel::BoolData( false ) );
+		r.procedural( kept );
+		r.procedural( culled );
+		r.procedural( new VorcelScene::Renderer::ExternalProcedural( "archive.vrc", inside, Vorcel::CompoundDataMap() ) );
+		r.procedural( new VorcelScene::Renderer::ExternalProcedural( "archive.vrc", outside, Vorcel::CompoundDataMap() ) );
+		// Compared as a box, noBound would pass anyway; it passes because it is the marker.
+		r.procedural( unbounded );
+	} );
+	EXPECT_EQ( kept->expansions, 1 );
+	EXPECT_EQ( culled->expansions, 0 );
+	EXPECT_EQ( unbounded->expansions, 1 );
+
+	const std::vector<Leaf> l = leaves( scene.get() );
+	ASSERT_EQ( l.size(), 3u );
+	EXPECT_TRUE( Vorcel::runTimeCast<const MeshPrimitive>( l[2].child ) );
+	EXPECT_TRUE( Vorcel::runTimeCast<const MeshPrimitive>( l[0].child ) );
+	const CurvesPrimitive *box = Vorcel::runTimeCast<const CurvesPrimitive>( l[1].child );
+	ASSERT_TRUE( box );
+	EXPECT_EQ( box->bound(), inside );
+	const State *state = l[1].group->getState();
+	EXPECT_TRUE( static_cast<const Primitive::DrawWireframe *>( state->get( Primitive::DrawWireframe::staticTypeId() ) )->value() );
+	EXPECT_FALSE( static_cast<const Primitive::DrawSolid *>( state->get( Primitive::DrawSolid::staticTypeId() ) )->value() );
+	EXPECT_TRUE( static_cast<const CurvesPrimitive::UseGLLines *>( state->get( CurvesPrimitive::UseGLLines::staticTypeId() ) )->value() );
+	// The box's own attribute block ends with it.
+	EXPECT_NE( l[1].group, scene->root().get() );
+}
+
+TEST_F( RendererEditTest, AnExternalProceduralShowsItsBoxAsLines )
+{
+	const Picture picture = renderImmediate( []( Renderer &r ) {
+		r.setAttribute( "gl:primitive:wireframeColor", new Vorcel::Color4fData( Imath::Color4f( 0, 1, 0, 1 ) ) );
+		r.setAttribute( "gl:primitive:wireframeWidth", new Vorcel::FloatData( 3 ) );
+		r.setAttribute( "gl:curvesPrimitive:glLineWidth", new Vorcel::FloatData( 3 ) );
+		r.procedural( new VorcelScene::Renderer::ExternalProcedural(
+			"archive.vrc", Imath::Box3f( Imath::V3f( -1, -1, -1 ), Imath::V3f( 1, 1, 1 ) ), Vorcel::CompoundDataMap()
+		) );
+	} );
+	// The edges show, the inside does not.
+	EXPECT_GT( picture.at( -1.0f, 0 ).g + picture.at( -0.97f, 0 ).g, 0.5f );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
+}
+
+} // namespace

@@ -1,0 +1,607 @@
+#include "CapturedMessages.h"
+#include "GLTestFixture.h"
+#include "RendererPrimitiveTestSupport.h"
+#include "RendererProceduralTestSupport.h"
+#include "TemporaryDirectory.h"
+
+#include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/NameStateComponent.h"
+#include "VorcelGL/QuadPrimitive.h"
+#include "VorcelGL/Renderer.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/TypedStateComponent.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
+#include "Imath/ImathBoxAlgo.h"
+
+#include "gtest/gtest.h"
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+using VorcelScene::PrimitiveVariable;
+using VorcelScene::PrimitiveVariableMap;
+
+namespace
+{
+
+const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
+
+const char *g_fontDirectory = "/usr/share/fonts/truetype/dejavu";
+
+Imath::M44f translation( float x, float y, float z = 0 )
+{
+	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
+}
+
+void setColor( Renderer &r, const Imath::Color4f &c )
+{
+	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
+}
+
+PrimitiveVariableMap positions( const std::vector<Imath::V3f> &p )
+{
+	PrimitiveVariableMap primVars;
+	primVars["P"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( p ) );
+	return primVars;
+}
+
+/// A square facing the camera, from (x0, y0) to (x1, y1).
+void square( Renderer &r, float x0, float y0, float x1, float y1 )
+{
+	r.mesh(
+		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear",
+		positions( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
+	);
+}
+
+void image( Renderer &r, const Imath::Box2i &displayWindow, const Imath::Color3f &c )
+{
+	const size_t n = ( displayWindow.size().x + 1 ) * ( displayWindow.size().y + 1 );
+	PrimitiveVariableMap primVars;
+	primVars["R"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::FloatVectorData( std::vector<float>( n, c[0] ) ) );
+	primVars["G"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::FloatVectorData( std::vector<float>( n, c[1] ) ) );
+	primVars["B"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::FloatVectorData( std::vector<float>( n, c[2] ) ) );
+	r.image( displayWindow, displayWindow, primVars );
+}
+
+/// True when the pixel is mostly the given primary colour: its channel high, the others low.
+::testing::AssertionResult showsPrimary( const Imath::Color4f &pixel, int channel )
+{
+	for( int i = 0; i < 3; ++i )
+	{
+		if( ( i == channel && pixel[i] < 0.5f ) || ( i != channel && pixel[i] > 0.2f ) )
+		{
+			return ::testing::AssertionFailure()
+				<< "pixel (" << pixel.r << ", " << pixel.g << ", " << pixel.b << ", " << pixel.a << ") is not primary " << channel;
+		}
+	}
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
+{
+	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
+}
+
+/// One thing drawn, where it must show and where it must not.
+struct DrawCase
+{
+	const char *name;
+	Description describe;
+	Imath::V2f inside;
+	Imath::V2f outside;
+	int primary;
+};
+
+std::vector<DrawCase> drawCases()
+{
+	const Imath::Color4f red( 1, 0, 0, 1 ), green( 0, 1, 0, 1 ), blue( 0, 0, 1, 1 );
+	return {
+		{ "mesh", [=]( Renderer &r ) { setColor( r, red ); square( r, 0.2f, 0.2f, 1.8f, 1.8f ); }, { 1, 1 }, { -1, -1 }, 0 },
+		{ "sphere", [=]( Renderer &r ) {
+			setColor( r, green );
+			r.concatTransform( translation( -1, 1 ) );
+			r.sphere( 0.8f, -1, 1, 360, PrimitiveVariableMap() );
+		}, { -1, 1 }, { 1, -1 }, 1 },
+		{ "disk", [=]( Renderer &r ) {
+			setColor( r, blue );
+			r.concatTransform( translation( 1, -1 ) );
+			r.disk( 0.8f, 0, 360, PrimitiveVariableMap() );
+		}, { 1, -1 }, { 1, 1 }, 2 },
+		{ "points", [=]( Renderer &r ) {
+			setColor( r, red );
+			PrimitiveVariableMap primVars = positions( { Imath::V3f( -1, -1, 0 ) } );
+			primVars["width"] = PrimitiveVariable( PrimitiveVariable::Constant, new Vorcel::FloatData( 1.0f ) );
+			r.points( 1, primVars );
+		}, { -1, -1 }, { 1, 1 }, 0 },
+		{ "curves", [=]( Renderer &r ) {
+			setColor( r, green );
+			r.setAttribute( "gl:curvesPrimitive:useGLLines", new Vorcel::BoolData( true ) );
+			r.setAttribute( "gl:curvesPrimitive:glLineWidth", new Vorcel::FloatData( 5 ) );
+			r.curves( Vorcel::CubicBasisf::linear(), false, new Vorcel::IntVectorData( { 2 } ), positions( { Imath::V3f( -1.9f, 0.05f, 0 ), Imath::V3f( 1.9f, 0.05f, 0 ) } ) );
+		}, { 0, 0.05f }, { 0, 1 }, 1 },
+		{ "text", [=]( Renderer &r ) {
+			setColor( r, blue );
+			// A glyph is about one unit tall: scaled up, the bar of an "I" covers the centre.
+			r.concatTransform( Imath::M44f().setScale( Imath::V3f( 3 ) ) * translation( -0.5f, -1.2f ) );
+			r.text( "DejaVuSans.ttf", "I", 1.0f, PrimitiveVariableMap() );
+		}, { -0.1f, 0 }, { 1.5f, 0 }, 2 },
+		{ "image", [=]( Renderer &r ) {
+			// Four pixels, one unit each: it covers (0, 0) to (2, 2) in the current coordinate system.
+			image( r, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Color3f( 1, 0, 0 ) );
+		}, { 1, 1 }, { -1, 1 }, 0 },
+	};
+}
+
+/// Fonts, and the GLSL library that the built-in points and curves shaders include.
+void hostOptions( Renderer &r )
+{
+	r.setOption( "searchPath:font", new Vorcel::StringData( g_fontDirectory ) );
+	r.setOption( "searchPath:shaderInclude", new Vorcel::StringData( VORCELGL_SOURCE_DIR "/glsl" ) );
+}
+
+class RendererPrimitiveTest : public GLTest, public ::testing::WithParamInterface<const char *>
+{
+
+	protected :
+
+		Picture render( const Description &world )
+		{
+			if( std::string( GetParam() ) == "immediate" )
+			{
+				return renderImmediate( world, &hostOptions );
+			}
+			return renderDeferred( world, &hostOptions );
+		}
+
+};
+
+TEST_P( RendererPrimitiveTest, EachPrimitiveShowsWhereTheCameraSaysInItsColour )
+{
+	for( const auto &c : drawCases() )
+	{
+		SCOPED_TRACE( c.name );
+		CapturedMessages captured;
+		const Picture picture = render( c.describe );
+		EXPECT_TRUE( showsPrimary( picture.at( c.inside.x, c.inside.y ), c.primary ) );
+		EXPECT_TRUE( isEmpty( picture.at( c.outside.x, c.outside.y ) ) );
+		expectMessages( captured.messages(), {} );
+	}
+}
+
+TEST_P( RendererPrimitiveTest, AShaderGivenAsSourceChangesTheColour )
+{
+	const Picture picture = render( []( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		Vorcel::CompoundDataMap parameters;
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+		r.attributeBegin();
+		r.shader( "surface", "ignoredName", parameters );
+		square( r, -1.8f, -1.8f, -0.2f, -0.2f );
+		r.attributeEnd();
+		// The block restores the default shader.
+		square( r, 0.2f, 0.2f, 1.8f, 1.8f );
+	} );
+	EXPECT_TRUE( colorNear( picture.at( -1, -1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+}
+
+TEST_P( RendererPrimitiveTest, ShaderUniformsComeFromTheOtherParameters )
+{
+	const Picture picture = render( []( Renderer &r ) {
+		Vorcel::CompoundDataMap parameters;
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( "uniform vec3 tint; void main() { gl_FragColor = vec4( tint, 1 ); }" );
+		parameters["tint"] = new Vorcel::Color3fData( Imath::Color3f( 0, 1, 0 ) );
+		r.shader( "gl:surface", "", parameters );
+		square( r, -1, -1, 1, 1 );
+	} );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0, 1, 0, 1 ) ) );
+}
+
+TEST_P( RendererPrimitiveTest, CullingDropsExactlyWhatLiesOutsideTheBox )
+{
+	const Picture picture = render( []( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		r.setAttribute( "gl:cullingBox", new Vorcel::Box3fData( Imath::Box3f( Imath::V3f( -2, -2, -1 ), Imath::V3f( 0, 0, 1 ) ) ) );
+		square( r, -1.5f, -1.5f, -0.5f, -0.5f ); // inside
+		square( r, -0.5f, 0.5f, -0.1f, 1.5f );   // above the box
+		square( r, 0.0f, -1.5f, 0.5f, -0.5f );   // touching its right face: kept
+		r.sphere( 0.3f, -1, 1, 360, PrimitiveVariableMap() ); // overlapping the corner: kept
+		// Object space: the box does not move with the transform.
+		r.transformBegin();
+		r.concatTransform( translation( 2.5f, 2.5f ) );
+		square( r, -1.5f, -1.5f, -0.5f, -0.5f ); // drawn around (1.5, 1.5), tested around (-1, -1): kept
+		r.transformEnd();
+		// World space: tested where it is drawn.
+		r.setAttribute( "gl:cullingSpace", new Vorcel::StringData( "world" ) );
+		r.transformBegin();
+		r.concatTransform( translation( 2.5f, 0 ) );
+		square( r, -1.5f, -1.5f, -0.5f, -0.5f ); // drawn and tested around (1.5, -1): dropped
+		r.transformEnd();
+	} );
+	EXPECT_TRUE( showsPrimary( picture.at( -1, -1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( picture.at( -0.3f, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 0.25f, -1 ), 0 ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 0.1f, 0.1f ), 0 ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 1.5f, 1.5f ), 0 ) );
+	EXPECT_TRUE( isEmpty( picture.at( 1.5f, -1 ) ) );
+}
+
+TEST_P( RendererPrimitiveTest, CameraInvisibleGeometryIsNotDrawnButTheStateGoesOn )
+{
+	const Picture picture = render( []( Renderer &r ) {
+		r.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( false ) );
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		square( r, -1.5f, -1.5f, -0.5f, -0.5f );
+		r.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( true ) );
+		square( r, 0.5f, 0.5f, 1.5f, 1.5f );
+	} );
+	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+}
+
+INSTANTIATE_TEST_SUITE_P( Modes, RendererPrimitiveTest, ::testing::Values( "immediate", "deferred" ) );
+
+class RendererPrimitiveSceneTest : public GLTest
+{
+};
+
+TEST_F( RendererPrimitiveSceneTest, ImmediateAndDeferredDrawTheSamePicture )
+{
+	const Description world = []( Renderer &r ) {
+		r.attributeBegin();
+		setColor( r, Imath::Color4f( 1, 0.5f, 0, 1 ) );
+		square( r, -1.8f, -1.8f, 0.3f, 0.3f );
+		r.attributeEnd();
+		r.attributeBegin();
+		r.concatTransform( translation( 0.8f, 0.8f, 1 ) );
+		setColor( r, Imath::Color4f( 0, 0.5f, 1, 1 ) );
+		r.sphere( 0.9f, -1, 1, 360, PrimitiveVariableMap() );
+		r.attributeEnd();
+		r.transformBegin();
+		r.concatTransform( translation( -1, 1 ) );
+		r.setAttribute( "gl:primitive:wireframe", new Vorcel::BoolData( true ) );
+		r.disk( 0.6f, 0.5f, 270, PrimitiveVariableMap() );
+		r.transformEnd();
+		image( r, Imath::Box2i( Imath::V2i( 0, -2 ), Imath::V2i( 1, -1 ) ), Imath::Color3f( 0, 1, 0 ) );
+	};
+	const Picture immediate = renderImmediate( world );
+	const Picture deferred = renderDeferred( world );
+	ASSERT_EQ( immediate.width(), deferred.width() );
+	ASSERT_EQ( immediate.height(), deferred.height() );
+
+	// Rasterisation of edges may differ by a pixel where the two paths compute matrices apart.
+	size_t differing = 0;
+	for( int y = 0; y < immediate.height(); ++y )
+	{
+		for( int x = 0; x < immediate.width(); ++x )
+		{
+			differing += !colorNear( immediate.pixel( x, y ), deferred.pixel( x, y ), 0.05f );
+		}
+	}
+	EXPECT_GT( immediate.coveredPixels(), size_t( 1000 ) );
+	EXPECT_LE( differing, size_t( 40 ) ) << "of " << immediate.width() * immediate.height();
+}
+
+TEST_F( RendererPrimitiveSceneTest, EqualMeshesShareOneGLPrimitiveUnderAutomaticInstancing )
+{
+	ScenePtr scene = buildDeferred( []( Renderer &r ) {
+		square( r, 0, 0, 1, 1 );
+		square( r, 0, 0, 1, 1 );
+		r.setAttribute( "gl:automaticInstancing", new Vorcel::BoolData( false ) );
+		square( r, 0, 0, 1, 1 );
+		square( r, 0, 0, 1, 1 );
+	} );
+	const std::vector<Leaf> l = leaves( scene.get() );
+	ASSERT_EQ( l.size(), 4u );
+	EXPECT_TRUE( Vorcel::runTimeCast<const MeshPrimitive>( l[0].child ) );
+	EXPECT_EQ( l[0].child, l[1].child );
+	EXPECT_NE( l[2].child, l[0].child );
+	EXPECT_NE( l[3].child, l[2].child );
+	// Each leaf has a group and a state of its own.
+	EXPECT_NE( l[0].group, l[1].group );
+	EXPECT_NE( l[0].group->getState(), l[1].group->getState() );
+}
+
+TEST_F( RendererPrimitiveSceneTest, BadMeshesWarnUnderTheMeshCallAndAddNothing )
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<int> verticesPerFace;
+		std::vector<int> vertexIds;
+		PrimitiveVariableMap primVars;
+		std::string text;
+	};
+	const PrimitiveVariableMap p4 = positions( { Imath::V3f( 0 ), Imath::V3f( 1, 0, 0 ), Imath::V3f( 1, 1, 0 ), Imath::V3f( 0, 1, 0 ) } );
+	PrimitiveVariableMap pAsColor;
+	pAsColor["P"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 4 ) ) );
+	PrimitiveVariableMap shortVariable = p4;
+	shortVariable["Cs"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 3 ) ) );
+	const std::vector<Case> cases = {
+		{ "no P", { 4 }, { 0, 1, 2, 3 }, PrimitiveVariableMap(), "Trying to render a mesh without \"P\"" },
+		{ "P of another type", { 4 }, { 0, 1, 2, 3 }, pAsColor, "Mesh \"P\" variable has incorrect type" },
+		{ "an id past the points", { 4 }, { 0, 1, 2, 7 }, p4, "" },
+		{ "a negative id", { 4 }, { 0, 1, -2, 3 }, p4, "" },
+		{ "counts that do not add up", { 4, 3 }, { 0, 1, 2, 3 }, p4, "" },
+		{ "a face of two vertices", { 2, 2 }, { 0, 1, 2, 3 }, p4, "" },
+		{ "a variable of the wrong size", { 4 }, { 0, 1, 2, 3 }, shortVariable, "" },
+	};
+
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		CapturedMessages captured;
+		ScenePtr scene = buildDeferred( [&]( Renderer &r ) {
+			r.mesh( new Vorcel::IntVectorData( c.verticesPerFace ), new Vorcel::IntVectorData( c.vertexIds ), "linear", c.primVars );
+		} );
+		EXPECT_TRUE( leaves( scene.get() ).empty() );
+		const auto messages = captured.messages();
+		ASSERT_EQ( messages.size(), 1u );
+		EXPECT_EQ( messages[0].level, Warning );
+		EXPECT_EQ( messages[0].context, "Renderer::mesh" );
+		if( !c.text.empty() )
+		{
+			EXPECT_EQ( messages[0].message, c.text );
+		}
+		else
+		{
+			EXPECT_FALSE( messages[0].message.empty() );
+		}
+	}
+
+	// Null topology data is an empty mesh: valid, and nothing to draw.
+	CapturedMessages captured;
+	ScenePtr scene = buildDeferred( [&]( Renderer &r ) {
+		r.mesh( nullptr, new Vorcel::IntVectorData( { 0, 1, 2 } ), "linear", p4 );
+	} );
+	EXPECT_TRUE( leaves( scene.get() ).empty() );
+	ASSERT_EQ( captured.messages().size(), 1u );
+	EXPECT_EQ( captured.messages()[0].context, "Renderer::mesh" );
+}
+
+TEST_F( RendererPrimitiveSceneTest, GeometryOutsideAWorldWarnsAndDoesNothing )
+{
+	struct Case
+	{
+		const char *call;
+		Description describe;
+	};
+	const std::vector<Case> cases = {
+		{ "mesh", []( Renderer &r ) { square( r, 0, 0, 1, 1 ); } },
+		{ "points", []( Renderer &r ) { r.points( 1, positions( { Imath::V3f( 0 ) } ) ); } },
+		{ "curves", []( Renderer &r ) { r.curves( Vorcel::CubicBasisf::linear(), false, new Vorcel::IntVectorData( { 2 } ), positions( { Imath::V3f( 0 ), Imath::V3f( 1 ) } ) ); } },
+		{ "disk", []( Renderer &r ) { r.disk( 1, 0, 360, PrimitiveVariableMap() ); } },
+		{ "sphere", []( Renderer &r ) { r.sphere( 1, -1, 1, 360, PrimitiveVariableMap() ); } },
+		{ "text", []( Renderer &r ) { r.text( "DejaVuSans.ttf", "x", 1, PrimitiveVariableMap() ); } },
+		{ "image", []( Renderer &r ) { image( r, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Color3f( 1 ) ); } },
+		{ "coordinateSystem", []( Renderer &r ) { r.coordinateSystem( "axes" ); } },
+		{ "shader", []( Renderer &r ) { r.shader( "surface", "x", Vorcel::CompoundDataMap() ); } },
+		{ "procedural", []( Renderer &r ) {
+			r.procedural( new VorcelScene::Renderer::ExternalProcedural( "x", Imath::Box3f( Imath::V3f( 0 ), Imath::V3f( 1 ) ), Vorcel::CompoundDataMap() ) );
+		} },
+	};
+
+	for( const char *mode : { "immediate", "deferred" } )
+	{
+		RendererPtr renderer = new Renderer;
+		renderer->setOption( "gl:mode", new Vorcel::StringData( mode ) );
+		renderer->setOption( "gl:drawCoordinateSystems", new Vorcel::BoolData( true ) );
+		hostOptions( *renderer );
+		for( int phase = 0; phase < 2; ++phase )
+		{
+			for( const auto &c : cases )
+			{
+				SCOPED_TRACE( std::string( mode ) + " " + c.call + ( phase ? " after the world" : " before the world" ) );
+				CapturedMessages captured;
+				c.describe( *renderer );
+				expectMessages( captured.messages(), {
+					{ Warning, std::string( "Renderer::" ) + c.call, std::string( "Unsupported " ) + c.call + " call outside world begin/end blocks." },
+				} );
+			}
+			renderer->worldBegin();
+			renderer->worldEnd();
+		}
+		if( ScenePtr scene = renderer->scene() )
+		{
+			EXPECT_TRUE( leaves( scene.get() ).empty() );
+		}
+	}
+}
+
+TEST_F( RendererPrimitiveSceneTest, AnImageIsCulledCentredOnTheOriginAndDrawnAsAScaledQuad )
+{
+	ScenePtr scene = buildDeferred( []( Renderer &r ) {
+		image( r, Imath::Box2i( Imath::V2i( 0, 0 ), Imath::V2i( 99, 49 ) ), Imath::Color3f( 1 ) );
+		// Tested as (-50, -25) to (50, 25): a box around (75, 40), where it is drawn, misses it.
+		r.attributeBegin();
+		r.setAttribute( "gl:cullingBox", new Vorcel::Box3fData( Imath::Box3f( Imath::V3f( 70, 35, -1 ), Imath::V3f( 80, 45, 1 ) ) ) );
+		image( r, Imath::Box2i( Imath::V2i( 0, 0 ), Imath::V2i( 99, 49 ) ), Imath::Color3f( 1 ) );
+		r.attributeEnd();
+	} );
+	const std::vector<Leaf> l = leaves( scene.get() );
+	ASSERT_EQ( l.size(), 1u );
+	const QuadPrimitive *quad = Vorcel::runTimeCast<const QuadPrimitive>( l[0].child );
+	ASSERT_TRUE( quad );
+	const Imath::Box3f drawn = Imath::transform( quad->bound(), l[0].transform );
+	EXPECT_TRUE( drawn.min.equalWithAbsError( Imath::V3f( 0, 0, 0 ), 1e-4f ) );
+	EXPECT_TRUE( drawn.max.equalWithAbsError( Imath::V3f( 100, 50, 0 ), 1e-4f ) );
+	const ShaderStateComponent *shader = static_cast<const ShaderStateComponent *>( l[0].group->getState()->get( ShaderStateComponent::staticTypeId() ) );
+	ASSERT_TRUE( shader );
+}
+
+TEST_F( RendererPrimitiveSceneTest, ImagesInsideInstancesAreRefused )
+{
+	RendererPtr renderer = new Renderer;
+	renderer->instanceBegin( "i", Vorcel::CompoundDataMap() );
+	CapturedMessages captured;
+	image( *renderer, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Color3f( 1 ) );
+	expectMessages( captured.messages(), { { Warning, "Renderer::image", "Images currently not supported inside instances." } } );
+	renderer->instanceEnd();
+}
+
+TEST_F( RendererPrimitiveSceneTest, CoordinateSystemsAreDrawnOnlyWhenAsked )
+{
+	ScenePtr hidden = buildDeferred( []( Renderer &r ) { r.coordinateSystem( "axes" ); } );
+	EXPECT_TRUE( leaves( hidden.get() ).empty() );
+
+	ScenePtr shown = buildDeferred(
+		[]( Renderer &r ) { r.coordinateSystem( "axes" ); },
+		[]( Renderer &r ) { r.setOption( "gl:drawCoordinateSystems", new Vorcel::BoolData( true ) ); }
+	);
+	const std::vector<Leaf> l = leaves( shown.get() );
+	ASSERT_EQ( l.size(), 1u );
+	const CurvesPrimitive *curves = Vorcel::runTimeCast<const CurvesPrimitive>( l[0].child );
+	ASSERT_TRUE( curves );
+	EXPECT_EQ( curves->bound(), Imath::Box3f( Imath::V3f( 0 ), Imath::V3f( 1 ) ) );
+	const State *state = l[0].group->getState();
+	EXPECT_EQ( static_cast<const NameStateComponent *>( state->get( NameStateComponent::staticTypeId() ) )->name(), "coordinateSystem:axes" );
+	EXPECT_TRUE( static_cast<const CurvesPrimitive::UseGLLines *>( state->get( CurvesPrimitive::UseGLLines::staticTypeId() ) )->value() );
+	EXPECT_EQ( static_cast<const CurvesPrimitive::GLLineWidth *>( state->get( CurvesPrimitive::GLLineWidth::staticTypeId() ) )->value(), 2.0f );
+}
+
+TEST_F( RendererPrimitiveSceneTest, ShaderTypesAndNamedShaders )
+{
+	TemporaryDirectory directory;
+	{
+		std::ofstream( directory.fileName( "tinted.frag" ) ) << "void main() { gl_FragColor = vec4( 1, 0, 1, 1 ); }\n";
+	}
+
+	CapturedMessages captured;
+	const Picture picture = renderDeferred(
+		[]( Renderer &r ) {
+			r.shader( "displacement", "x", Vorcel::CompoundDataMap() );
+			r.shader( "gl:displacement", "x", Vorcel::CompoundDataMap() );
+			r.shader( "ri:surface", "x", Vorcel::CompoundDataMap() );
+			// Without sources the name is found on the shader search path.
+			r.shader( "gl:surface", "tinted", Vorcel::CompoundDataMap() );
+			square( r, -1, -1, 1, 1 );
+		},
+		[&]( Renderer &r ) { r.setOption( "searchPath:shader", new Vorcel::StringData( directory.path().string() ) ); }
+	);
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::shader", "Unsupported shader type \"displacement\"." },
+		{ Warning, "Renderer::shader", "Unsupported shader type \"gl:displacement\"." },
+	} );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 1, 0, 1, 1 ) ) );
+}
+
+TEST_F( RendererPrimitiveSceneTest, TheCallsThisRendererLeavesOutOnlyWarn )
+{
+	RendererPtr renderer = new Renderer;
+	renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	renderer->worldBegin();
+	CapturedMessages captured;
+	renderer->editBegin( "x", Vorcel::CompoundDataMap() );
+	renderer->editEnd();
+	renderer->setTransform( "world" );
+	EXPECT_EQ( renderer->getTransform( "world" ), Imath::M44f() );
+	renderer->nurbs( 4, nullptr, 0, 1, 4, nullptr, 0, 1, PrimitiveVariableMap() );
+	renderer->patchMesh( Vorcel::CubicBasisf::linear(), Vorcel::CubicBasisf::linear(), 2, false, 2, false, PrimitiveVariableMap() );
+	renderer->motionBegin( { 0.0f, 1.0f } );
+	renderer->motionEnd();
+	renderer->light( "l", "h", Vorcel::CompoundDataMap() );
+	renderer->illuminate( "h", true );
+	renderer->geometry( "teapot", Vorcel::CompoundDataMap(), PrimitiveVariableMap() );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::editBegin", "Not implemented" },
+		{ Warning, "Renderer::editEnd", "Not implemented" },
+		{ Warning, "Renderer::setTransform", "Not implemented" },
+		{ Warning, "Renderer::getTransform", "Not implemented" },
+		{ Warning, "Renderer::nurbs", "Not implemented" },
+		{ Warning, "Renderer::patchMesh", "Not implemented" },
+		{ Warning, "Renderer::motionBegin", "Not implemented" },
+		{ Warning, "Renderer::motionEnd", "Not implemented" },
+		{ Warning, "Renderer::light", "Not implemented" },
+		{ Warning, "Renderer::illuminate", "Not implemented" },
+		{ Warning, "Renderer::geometry", "Geometry type \"teapot\" not implemented." },
+	} );
+	renderer->worldEnd();
+	EXPECT_TRUE( leaves( renderer->scene().get() ).empty() );
+}
+
+TEST_F( RendererPrimitiveSceneTest, AMissingFontWarnsAndKerningStaysWithTheFont )
+{
+	CapturedMessages captured;
+	ScenePtr scene = buildDeferred(
+		[]( Renderer &r ) {
+			r.text( "NoSuchFont.ttf", "x", 1, PrimitiveVariableMap() );
+			r.text( "DejaVuSans.ttf", "AV", 0, PrimitiveVariableMap() );
+			r.text( "DejaVuSans.ttf", "AV", 1, PrimitiveVariableMap() );
+		},
+		&hostOptions
+	);
+	const auto messages = captured.messages();
+	ASSERT_FALSE( messages.empty() );
+	EXPECT_EQ( messages.back().level, Warning );
+	EXPECT_EQ( messages.back().context, "Renderer::text" );
+	EXPECT_EQ( messages.back().message, "Font \"NoSuchFont.ttf\" not found." );
+	const std::vector<Leaf> l = leaves( scene.get() );
+	ASSERT_EQ( l.size(), 2u );
+	// Kerning pulls "A" and "V" together: the unkerned string is wider.
+	EXPECT_GT( l[0].child->bound().size().x, l[1].child->bound().size().x );
+}
+
+TEST_F( RendererPrimitiveSceneTest, ProceduralsOnSeveralThreadsDescribeEveryKindOfGeometry )
+{
+	// The loaders, the shared fonts' kerning and the first use of the tables are reached from the
+	// tasks of sibling procedurals at once.
+	TemporaryDirectory directory;
+	{
+		std::ofstream( directory.fileName( "flat.frag" ) ) << "void main() { gl_FragColor = vec4( 1, 1, 0, 1 ); }\n";
+	}
+	const int numProcedurals = 8;
+	CapturedMessages captured;
+	ScenePtr scene = buildDeferred(
+		[&]( Renderer &r ) {
+			for( int i = 0; i < numProcedurals; ++i )
+			{
+				r.attributeBegin();
+				r.procedural( new FunctionProcedural( [i]( VorcelScene::Renderer *renderer ) {
+					Renderer &p = *static_cast<Renderer *>( renderer );
+					p.setAttribute( "name", new Vorcel::StringData( "procedural" + std::to_string( i ) ) );
+					p.setAttribute( "gl:blend:srcFactor", new Vorcel::StringData( "one" ) );
+					p.shader( "surface", "flat", Vorcel::CompoundDataMap() );
+					p.text( "DejaVuSans.ttf", "text", float( i % 2 ), PrimitiveVariableMap() );
+					image( p, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Color3f( 1 ) );
+					p.sphere( 1, -1, 1, 360, PrimitiveVariableMap() );
+					p.disk( 1, 0, 360, PrimitiveVariableMap() );
+					p.coordinateSystem( "axes" );
+					square( p, 0, 0, 1, float( i + 1 ) );
+				} ) );
+				r.attributeEnd();
+			}
+		},
+		[&]( Renderer &r ) {
+			hostOptions( r );
+			r.setOption( "gl:drawCoordinateSystems", new Vorcel::BoolData( true ) );
+			r.setOption( "searchPath:shader", new Vorcel::StringData( directory.path().string() ) );
+		}
+	);
+	expectMessages( captured.messages(), {} );
+	const std::vector<Leaf> l = leaves( scene.get() );
+	EXPECT_EQ( l.size(), size_t( 6 * numProcedurals ) );
+	std::map<std::string, int> kinds;
+	for( const auto &leaf : l )
+	{
+		kinds[leaf.child->typeName()]++;
+	}
+	EXPECT_EQ( kinds["VorcelGL::TextPrimitive"], numProcedurals );
+	EXPECT_EQ( kinds["VorcelGL::QuadPrimitive"], numProcedurals );
+	EXPECT_EQ( kinds["VorcelGL::SpherePrimitive"], numProcedurals );
+	EXPECT_EQ( kinds["VorcelGL::DiskPrimitive"], numProcedurals );
+	EXPECT_EQ( kinds["VorcelGL::CurvesPrimitive"], numProcedurals );
+	EXPECT_EQ( kinds["VorcelGL::MeshPrimitive"], numProcedurals );
+	renderScene( scene.get() );
+}
+
+} // namespace

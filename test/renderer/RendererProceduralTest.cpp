@@ -1,0 +1,327 @@
+#include "CapturedMessages.h"
+#include "GLTestFixture.h"
+#include "RendererProceduralTestSupport.h"
+#include "ThrownText.h"
+
+#include "VorcelGL/Group.h"
+#include "VorcelGL/Renderer.h"
+#include "VorcelGL/Scene.h"
+
+#include "Vorcel/Exception.h"
+#include "Vorcel/TypedData.h"
+
+#include "gtest/gtest.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VorcelGL;
+using namespace VorcelGLTest;
+using namespace Imath;
+
+namespace
+{
+
+const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
+
+class RendererProceduralTest : public GLTest
+{
+
+	protected :
+
+		/// A deferred renderer whose world is open, procedurals expanded as tasks unless told
+		/// otherwise.
+		static void beginDeferredWorld( Renderer &renderer, bool reentrant = true )
+		{
+			renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+			renderer.worldBegin();
+			renderer.setAttribute( "gl:procedural:reentrant", new Vorcel::BoolData( reentrant ) );
+		}
+
+		static std::string stringAttribute( VorcelScene::Renderer *renderer, const std::string &name )
+		{
+			Vorcel::ConstStringDataPtr s = Vorcel::runTimeCast<const Vorcel::StringData>( renderer->getAttribute( name ) );
+			return s ? s->readable() : "<none>";
+		}
+
+		/// A tree of procedurals `depth` levels deep with `width` children each. Every level moves,
+		/// names, colours and tags its content, mirrors some of it, and leaves a square.
+		static void tree( VorcelScene::Renderer *renderer, const std::string &path, int depth, int width )
+		{
+			addSquare( renderer, V2f( 0 ), 0.1f );
+			if( depth == 0 )
+			{
+				return;
+			}
+			for( int i = 0; i < width; ++i )
+			{
+				const std::string childPath = path + "." + std::to_string( i );
+				renderer->attributeBegin();
+				renderer->concatTransform( M44f().setTranslation( V3f( float( i ), float( depth ), 0 ) ) );
+				if( i == 1 )
+				{
+					renderer->concatTransform( M44f().setScale( V3f( -1, 1, 1 ) ) );
+				}
+				setName( renderer, childPath );
+				renderer->setAttribute( "gl:color", new Vorcel::Color4fData( Color4f( float( i ) / width, float( depth ) / 4.0f, 0.5f, 1 ) ) );
+				renderer->setAttribute( "user:tag", new Vorcel::StringData( childPath ) );
+				renderer->procedural( procedural( [childPath, depth, width]( VorcelScene::Renderer *r ) { tree( r, childPath, depth - 1, width ); } ) );
+				renderer->attributeEnd();
+			}
+		}
+
+		static std::vector<std::string> buildTree( bool reentrant, int depth, int width )
+		{
+			Renderer renderer;
+			beginDeferredWorld( renderer, reentrant );
+			tree( &renderer, "root", depth, width );
+			renderer.worldEnd();
+			return describeScene( renderer.scene().get() );
+		}
+
+};
+
+TEST_F( RendererProceduralTest, InlineExpansionAddsItsContentOnceInCallOrder )
+{
+	Renderer renderer;
+	beginDeferredWorld( renderer, false );
+	std::thread::id expandedOn;
+	addSquare( &renderer, V2f( 0 ), 1 );
+	renderer.procedural( procedural( [&expandedOn]( VorcelScene::Renderer *r ) {
+		expandedOn = std::this_thread::get_id();
+		for( const char *name : { "p0", "p1", "p2" } )
+		{
+			setName( r, name );
+			addSquare( r, V2f( 0 ), 1 );
+		}
+	} ) );
+	setName( &renderer, "after" );
+	addSquare( &renderer, V2f( 0 ), 1 );
+	renderer.worldEnd();
+
+	EXPECT_EQ( expandedOn, std::this_thread::get_id() );
+	std::vector<std::string> names;
+	for( const auto &child : renderer.scene()->root()->children() )
+	{
+		const Group *leaf = Vorcel::runTimeCast<const Group>( child.get() );
+		ASSERT_TRUE( leaf );
+		const NameStateComponent *n = Vorcel::runTimeCast<const NameStateComponent>( leaf->getState()->get( NameStateComponent::staticTypeId() ) );
+		names.push_back( n ? n->name() : "" );
+	}
+	EXPECT_EQ( names, std::vector<std::string>( { "", "p0", "p1", "p2", "after" } ) );
+}
+
+TEST_F( RendererProceduralTest, TasksBuildTheSameSceneAsInlineExpansion )
+{
+	const std::vector<std::string> inlineScene = buildTree( false, 3, 3 );
+	const std::vector<std::string> taskScene = buildTree( true, 3, 3 );
+	// 1 + 3 + 9 + 27 procedurals, one square each.
+	ASSERT_EQ( inlineScene.size(), 40u );
+	EXPECT_EQ( taskScene, inlineScene );
+}
+
+TEST_F( RendererProceduralTest, SiblingProceduralsExpandAtTheSameTime )
+{
+	// Each sibling waits for the other to start: expanded one after the other, the first would
+	// wait in vain.
+	std::atomic<int> started( 0 );
+	std::atomic<int> metTheOther( 0 );
+	auto sibling = [&started, &metTheOther]( VorcelScene::Renderer *r ) {
+		started.fetch_add( 1 );
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 5 );
+		while( started.load() < 2 && std::chrono::steady_clock::now() < deadline )
+		{
+			std::this_thread::sleep_for( std::chrono::milliseconds( 1 ) );
+		}
+		metTheOther.fetch_add( started.load() >= 2 );
+		addSquare( r, V2f( 0 ), 1 );
+	};
+
+	Renderer renderer;
+	beginDeferredWorld( renderer );
+	renderer.procedural( procedural( [&sibling]( VorcelScene::Renderer *r ) {
+		r->procedural( procedural( sibling ) );
+		r->procedural( procedural( sibling ) );
+	} ) );
+	renderer.worldEnd();
+	EXPECT_EQ( metTheOther.load(), 2 );
+	EXPECT_EQ( renderer.scene()->root()->children().size(), 2u );
+}
+
+TEST_F( RendererProceduralTest, LargeTreesSpreadOverSeveralThreads )
+{
+	std::mutex mutex;
+	std::set<std::thread::id> threads;
+	std::function<void( VorcelScene::Renderer *, int )> node = [&]( VorcelScene::Renderer *r, int depth ) {
+		{
+			std::lock_guard<std::mutex> lock( mutex );
+			threads.insert( std::this_thread::get_id() );
+		}
+		// Enough work per node for the workers to wake up and take some.
+		std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+		addSquare( r, V2f( float( depth ) ), 0.5f );
+		if( depth > 0 )
+		{
+			for( int i = 0; i < 4; ++i )
+			{
+				r->procedural( procedural( [&node, depth]( VorcelScene::Renderer *rr ) { node( rr, depth - 1 ); } ) );
+			}
+		}
+	};
+
+	Renderer renderer;
+	beginDeferredWorld( renderer );
+	renderer.procedural( procedural( [&node]( VorcelScene::Renderer *r ) { node( r, 3 ); } ) );
+	renderer.worldEnd();
+	EXPECT_GT( threads.size(), 1u );
+	EXPECT_EQ( describeScene( renderer.scene().get() ).size(), 1u + 4u + 16u + 64u );
+}
+
+TEST_F( RendererProceduralTest, ChildrenStartAfterTheirParentHasReturned )
+{
+	Renderer renderer;
+	beginDeferredWorld( renderer );
+	renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
+		setName( r, "before" );
+		addSquare( r, V2f( 0 ), 1 );
+		r->procedural( procedural( []( VorcelScene::Renderer *rr ) {
+			setName( rr, "child" );
+			addSquare( rr, V2f( 0 ), 1 );
+		} ) );
+		setName( r, "after" );
+		addSquare( r, V2f( 0 ), 1 );
+	} ) );
+	renderer.worldEnd();
+
+	std::vector<std::string> names;
+	for( const auto &child : renderer.scene()->root()->children() )
+	{
+		const Group *leaf = Vorcel::runTimeCast<const Group>( child.get() );
+		ASSERT_TRUE( leaf );
+		const NameStateComponent *n = Vorcel::runTimeCast<const NameStateComponent>( leaf->getState()->get( NameStateComponent::staticTypeId() ) );
+		names.push_back( n ? n->name() : "" );
+	}
+	EXPECT_EQ( names, std::vector<std::string>( { "before", "after", "child" } ) );
+}
+
+TEST_F( RendererProceduralTest, UserAttributesReadTheInnermostValueInlineAndInTasks )
+{
+	for( bool reentrant : { false, true } )
+	{
+		SCOPED_TRACE( reentrant ? "tasks" : "inline" );
+		Renderer renderer;
+		beginDeferredWorld( renderer, reentrant );
+		std::string read;
+		renderer.setAttribute( "user:value", new Vorcel::StringData( "outermost" ) );
+		renderer.attributeBegin();
+		renderer.setAttribute( "user:value", new Vorcel::StringData( "middle" ) );
+		renderer.attributeBegin();
+		renderer.setAttribute( "user:value", new Vorcel::StringData( "innermost" ) );
+		renderer.procedural( procedural( [&read]( VorcelScene::Renderer *r ) { read = stringAttribute( r, "user:value" ); } ) );
+		renderer.attributeEnd();
+		renderer.attributeEnd();
+		renderer.worldEnd();
+		EXPECT_EQ( read, "innermost" );
+	}
+}
+
+TEST_F( RendererProceduralTest, ThreadOfAProceduralsOwnMakingCannotCallTheRenderer )
+{
+	Renderer renderer;
+	beginDeferredWorld( renderer );
+	std::string thrown;
+	renderer.procedural( procedural( [&thrown]( VorcelScene::Renderer *r ) {
+		std::thread own( [&thrown, r] { thrown = thrownText( [r] { r->attributeBegin(); } ); } );
+		own.join();
+	} ) );
+	EXPECT_EQ( thrown, "Invalid thread used on deferred render! Procedurals should not instantiate threads!" );
+
+	CapturedMessages captured;
+	renderer.worldEnd();
+	EXPECT_TRUE( captured.messages().empty() );
+}
+
+TEST_F( RendererProceduralTest, ExceptionInATaskReachesTheCallerAndTheRendererStaysUsable )
+{
+	Renderer renderer;
+	beginDeferredWorld( renderer );
+	const std::string text = thrownText( [&renderer] {
+		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
+			r->attributeBegin();
+			addSquare( r, V2f( 0 ), 1 );
+			r->procedural( procedural( []( VorcelScene::Renderer * ) { throw Vorcel::Exception( "procedural failed" ); } ) );
+			r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) );
+			r->attributeEnd();
+		} ) );
+	} );
+	EXPECT_EQ( text, "procedural failed" );
+
+	// Host calls build into the world again, and the world ends cleanly.
+	CapturedMessages captured;
+	setName( &renderer, "afterwards" );
+	addSquare( &renderer, V2f( 0 ), 1 );
+	renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
+	renderer.worldEnd();
+	EXPECT_TRUE( captured.messages().empty() );
+	const Group *root = renderer.scene()->root().get();
+	ASSERT_GE( root->children().size(), 3u );
+}
+
+TEST_F( RendererProceduralTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
+{
+	// One on the stack, one on the heap that nobody counts yet: neither may be deleted by the
+	// tasks letting go of it.
+	Renderer onStack;
+	beginDeferredWorld( onStack );
+	onStack.procedural( procedural( []( VorcelScene::Renderer *r ) { r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) ); } ) );
+	onStack.worldEnd();
+	EXPECT_EQ( onStack.refCount(), 0 );
+	EXPECT_EQ( describeScene( onStack.scene().get() ).size(), 1u );
+
+	Renderer *uncounted = new Renderer;
+	beginDeferredWorld( *uncounted );
+	uncounted->procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
+	uncounted->worldEnd();
+	EXPECT_EQ( uncounted->refCount(), 0 );
+	RendererPtr owner( uncounted );
+	EXPECT_EQ( describeScene( owner->scene().get() ).size(), 1u );
+}
+
+TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
+{
+	for( bool reentrant : { false, true } )
+	{
+		SCOPED_TRACE( reentrant ? "tasks" : "inline" );
+		Renderer renderer;
+		beginDeferredWorld( renderer, reentrant );
+		CapturedMessages captured;
+		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
+			r->worldEnd();
+			r->worldBegin();
+			r->setOption( "gl:mode", new Vorcel::StringData( "immediate" ) );
+			r->camera( "c", Vorcel::CompoundDataMap() );
+			r->display( "d.exr", "exr", "rgba", Vorcel::CompoundDataMap() );
+			addSquare( r, V2f( 0 ), 1 );
+		} ) );
+		expectMessages( captured.messages(), {
+			{ Warning, "Renderer::worldEnd", "Cannot call worldEnd() during a procedural expansion." },
+			{ Warning, "Renderer::worldBegin", "Cannot call worldBegin() during a procedural expansion." },
+			{ Warning, "Renderer::setOption", "Cannot call setOption during a procedural expansion." },
+			{ Warning, "VorcelGL::Renderer::camera", "Cameras can not be specified during a procedural expansion." },
+			{ Warning, "VorcelGL::Renderer::display", "Displays can not be specified during a procedural expansion." },
+		} );
+		// The world is still open and ends on the host's call.
+		addSquare( &renderer, V2f( 0 ), 1 );
+		renderer.worldEnd();
+		EXPECT_EQ( renderer.scene()->root()->children().size(), 2u );
+		Vorcel::ConstStringDataPtr mode = Vorcel::runTimeCast<const Vorcel::StringData>( renderer.getOption( "gl:mode" ) );
+		EXPECT_EQ( mode->readable(), "deferred" );
+	}
+}
+
+} // namespace

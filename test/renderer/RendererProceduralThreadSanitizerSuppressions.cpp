@@ -1,0 +1,23 @@
+// Reports ThreadSanitizer cannot judge, because the code involved lives in uninstrumented
+// libraries. Compiled only into ThreadSanitizer builds.
+
+#if defined( __SANITIZE_THREAD__ )
+
+extern "C" const char *__tsan_default_suppressions()
+{
+	return
+		// The facet's narrowing cache, filled lazily by whichever thread formats a message first
+		// (boost::format does): every writer stores the same byte.
+		"race:std::ctype<char>::narrow\n"
+		// The task scheduler hands its tasks, and the memory they live in, between threads inside
+		// libtbb, which is not instrumented: accesses made by its own header code at either end
+		// look unordered. Only races whose racing access is the scheduler's own are left out; the
+		// renderer orders what it hands to its tasks itself, so races in its code still show.
+		"race_top:tbb::detail::\n"
+		// The image writers' own worker threads, inside OpenImageIO.
+		"race:libOpenImageIO_Util.so\n"
+		// Mesa's rasteriser threads, inside the driver.
+		"race:swrast_dri.so\n";
+}
+
+#endif
