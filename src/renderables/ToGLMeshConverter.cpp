@@ -1,15 +1,14 @@
 #include "VorcelGL/ToGLMeshConverter.h"
 
+#include "PrimitiveVariableHandOver.h"
+
 #include "VorcelScene/FaceVaryingPromotionOp.h"
 #include "VorcelScene/MeshAlgo.h"
 #include "VorcelScene/MeshNormalsOp.h"
 
 #include "Vorcel/Exception.h"
-#include "Vorcel/MessageHandler.h"
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
-
-#include "boost/format.hpp"
 
 using namespace VorcelGL;
 
@@ -58,14 +57,6 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	promotionOp->operate();
 
 	MeshPrimitivePtr result = new MeshPrimitive( static_cast<unsigned int>( triangles->numFaces() ) );
-	for( const auto &variable : triangles->variables )
-	{
-		if( !variable.second.data )
-		{
-			Vorcel::msg( Vorcel::Msg::Warning, "ToGLMeshConverter", boost::format( "No data given for primvar \"%s\"" ) % variable.first );
-			continue;
-		}
-		result->addPrimitiveVariable( variable.first, variable.second );
-	}
+	Detail::handOverPrimitiveVariables( triangles->variables, result.get(), "ToGLMeshConverter" );
 	return result;
 }

@@ -1,5 +1,7 @@
 #include "VorcelGL/ToGLPointsConverter.h"
 
+#include "PrimitiveVariableHandOver.h"
+
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
 #include "Vorcel/ObjectParameter.h"
@@ -77,19 +79,7 @@ Vorcel::RunTimeTypedPtr ToGLPointsConverter::doConversion( Vorcel::ConstObjectPt
 	}
 
 	PointsPrimitivePtr result = new PointsPrimitive( pointsType( points ) );
-	for( const auto &variable : points.variables )
-	{
-		// The type chose the kind of primitive; it is no variable of the points themselves.
-		if( variable.first == "type" )
-		{
-			continue;
-		}
-		if( !variable.second.data )
-		{
-			Vorcel::msg( Vorcel::Msg::Warning, "ToGLPointsConverter", boost::format( "No data given for primvar \"%s\"" ) % variable.first );
-			continue;
-		}
-		result->addPrimitiveVariable( variable.first, variable.second );
-	}
+	// The type chose the kind of primitive; it is no variable of the points themselves.
+	Detail::handOverPrimitiveVariables( points.variables, result.get(), "ToGLPointsConverter", "type" );
 	return result;
 }

@@ -1,9 +1,8 @@
 #include "VorcelGL/ToGLSphereConverter.h"
 
-#include "Vorcel/MessageHandler.h"
-#include "Vorcel/ObjectParameter.h"
+#include "PrimitiveVariableHandOver.h"
 
-#include "boost/format.hpp"
+#include "Vorcel/ObjectParameter.h"
 
 using namespace VorcelGL;
 
@@ -26,14 +25,6 @@ Vorcel::RunTimeTypedPtr ToGLSphereConverter::doConversion( Vorcel::ConstObjectPt
 	const VorcelScene::SpherePrimitive &sphere = static_cast<const VorcelScene::SpherePrimitive &>( *src );
 
 	SpherePrimitivePtr result = new SpherePrimitive( sphere.radius(), sphere.zMin(), sphere.zMax(), sphere.thetaMax() );
-	for( const auto &variable : sphere.variables )
-	{
-		if( !variable.second.data )
-		{
-			Vorcel::msg( Vorcel::Msg::Warning, "ToGLSphereConverter", boost::format( "No data given for primvar \"%s\"" ) % variable.first );
-			continue;
-		}
-		result->addPrimitiveVariable( variable.first, variable.second );
-	}
+	Detail::handOverPrimitiveVariables( sphere.variables, result.get(), "ToGLSphereConverter" );
 	return result;
 }

@@ -486,20 +486,16 @@ bool DeferredRendererImplementation::cameraVisible() const
 
 void DeferredRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 {
-	if( !cameraVisible() )
-	{
-		return;
-	}
-	RenderContext *context = currentContext();
-	GroupPtr leaf = new Group;
-	leaf->setTransform( context->localTransform );
-	leaf->setState( new State( *context->stateStack.back() ) );
 	// A group holds non-const children; a primitive is never changed by being drawn.
-	leaf->addChild( boost::const_pointer_cast<Primitive>( primitive ) );
-	addToCurrentGroup( context, leaf );
+	addLeaf( boost::const_pointer_cast<Primitive>( primitive ) );
 }
 
 void DeferredRendererImplementation::addInstance( GroupPtr group )
+{
+	addLeaf( group );
+}
+
+void DeferredRendererImplementation::addLeaf( RenderablePtr renderable )
 {
 	if( !cameraVisible() )
 	{
@@ -509,7 +505,7 @@ void DeferredRendererImplementation::addInstance( GroupPtr group )
 	GroupPtr leaf = new Group;
 	leaf->setTransform( context->localTransform );
 	leaf->setState( new State( *context->stateStack.back() ) );
-	leaf->addChild( group );
+	leaf->addChild( renderable );
 	addToCurrentGroup( context, leaf );
 }
 

@@ -119,6 +119,9 @@ class DeferredRendererImplementation : public RendererImplementation
 
 		bool cameraVisible() const;
 		void addToCurrentGroup( RenderContext *context, GroupPtr group );
+		// Adds the renderable under a group of its own that holds the current transform and a
+		// copy of the current state, unless the current state hides it from the camera.
+		void addLeaf( RenderablePtr renderable );
 		void endBlock( RenderContext *context );
 
 		ScenePtr m_scene;

@@ -2,6 +2,7 @@
 #define VORCELGL_TEST_RENDERABLES_PRIMITIVETESTSUPPORT_H
 
 #include "GLTestFixture.h"
+#include "LetterPicture.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/ColorTexture.h"
@@ -208,25 +209,10 @@ class OrthographicTarget
 			return m;
 		}
 
-		/// One string per row, top row first: '.' for a clear pixel, else the first letter of the
-		/// colour's name (r, g, b, w), '?' for anything else.
+		/// The picture as letters, top row first (see letterPicture).
 		std::vector<std::string> picture() const
 		{
-			VorcelImage::ConstImagePrimitivePtr image = m_frameBuffer->getColor( 0 )->imagePrimitive();
-			const std::vector<float> &r = image->getChannel<float>( "R" )->readable();
-			const std::vector<float> &g = image->getChannel<float>( "G" )->readable();
-			const std::vector<float> &b = image->getChannel<float>( "B" )->readable();
-			const std::vector<float> &a = image->getChannel<float>( "A" )->readable();
-			std::vector<std::string> rows( size, std::string( size, '?' ) );
-			for( int y = 0; y < size; ++y )
-			{
-				for( int x = 0; x < size; ++x )
-				{
-					const size_t i = y * size + x;
-					rows[y][x] = letter( Imath::Color4f( r[i], g[i], b[i], a[i] ) );
-				}
-			}
-			return rows;
+			return letterPicture( *m_frameBuffer, size );
 		}
 
 		/// The colours of one row, row 0 at the top.
@@ -271,26 +257,6 @@ class OrthographicTarget
 		}
 
 	private :
-
-		static char letter( const Imath::Color4f &c )
-		{
-			struct Named { char letter; Imath::Color4f color; };
-			static const Named g_named[] = {
-				{ '.', Imath::Color4f( 0, 0, 0, 0 ) },
-				{ 'r', Imath::Color4f( 1, 0, 0, 1 ) },
-				{ 'g', Imath::Color4f( 0, 1, 0, 1 ) },
-				{ 'b', Imath::Color4f( 0, 0, 1, 1 ) },
-				{ 'w', Imath::Color4f( 1, 1, 1, 1 ) },
-			};
-			for( const Named &n : g_named )
-			{
-				if( c == n.color )
-				{
-					return n.letter;
-				}
-			}
-			return '?';
-		}
 
 		VorcelGL::FrameBufferPtr m_frameBuffer;
 
