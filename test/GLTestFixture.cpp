@@ -8,10 +8,18 @@
 #include "VorcelGL/TextureLoader.h"
 #include "VorcelGL/VorcelGL.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <thread>
 
 using namespace VorcelGLTest;
 
@@ -53,6 +61,8 @@ const GLObjectKind g_objectKinds[] = {
 	{ "shader", []( GLuint n ) { return GLboolean( glIsShader( n ) && !deleteStatus( glGetShaderiv, n ) ); } },
 	{ "frame buffer", []( GLuint n ) { return glIsFramebuffer( n ); } },
 	{ "render buffer", []( GLuint n ) { return glIsRenderbuffer( n ); } },
+	{ "query", []( GLuint n ) { return glIsQuery( n ); } },
+	{ "vertex array", []( GLuint n ) { return glIsVertexArray( n ); } },
 };
 
 std::vector<GLint> enabledVertexAttribArrays()
@@ -70,6 +80,60 @@ std::vector<GLint> enabledVertexAttribArrays()
 		result.push_back( enabled );
 	}
 	return result;
+}
+
+// An X server takes a bounded number of clients (Xvfb 256), and one shared by parallel test runs
+// on a busy machine can be at that bound for a moment: the library then reports that it could not
+// open the display or make its context, and leaves the process without one. Such a process is
+// started again, a few times at most and after a growing pause, before its tests are failed. The
+// variable counts the attempts across the restarts.
+const int g_contextAttempts = 5;
+const char *g_contextAttemptVariable = "VORCELGLTEST_CONTEXT_ATTEMPT";
+
+void startAgainForAContext()
+{
+	// Without a display there is nothing to wait for.
+	const char *display = std::getenv( "DISPLAY" );
+	if( !display || !*display )
+	{
+		return;
+	}
+	const char *attemptText = std::getenv( g_contextAttemptVariable );
+	const int attempt = attemptText ? std::max( std::atoi( attemptText ), 1 ) : 1;
+	if( attempt >= g_contextAttempts )
+	{
+		return;
+	}
+
+	// The same arguments, gtest's filters and a death test's own flags included.
+	std::ifstream commandLine( "/proc/self/cmdline", std::ios::binary );
+	const std::string text( ( std::istreambuf_iterator<char>( commandLine ) ), std::istreambuf_iterator<char>() );
+	std::vector<std::string> arguments;
+	for( size_t start = 0; start < text.size(); )
+	{
+		const size_t end = std::min( text.find( '\0', start ), text.size() );
+		arguments.push_back( text.substr( start, end - start ) );
+		start = end + 1;
+	}
+	if( arguments.empty() )
+	{
+		return;
+	}
+	std::vector<char *> argv;
+	for( auto &argument : arguments )
+	{
+		argv.push_back( &argument[0] );
+	}
+	argv.push_back( nullptr );
+
+	std::fprintf( stderr, "No GL context on attempt %d of %d: starting the test process again.\n", attempt, g_contextAttempts );
+	std::fflush( stdout );
+	std::fflush( stderr );
+	std::this_thread::sleep_for( std::chrono::seconds( attempt ) );
+	setenv( g_contextAttemptVariable, std::to_string( attempt + 1 ).c_str(), 1 );
+	execv( "/proc/self/exe", argv.data() );
+	// Not started again: the tests fail for want of a context.
+	std::fprintf( stderr, "Could not start the test process again.\n" );
 }
 
 } // namespace
@@ -218,6 +282,12 @@ void GLTest::SetUpTestSuite()
 		initialised = true;
 		VorcelGL::init( false );
 		g_haveContext = glGetString( GL_VERSION ) != nullptr;
+		if( !g_haveContext )
+		{
+			startAgainForAContext();
+		}
+		// Processes this one starts (death tests) count their attempts afresh.
+		unsetenv( g_contextAttemptVariable );
 		if( g_haveContext )
 		{
 			// The library's process-wide objects, made once and kept for good: made here, before

@@ -44,9 +44,9 @@ struct GLStateSnapshot
 
 std::ostream &operator<<( std::ostream &o, const GLStateSnapshot &s );
 
-/// The GL objects alive in the context: every buffer, texture, program, shader, frame buffer and
-/// render buffer name up to a bound that no test reaches, probed with glIsBuffer and its kin
-/// (which see a buffer, texture or frame buffer only once it has been bound).
+/// The GL objects alive in the context: every buffer, texture, program, shader, frame buffer,
+/// render buffer, query and vertex array name up to a bound that no test reaches, probed with
+/// glIsBuffer and its kin (which see most kinds only once they have been bound or begun).
 struct GLObjectSnapshot
 {
 	/// Probes the current context.
@@ -62,8 +62,10 @@ struct GLObjectSnapshot
 	std::set<std::pair<int, GLuint>> objects; // (kind, name)
 };
 
-/// Initialises the library once per process on a hidden context of its own. Without a display or a
-/// context every test of the suite fails. Each test must leave the GL state of `GLStateSnapshot` as
+/// Initialises the library once per process on a hidden context of its own. A process that gets no
+/// context (the library reports why) is started again a few times, since a shared X server can turn
+/// clients away for a moment; without a display, or still without a context, every test of the
+/// suite fails. Each test must leave the GL state of `GLStateSnapshot` as
 /// it found it and the GL error queue empty, both checked after the test; and no GL object it made
 /// may outlive it, checked once the fixture's own members are gone too, after the default conversion
 /// cache has let go of what it kept.

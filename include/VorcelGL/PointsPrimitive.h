@@ -14,7 +14,7 @@ namespace VorcelGL
 {
 
 /// Which point types a PointsPrimitive draws as GL points rather than as instanced shapes.
-enum GLPointsUsage
+enum VORCELGL_API GLPointsUsage
 {
 	ForGLPoints = 0,
 	ForParticlesAndDisks = 1,

@@ -132,6 +132,8 @@ class IndexListToIntConverter : public ToGLConverter
 
 };
 
+VORCEL_DEFINE_RUNTIMETYPED( IndexListToIntConverter )
+
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////

@@ -44,11 +44,11 @@ CurvesPrimitivePtr convert( const VorcelScene::CurvesPrimitive *curves )
 	return Vorcel::runTimeCast<CurvesPrimitive>( converter->convert() );
 }
 
-Vorcel::DataPtr toVertex( const Vorcel::Data *data, const std::vector<int> &counts, size_t numVertices )
+Vorcel::DataPtr toVertex( Vorcel::ConstDataPtr data, const std::vector<int> &counts, size_t numVertices )
 {
 	ToGLCurvesConverter::ToVertexConverter converter( counts, numVertices, 1 );
 	return Vorcel::despatchTypedData<ToGLCurvesConverter::ToVertexConverter, Vorcel::TypeTraits::IsVectorTypedData>(
-		const_cast<Vorcel::Data *>( data ), converter
+		const_cast<Vorcel::Data *>( data.get() ), converter
 	);
 }
 

@@ -393,9 +393,10 @@ TEST_F( RendererAttributeWorldTest, StoredValuesOutsideTheTablesReadAsInvalid )
 		{ "gl:blend:srcFactor", new BlendFuncStateComponent( BlendFactors( GL_FUNC_ADD, GL_ONE ) ) },
 		{ "gl:blend:dstFactor", new BlendFuncStateComponent( BlendFactors( GL_ONE, GL_FUNC_ADD ) ) },
 		{ "gl:alphaTest:mode", new AlphaFuncStateComponent( AlphaFunc( GL_ONE, 0.0f ) ) },
-		{ "gl:pointsPrimitive:useGLPoints", new PointsPrimitive::UseGLPoints( GLPointsUsage( 7 ) ) },
+		// Enumerations take only values their names span (3 is the one unnamed value of the points
+		// usage, 0 that of the text type); the culling space's two names leave none.
+		{ "gl:pointsPrimitive:useGLPoints", new PointsPrimitive::UseGLPoints( GLPointsUsage( 3 ) ) },
 		{ "gl:textPrimitive:type", new TextPrimitive::Type( TextPrimitive::RenderType( 0 ) ) },
-		{ "gl:cullingSpace", new CullingSpaceStateComponent( RendererSpace( 2 ) ) },
 	};
 
 	RendererPtr renderer = new Renderer;

@@ -242,7 +242,7 @@ TEST_F( RendererFrontTest, UserOptionsKeepACopyOfTheirValue )
 
 	Vorcel::ConstDataPtr stored = renderer.getOption( "user:count" );
 	ASSERT_TRUE( stored );
-	EXPECT_TRUE( stored->isEqualTo( new Vorcel::IntData( 3 ) ) );
+	EXPECT_TRUE( stored->isEqualTo( Vorcel::IntDataPtr( new Vorcel::IntData( 3 ) ).get() ) );
 	// The stored object itself, not a new copy each time.
 	EXPECT_EQ( renderer.getOption( "user:count" ).get(), stored.get() );
 
@@ -261,7 +261,7 @@ TEST_F( RendererFrontTest, NullUserOptionWarnsAndStoresNothing )
 		{ Warning, "Renderer::setOption", "Null value given for option \"user:kept\"." },
 		{ Warning, "Renderer::setOption", "Null value given for option \"user:absent\"." },
 	} );
-	EXPECT_TRUE( renderer.getOption( "user:kept" )->isEqualTo( new Vorcel::IntData( 1 ) ) );
+	EXPECT_TRUE( renderer.getOption( "user:kept" )->isEqualTo( Vorcel::IntDataPtr( new Vorcel::IntData( 1 ) ).get() ) );
 	EXPECT_FALSE( renderer.getOption( "user:absent" ) );
 }
 

@@ -3,7 +3,8 @@
 
 #if defined( __SANITIZE_THREAD__ )
 
-extern "C" const char *__tsan_default_suppressions()
+// Visible, or the sanitizer runtime does not find it in a build with hidden visibility.
+extern "C" __attribute__( ( visibility( "default" ) ) ) const char *__tsan_default_suppressions()
 {
 	return
 		// The facet's narrowing cache, filled lazily by whichever thread formats a message first
