@@ -194,6 +194,10 @@ void rawIDRender( benchmark::State &state )
 	}
 	glBindTexture( GL_TEXTURE_2D, 0 );
 
+	// The run's own target is bound again after each pass, for the benchmarks that follow.
+	GLint runTarget = 0;
+	glGetIntegerv( GL_FRAMEBUFFER_BINDING, &runTarget );
+
 	GLuint frameBuffer = 0;
 	glGenFramebuffers( 1, &frameBuffer );
 	glBindFramebuffer( GL_FRAMEBUFFER, frameBuffer );
@@ -203,7 +207,7 @@ void rawIDRender( benchmark::State &state )
 	{
 		state.SkipWithError( "incomplete frame buffer" );
 	}
-	glBindFramebuffer( GL_FRAMEBUFFER, 0 );
+	glBindFramebuffer( GL_FRAMEBUFFER, GLuint( runTarget ) );
 
 	GLuint buffer = 0;
 	glGenBuffers( 1, &buffer );
@@ -253,7 +257,7 @@ void rawIDRender( benchmark::State &state )
 		glReadPixels( 0, 0, g_idBufferSize, g_idBufferSize, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data() );
 		glPixelStorei( GL_PACK_ALIGNMENT, 4 );
 
-		glBindFramebuffer( GL_FRAMEBUFFER, 0 );
+		glBindFramebuffer( GL_FRAMEBUFFER, GLuint( runTarget ) );
 		glViewport( viewport[0], viewport[1], viewport[2], viewport[3] );
 		benchmark::DoNotOptimize( ids.data() );
 		benchmark::DoNotOptimize( depths.data() );

@@ -1,8 +1,10 @@
 // A 2048 x 2048 RGBA float ColorTexture made from an image without mipmaps and read back as an
 // image, beside the raw GL calls that do the same transfers on the same pixels (already
 // interleaved, in GL's row order). The library's extra work is the interleave and row reversal on
-// the way in, the channel split and reversal on the way out, and the state it saves and restores.
-// The goal is at most 1.3 times the raw calls.
+// the way in, the channel split and reversal on the way out, and the state it saves and restores;
+// its float channels reach GL and come back as 16-bit values it converts itself, where the raw
+// calls hand GL floats and have GL convert them. The goal is upload plus read-back within 1.0 times
+// the raw calls that read back into a buffer they reuse.
 //
 // The raw read-backs come in two forms: into a buffer allocated once and reused (the least a GL
 // read can cost), and into a new buffer each time, as any read-back that hands out new memory, an

@@ -87,7 +87,7 @@ std::vector<GLint> enabledVertexAttribArrays()
 // open the display or make its context, and leaves the process without one. Such a process is
 // started again, a few times at most and after a growing pause, before its tests are failed. The
 // variable counts the attempts across the restarts.
-const int g_contextAttempts = 5;
+const int g_contextAttempts = 4;
 const char *g_contextAttemptVariable = "VORCELGLTEST_CONTEXT_ATTEMPT";
 
 void startAgainForAContext()

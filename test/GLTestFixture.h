@@ -65,10 +65,10 @@ struct GLObjectSnapshot
 /// Initialises the library once per process on a hidden context of its own. A process that gets no
 /// context (the library reports why) is started again a few times, since a shared X server can turn
 /// clients away for a moment; without a display, or still without a context, every test of the
-/// suite fails. Each test must leave the GL state of `GLStateSnapshot` as
-/// it found it and the GL error queue empty, both checked after the test; and no GL object it made
-/// may outlive it, checked once the fixture's own members are gone too, after the default conversion
-/// cache has let go of what it kept.
+/// suite fails. Each test must leave the GL state of `GLStateSnapshot` as it found it and the GL
+/// error queue empty, both checked after the test; and no GL object it made may outlive it, checked
+/// once the fixture's own members are gone too, after the default conversion cache has let go of
+/// what it kept.
 /// The library's built-in shaders, made once for the process, are made before the first test, so
 /// that only what a test itself leaves behind counts.
 class GLTest : public ::testing::Test

@@ -71,6 +71,9 @@ bool hasPixelTransfer()
 
 // The size of the strips in which uploads are interleaved and read-backs split.
 const size_t g_stripBytes = 1 << 20;
+// Read-backs of 16-bit values split a strip just read by GL: small enough to stay in a core's own
+// cache between the read and the split.
+const size_t g_unorm16StripBytes = 1 << 18;
 
 const GLenum g_pixelBufferTarget[2] = { GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_PACK_BUFFER };
 const GLenum g_pixelBufferBinding[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXEL_PACK_BUFFER_BINDING };
@@ -434,14 +437,25 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 			{
 				if( format.fromUnorm16 )
 				{
-					// Half the bytes through GL, and the conversion GL would make done in the gather.
-					std::vector<uint16_t> strip( stripRows * rowElements );
+					// Half the bytes through GL, and the conversion GL would make done in the split.
+					const size_t unorm16StripRows = std::max<size_t>( 1, std::min<size_t>( h, g_unorm16StripBytes / ( rowElements * sizeof( uint16_t ) ) ) );
+					std::vector<uint16_t> strip( unorm16StripRows * rowElements );
+					std::vector<float> rows( 4 * w );
+					float *const rowChannels[4] = { rows.data(), rows.data() + w, rows.data() + 2 * w, rows.data() + 3 * w };
 					for( size_t top = h; top > 0; )
 					{
-						const size_t numRows = std::min( stripRows, top );
+						const size_t numRows = std::min( unorm16StripRows, top );
 						top -= numRows;
 						glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, GL_UNSIGNED_SHORT, strip.data() );
-						appendRowsReversed( strip.data(), format, w, top, numRows, channels, row, FromUnorm16() );
+						// Every channel's row at once, from the strip's top row down.
+						for( size_t y = numRows; y-- > 0; )
+						{
+							splitRowFromUnorm16RGBA( strip.data() + y * rowElements, w, rowChannels );
+							for( unsigned k = 0; k < format.numChannels; ++k )
+							{
+								channels[k]->insert( channels[k]->end(), rowChannels[k], rowChannels[k] + w );
+							}
+						}
 					}
 					return finishReadBack( image, format );
 				}

@@ -258,20 +258,24 @@ TEST_F( TextureLoaderTest, ColoursAreConvertedIntoTheLinearWorkingSpace )
 
 TEST_F( TextureLoaderTest, OnlyColourIsConvertedAndAlphaStaysLinear )
 {
-	// Files of straight colour 188 and alpha 128 (8 bits): 188 on the sRGB curve is 0.5029, alpha
-	// stays 0.502 whatever the colour space, and the colour comes back premultiplied by it, grey
-	// or not.
+	// Files of straight colour 188 and alpha 128 (8 bits), 4 x 3 pixels: 188 on the sRGB curve is
+	// 0.5029, alpha stays 0.502 whatever the colour space, and the colour comes back premultiplied
+	// by it, grey or not. Besides the files written here, two grey ones written by another writer,
+	// as hosts have them: a PNG of colour type 4 and a TIFF with an unassociated extra sample.
 	struct Case
 	{
 		const char *name;
 		std::vector<std::string> channels;
 		const char *colour;
+		const char *dataFile;
 	};
 	const Case cases[] = {
-		{ "greyAlpha.png", { "Y", "A" }, "Y" },
-		{ "greyAlpha.tif", { "Y", "A" }, "Y" },
-		{ "colourAlpha.png", { "R", "G", "B", "A" }, "G" },
-		{ "colourAlpha.tif", { "R", "G", "B", "A" }, "G" },
+		{ "greyAlpha.png", { "Y", "A" }, "Y", nullptr },
+		{ "greyAlpha.tif", { "Y", "A" }, "Y", nullptr },
+		{ "colourAlpha.png", { "R", "G", "B", "A" }, "G", nullptr },
+		{ "colourAlpha.tif", { "R", "G", "B", "A" }, "G", nullptr },
+		{ "greyAlpha8.png", { "Y", "A" }, "Y", "greyAlpha8.png" },
+		{ "greyAlpha8.tif", { "Y", "A" }, "Y", "greyAlpha8.tif" },
 	};
 	const float storedColour = 188.0f / 255.0f;
 	const float storedAlpha = 128.0f / 255.0f;
@@ -279,12 +283,19 @@ TEST_F( TextureLoaderTest, OnlyColourIsConvertedAndAlphaStaysLinear )
 	for( const Case &c : cases )
 	{
 		SCOPED_TRACE( c.name );
-		ImageFile file;
-		file.channels = c.channels;
-		file.type = OIIO::TypeDesc::UINT8;
-		file.value = [&]( int, int, int channel ) { return c.channels[channel] == "A" ? storedAlpha : storedColour; };
-		file.unassociatedAlpha = true;
-		write( m_directory.path() / c.name, file );
+		if( c.dataFile )
+		{
+			std::filesystem::copy_file( std::filesystem::path( VORCELGL_TEST_DATA_DIR ) / c.dataFile, m_directory.path() / c.name );
+		}
+		else
+		{
+			ImageFile file;
+			file.channels = c.channels;
+			file.type = OIIO::TypeDesc::UINT8;
+			file.value = [&]( int, int, int channel ) { return c.channels[channel] == "A" ? storedAlpha : storedColour; };
+			file.unassociatedAlpha = true;
+			write( m_directory.path() / c.name, file );
+		}
 
 		TexturePtr texture = l->load( c.name, g_noLimit );
 		ASSERT_TRUE( texture );

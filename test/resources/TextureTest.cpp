@@ -869,6 +869,14 @@ TEST_F( TextureTest, UploadsIgnoreTheHostsPixelTransfer )
 	const std::vector<std::pair<const char *, std::function<TexturePtr ()>>> textures = {
 		{ "rgb", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), nullptr ) ); } },
 		{ "rgba", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), channel( "A" ).get() ) ); } },
+		// Floats reach GL converted on our side, other types as they are: both ways are covered.
+		{ "rgba from half", [] {
+			return TexturePtr( new ColorTexture(
+				g_width, g_height,
+				vectorData<Imath::half>( g_rgba.at( "R" ) ).get(), vectorData<Imath::half>( g_rgba.at( "G" ) ).get(),
+				vectorData<Imath::half>( g_rgba.at( "B" ) ).get(), vectorData<Imath::half>( g_rgba.at( "A" ) ).get()
+			) );
+		} },
 		{ "alpha", [] { return TexturePtr( new AlphaTexture( g_width, g_height, channel( "A" ).get(), false ) ); } },
 		{ "luminance", [] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), nullptr, false ) ); } },
 		{ "luminance and alpha", [] { return TexturePtr( new LuminanceTexture( g_width, g_height, channel( "R" ).get(), channel( "A" ).get(), true ) ); } },
@@ -944,7 +952,8 @@ TEST_F( TextureTest, FloatChannelsAreStoredAsGLWouldConvertThem )
 {
 	// Float colour channels are converted to 16 bits before GL sees them: the stored values must be
 	// the ones GL makes of the same floats, at the ends, outside them, for NaN and infinities, and
-	// halfway between two steps (where rounding to nearest decides).
+	// halfway between two steps (where rounding to nearest decides). Rows of a width that is not a
+	// multiple of four end in pixels converted one at a time, and RGB is interleaved apart from RGBA.
 	std::vector<float> awkward = {
 		0.0f, 1.0f, -0.0f, -0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
 		std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -957,84 +966,118 @@ TEST_F( TextureTest, FloatChannelsAreStoredAsGLWouldConvertThem )
 			awkward.push_back( ( step + offset ) / 65535.0f );
 		}
 	}
-	while( awkward.size() % 4 )
-	{
-		awkward.push_back( 0.25f );
-	}
-	const unsigned width = 4;
-	const unsigned height = unsigned( awkward.size() ) / width;
 
-	Vorcel::FloatVectorDataPtr data = new Vorcel::FloatVectorData( awkward );
-	ColorTexturePtr texture = new ColorTexture( width, height, data.get(), data.get(), data.get(), data.get() );
-
-	// The same floats given to GL itself, in the same order of rows.
-	GLuint reference = 0;
-	glGenTextures( 1, &reference );
-	std::vector<GLushort> stored( awkward.size() * 4 );
-	std::vector<GLushort> expected( awkward.size() * 4 );
+	struct Case
 	{
-		RawTransferState plain;
-		GLint previous = 0;
-		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
-		std::vector<float> rgba;
-		for( unsigned y = 0; y < height; ++y )
+		unsigned width;
+		bool alpha;
+	};
+	for( const Case &c : { Case{ 4, true }, Case{ 7, true }, Case{ 4, false }, Case{ 7, false } } )
+	{
+		SCOPED_TRACE( std::to_string( c.width ) + ( c.alpha ? " wide, RGBA" : " wide, RGB" ) );
+		const unsigned width = c.width;
+		const unsigned height = unsigned( ( awkward.size() + width - 1 ) / width );
+		const size_t numPixels = size_t( width ) * height;
+		// Each channel holds the values in another order, so that a channel mixed up shows.
+		std::vector<float> channelValues[4];
+		for( unsigned k = 0; k < 4; ++k )
 		{
-			for( unsigned x = 0; x < width; ++x )
+			for( size_t i = 0; i < numPixels; ++i )
 			{
-				rgba.insert( rgba.end(), 4, awkward[( height - 1 - y ) * width + x] );
+				channelValues[k].push_back( awkward[( i + 5 * k ) % awkward.size()] );
 			}
 		}
-		glBindTexture( GL_TEXTURE_2D, reference );
-		glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_FLOAT, rgba.data() );
-		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, expected.data() );
-		glBindTexture( GL_TEXTURE_2D, previous );
-		Texture::ScopedBinding binding( *texture );
-		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_SHORT, stored.data() );
+		Vorcel::FloatVectorDataPtr data[4];
+		for( unsigned k = 0; k < 4; ++k )
+		{
+			data[k] = new Vorcel::FloatVectorData( channelValues[k] );
+		}
+		ColorTexturePtr texture = new ColorTexture( width, height, data[0].get(), data[1].get(), data[2].get(), c.alpha ? data[3].get() : nullptr );
+
+		// The same floats given to GL itself as RGBA, in the same order of rows. (Mesa's own
+		// conversion of GL_RGB floats does not round to nearest: 1 - epsilon becomes 65534.)
+		const unsigned components = c.alpha ? 4 : 3;
+		GLuint reference = 0;
+		glGenTextures( 1, &reference );
+		std::vector<GLushort> stored( numPixels * components );
+		std::vector<GLushort> expected( numPixels * components );
+		{
+			RawTransferState plain;
+			GLint previous = 0;
+			glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
+			std::vector<float> pixels;
+			for( unsigned y = 0; y < height; ++y )
+			{
+				for( unsigned x = 0; x < width; ++x )
+				{
+					for( unsigned k = 0; k < 4; ++k )
+					{
+						pixels.push_back( channelValues[k][( height - 1 - y ) * width + x] );
+					}
+				}
+			}
+			const GLenum format = c.alpha ? GL_RGBA : GL_RGB;
+			glBindTexture( GL_TEXTURE_2D, reference );
+			glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_FLOAT, pixels.data() );
+			glGetTexImage( GL_TEXTURE_2D, 0, format, GL_UNSIGNED_SHORT, expected.data() );
+			glBindTexture( GL_TEXTURE_2D, previous );
+			Texture::ScopedBinding binding( *texture );
+			glGetTexImage( GL_TEXTURE_2D, 0, format, GL_UNSIGNED_SHORT, stored.data() );
+		}
+		glDeleteTextures( 1, &reference );
+		EXPECT_EQ( stored, expected );
 	}
-	glDeleteTextures( 1, &reference );
-	EXPECT_EQ( stored, expected );
 }
 
 TEST_F( TextureTest, SixteenBitColourReadsBackAsGLConvertsIt )
 {
-	// Every 16-bit value once, read back as floats: they must be the floats GL itself makes of them.
-	const unsigned side = 256;
-	std::vector<GLushort> all( side * side * 4 );
-	for( size_t i = 0; i < side * side; ++i )
+	// Every 16-bit value once in each channel, read back as floats: they must be the floats GL
+	// itself makes of them. A width that is not a multiple of four ends each row in pixels converted
+	// one at a time; RGB is read with a fourth component that is dropped.
+	const unsigned width = 257;
+	const unsigned height = 256;
+	std::vector<GLushort> all( size_t( width ) * height * 4 );
+	for( size_t i = 0; i < size_t( width ) * height; ++i )
 	{
 		for( size_t k = 0; k < 4; ++k )
 		{
 			all[i * 4 + k] = GLushort( ( i + k * 9973 ) & 0xffff );
 		}
 	}
-	const std::vector<float> zeros( side * side, 0.0f );
+	const std::vector<float> zeros( size_t( width ) * height, 0.0f );
 	Vorcel::FloatVectorDataPtr zero = new Vorcel::FloatVectorData( zeros );
-	ColorTexturePtr texture = new ColorTexture( side, side, zero.get(), zero.get(), zero.get(), zero.get() );
-	std::vector<float> expected( all.size() );
+	for( bool alpha : { true, false } )
 	{
-		RawTransferState plain;
-		Texture::ScopedBinding binding( *texture );
-		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_SHORT, all.data() );
-		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, expected.data() );
-	}
-
-	const VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
-	const char *names[4] = { "R", "G", "B", "A" };
-	for( unsigned k = 0; k < 4; ++k )
-	{
-		const std::vector<float> &channel = image->getChannel<float>( names[k] )->readable();
-		ASSERT_EQ( channel.size(), size_t( side ) * side );
-		size_t wrong = 0;
-		for( unsigned y = 0; y < side; ++y )
+		SCOPED_TRACE( alpha ? "RGBA" : "RGB" );
+		ColorTexturePtr texture = new ColorTexture( width, height, zero.get(), zero.get(), zero.get(), alpha ? zero.get() : nullptr );
+		std::vector<float> expected( all.size() );
 		{
-			for( unsigned x = 0; x < side; ++x )
-			{
-				// The image's rows run top down, GL's bottom up.
-				const float e = expected[( ( side - 1 - y ) * side + x ) * 4 + k];
-				wrong += std::memcmp( &channel[y * side + x], &e, sizeof( float ) ) != 0;
-			}
+			RawTransferState plain;
+			Texture::ScopedBinding binding( *texture );
+			glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_SHORT, all.data() );
+			glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, expected.data() );
 		}
-		EXPECT_EQ( wrong, 0u ) << names[k];
+
+		const VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+		const char *names[4] = { "R", "G", "B", "A" };
+		ASSERT_EQ( image->channels.size(), alpha ? 4u : 3u );
+		for( unsigned k = 0; k < ( alpha ? 4u : 3u ); ++k )
+		{
+			ASSERT_TRUE( image->getChannel<float>( names[k] ) ) << names[k];
+			const std::vector<float> &channel = image->getChannel<float>( names[k] )->readable();
+			ASSERT_EQ( channel.size(), size_t( width ) * height );
+			size_t wrong = 0;
+			for( unsigned y = 0; y < height; ++y )
+			{
+				for( unsigned x = 0; x < width; ++x )
+				{
+					// The image's rows run top down, GL's bottom up.
+					const float e = expected[( size_t( height - 1 - y ) * width + x ) * 4 + k];
+					wrong += std::memcmp( &channel[size_t( y ) * width + x], &e, sizeof( float ) ) != 0;
+				}
+			}
+			EXPECT_EQ( wrong, 0u ) << names[k];
+		}
 	}
 }
 

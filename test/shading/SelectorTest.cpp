@@ -547,14 +547,23 @@ TEST_F( SelectorTest, ABindingPopsOnlyFromThePassItPushedTo )
 	Shader::SetupPtr offsetOnly = new Shader::Setup( offsetIDShader );
 	IDRectangles plain( { { -1, -1, 1, 1, 0.5f } } );
 
+	// The binding made before the pass ends inside it, outlived by the selector; the others outlive
+	// the selector of their own time.
+	enum class Earlier
+	{
+		NoPass,
+		IDRenderPass,
+		GLSelectPass
+	};
 	struct Case
 	{
 		const char *name;
-		bool pushedToAnEarlierPass;
+		Earlier earlier;
 	};
 	const Case cases[] = {
-		{ "a binding made before any pass", false },
-		{ "a binding pushed to a pass that has ended", true },
+		{ "a binding made before any pass", Earlier::NoPass },
+		{ "a binding pushed to a pass that has ended", Earlier::IDRenderPass },
+		{ "a binding made in a GL selection pass that has ended", Earlier::GLSelectPass },
 	};
 	for( const Case &c : cases )
 	{
@@ -563,19 +572,28 @@ TEST_F( SelectorTest, ABindingPopsOnlyFromThePassItPushedTo )
 		std::vector<HitRecord> hits;
 		std::optional<Selector> selector;
 		std::unique_ptr<Shader::Setup::ScopedBinding> stale;
-		// Either way the binding puts the default ID shader's program back when it ends, as the
+		// Every way the binding puts the default ID shader's program back when it ends, as the
 		// inner binding below needs.
-		if( c.pushedToAnEarlierPass )
+		switch( c.earlier )
 		{
-			selector.emplace( wholeRegion(), Selector::IDRender, earlierHits );
-			stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
-			selector.reset();
-		}
-		else
-		{
-			glUseProgram( Selector::defaultIDShader()->program() );
-			stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
-			glUseProgram( 0 );
+			case Earlier::IDRenderPass :
+				selector.emplace( wholeRegion(), Selector::IDRender, earlierHits );
+				stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
+				selector.reset();
+				break;
+			case Earlier::GLSelectPass :
+				// GL selection renders no IDs, so the binding hands its shader to no one.
+				selector.emplace( wholeRegion(), Selector::GLSelect, earlierHits );
+				glUseProgram( Selector::defaultIDShader()->program() );
+				stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
+				glUseProgram( 0 );
+				selector.reset();
+				break;
+			case Earlier::NoPass :
+				glUseProgram( Selector::defaultIDShader()->program() );
+				stale.reset( new Shader::Setup::ScopedBinding( *offsetOnly ) );
+				glUseProgram( 0 );
+				break;
 		}
 
 		selector.emplace( wholeRegion(), Selector::IDRender, hits );
@@ -589,6 +607,65 @@ TEST_F( SelectorTest, ABindingPopsOnlyFromThePassItPushedTo )
 		selector.reset();
 		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 4 } ) );
 	}
+}
+
+TEST_F( SelectorTest, ABindingThatFailsPartWayDisablesTheArraysItEnabled )
+{
+	// A set-up enables its arrays before it hands its shader to the pass, which refuses one without
+	// the name uniform: the binding then fails with its arrays enabled, and must disable them again
+	// (and give their divisors back) as its destructor would, leaving the host's own array alone.
+	const std::string vertex =
+		"#version 330 compatibility\n"
+		"in vec3 vertexP;\n"
+		"in vec3 vertexN;\n"
+		"in vec2 vertexuv;\n"
+		"void main() { gl_Position = vec4( vertexP + vertexN + vec3( vertexuv, 0.0 ), 1.0 ); }\n";
+	const std::string fragment =
+		"#version 330\n"
+		"out vec4 colour;\n"
+		"void main() { colour = vec4( 1.0 ); }\n";
+	ConstShaderPtr shader = new Shader( vertex, fragment );
+	Shader::SetupPtr setup = new Shader::Setup( shader );
+	setup->addVertexAttribute( "vertexP", new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 3, Imath::V3f( 0 ) ) ) );
+	setup->addVertexAttribute( "vertexN", new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 1, Imath::V3f( 0 ) ) ), 1 );
+	setup->addVertexAttribute( "vertexuv", new Vorcel::V2fVectorData( std::vector<Imath::V2f>( 3, Imath::V2f( 0 ) ) ) );
+
+	std::vector<GLuint> locations;
+	for( const char *name : { "vertexP", "vertexN", "vertexuv" } )
+	{
+		ASSERT_NE( shader->vertexAttribute( name ), nullptr ) << name;
+		locations.push_back( GLuint( shader->vertexAttribute( name )->location ) );
+	}
+	const auto attribute = []( GLuint location, GLenum query ) {
+		GLint value = -1;
+		glGetVertexAttribiv( location, query, &value );
+		return value;
+	};
+
+	GLint maxAttributes = 0;
+	glGetIntegerv( GL_MAX_VERTEX_ATTRIBS, &maxAttributes );
+	const GLuint hostLocation = GLuint( maxAttributes - 1 );
+	ASSERT_EQ( std::count( locations.begin(), locations.end(), hostLocation ), 0 );
+	glEnableVertexAttribArray( hostLocation );
+
+	std::vector<HitRecord> hits;
+	{
+		Selector selector( wholeRegion(), Selector::IDRender, hits );
+		const GLint defaultProgram = currentProgram();
+		EXPECT_EQ(
+			thrownText<Vorcel::Exception>( [&] { Shader::Setup::ScopedBinding binding( *setup ); } ),
+			"ID shader does not have an vorcelGLNameIn parameter"
+		);
+		EXPECT_EQ( currentProgram(), defaultProgram );
+		for( GLuint location : locations )
+		{
+			EXPECT_EQ( attribute( location, GL_VERTEX_ATTRIB_ARRAY_ENABLED ), GL_FALSE ) << "location " << location;
+			EXPECT_EQ( attribute( location, GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), 0 ) << "location " << location;
+		}
+		EXPECT_EQ( attribute( hostLocation, GL_VERTEX_ATTRIB_ARRAY_ENABLED ), GL_TRUE );
+	}
+	glDisableVertexAttribArray( hostLocation );
+	EXPECT_TRUE( hits.empty() );
 }
 
 TEST_F( SelectorTest, IDShadersWithoutTheNameUniformOrOutputAreRefused )

@@ -481,11 +481,66 @@ TEST_F( ShaderLoaderTest, PreprocessedTokensStayApart )
 
 TEST_F( ShaderLoaderTest, PreprocessingKeepsEveryLineWhereTheCompilerCountsIt )
 {
-	// Directives, comments and skipped blocks vanish from the output, but what follows them must
-	// stay on its line, so that a compile error names the line of the source it is on. Errors in
-	// included files are named by the source number the added text assigns to each file.
-	m_directory.write( "include/three.h", "// one\n/* two */\nfloat wrongInclude = nonsense;\n" );
-	const std::string fragment =
+	// Directives, comments and skipped blocks vanish from the output, short and long ones alike, but
+	// what follows them must stay on its line, so that a compile error names the line of the source
+	// it is on. Errors in included files, nested or not, are named by the line numbers the added
+	// text assigns to each file.
+	m_directory.write( "include/three.h", "// one\n/* two */\nfloat wrongInclude = nonsense;\n#include \"inner.h\"\nfloat wrongAfterInner = nonsense;\n" );
+	m_directory.write( "include/inner.h", "\n\nfloat wrongInner = nonsense;" );
+	std::vector<std::string> lines = {
+		"#version 120",
+		"// a comment",
+		"/* a comment",
+		"   of two lines */",
+		"#define COLOUR vec4( 1 )",
+		"#if 0",
+	};
+	for( int i = 0; i < 20; ++i )
+	{
+		lines.push_back( "float skipped" + std::to_string( i ) + ";" );
+	}
+	lines.push_back( "#endif" );
+	lines.push_back( "/* a comment" );
+	for( int i = 0; i < 12; ++i )
+	{
+		lines.push_back( "   of many lines" );
+	}
+	lines.push_back( "*/" );
+	const size_t beforeIncludeLine = lines.size() + 1;
+	lines.push_back( "float wrongBeforeInclude = nonsense;" );
+	lines.push_back( "#include \"three.h\"" );
+	lines.push_back( "" );
+	lines.push_back( "void main() { gl_FragColor = COLOUR; }" );
+	const size_t mainLine = lines.size();
+	lines.push_back( "float wrongMain = nonsense;" );
+	std::string fragment;
+	for( const auto &line : lines )
+	{
+		fragment += line + "\n";
+	}
+
+	const Vorcel::SearchPath includePaths = searchPath( { m_directory.path() / "include" } );
+	ShaderLoader loader( searchPath( {} ), &includePaths );
+	const std::string error = compileError( loader, fragment );
+	// Mesa names source string and line as "source:line(column)"; the lines of the k-th included
+	// file count from k times 100000, as the text added to the compiler's says.
+	const std::string places[] = {
+		"0:" + std::to_string( beforeIncludeLine ) + "(", "0:" + std::to_string( mainLine + 1 ) + "(",
+		"0:100003(", "0:100005(", "0:200003("
+	};
+	for( const std::string &place : places )
+	{
+		EXPECT_TRUE( contains( error, place ) ) << place << " in " << error;
+	}
+	const std::string three = ( m_directory.path() / "include" / "three.h" ).string();
+	const std::string inner = ( m_directory.path() / "include" / "inner.h" ).string();
+	EXPECT_TRUE( contains( error, "\n<Fragment Shader> line 100000 + N is line N of \"" + three + "\"." ) ) << error;
+	EXPECT_TRUE( contains( error, "\n<Fragment Shader> line 200000 + N is line N of \"" + inner + "\"." ) ) << error;
+
+	// Short gaps are kept as blank lines, so that the output itself keeps the main text's lines
+	// where they were (long ones become "#line" directives).
+	m_directory.write( "include/short.h", "// one\n/* two */\nfloat fromInclude = 1.0;\n" );
+	const std::string shortFragment =
 		"#version 120\n"                         // 1
 		"// a comment\n"                         // 2
 		"/* a comment\n"                         // 3
@@ -494,25 +549,11 @@ TEST_F( ShaderLoaderTest, PreprocessingKeepsEveryLineWhereTheCompilerCountsIt )
 		"#if 0\n"                                // 6
 		"float skipped;\n"                       // 7
 		"#endif\n"                               // 8
-		"#include \"three.h\"\n"               // 9
+		"#include \"short.h\"\n"                 // 9
 		"\n"                                     // 10
 		"void main() { gl_FragColor = COLOUR; }\n" // 11
-		"float wrongMain = nonsense;\n";         // 12
-
-	const Vorcel::SearchPath includePaths = searchPath( { m_directory.path() / "include" } );
-	ShaderLoader loader( searchPath( {} ), &includePaths );
-	const std::string error = compileError( loader, fragment );
-	// Mesa names source string and line as "source:line(column)"; the lines of the first included
-	// file count from 100000, as the text added to the compiler's says.
-	EXPECT_TRUE( contains( error, "0:12(" ) ) << error;
-	EXPECT_TRUE( contains( error, "0:100003(" ) ) << error;
-	const std::string included = ( m_directory.path() / "include" / "three.h" ).string();
-	EXPECT_TRUE( contains( error, "\n<Fragment Shader> line 100000 + N is line N of \"" + included + "\"." ) ) << error;
-
-	// Without the errors the output keeps the main text's lines where they were.
-	m_directory.write( "include/three.h", "// one\n/* two */\nfloat fromInclude = 1.0;\n" );
-	ShaderLoader fixedLoader( searchPath( {} ), &includePaths );
-	ShaderPtr shader = fixedLoader.create( "", "", fragment.substr( 0, fragment.rfind( "float wrongMain" ) ) + "float fromMain = 1.0;\n" );
+		"float fromMain = 1.0;\n";               // 12
+	ShaderPtr shader = loader.create( "", "", shortFragment );
 	const std::string text = shader->fragmentSource();
 	EXPECT_EQ( textLine( text, 1 ), "#version 120" );
 	EXPECT_TRUE( contains( textLine( text, 11 ), "gl_FragColor = vec4( 1 );" ) ) << text;
