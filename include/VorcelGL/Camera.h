@@ -43,7 +43,9 @@ class VORCELGL_API Camera : public Renderable
 		const Imath::V2f &getClippingPlanes() const;
 
 		/// Loads the projection (glOrtho of the screen window, or glFrustum of the screen window
-		/// scaled by the near distance) and then the model-view. The state is not used.
+		/// scaled by the near distance) and then the model-view. The state is not used. Throws
+		/// Vorcel::Exception, before touching GL, for a volume GL would refuse (no width, height or
+		/// depth, or a perspective one not in front of the eye).
 		void render( State *currentState ) const override;
 		/// Loads the inverse of the transform (identity for a singular one) as the model-view.
 		void setModelViewMatrix() const;

@@ -21,6 +21,8 @@ class VORCELGL_API SpherePrimitive : public Primitive
 
 		VORCEL_DECLARE_RUNTIMETYPED( SpherePrimitive, SpherePrimitiveTypeId, "VorcelGL::SpherePrimitive", Primitive )
 
+		/// Throws Vorcel::InvalidArgumentException when zMin or zMax lies outside -1 to 1, or the
+		/// sweep is not finite or too vast to tessellate.
 		SpherePrimitive( float radius = 1, float zMin = -1, float zMax = 1, float thetaMax = 360 );
 		~SpherePrimitive() override;
 

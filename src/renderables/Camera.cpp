@@ -2,6 +2,10 @@
 
 #include "VorcelGL/GL.h"
 
+#include "Vorcel/Exception.h"
+
+#include "boost/format.hpp"
+
 using namespace VorcelGL;
 
 VORCEL_DEFINE_RUNTIMETYPED( Camera )
@@ -89,19 +93,33 @@ void Camera::render( State *currentState ) const
 	const float nearPlane = m_data->clippingPlanes[0];
 	const float farPlane = m_data->clippingPlanes[1];
 
+	// The screen window lies at distance 1; a perspective frustum wants it on the near plane.
+	const float scale = m_data->orthographic ? 1.0f : nearPlane;
+	const float left = window.min.x * scale;
+	const float right = window.max.x * scale;
+	const float bottom = window.min.y * scale;
+	const float top = window.max.y * scale;
+	// GL refuses a volume without width, height or depth (and a perspective one that does not lie
+	// in front of the eye) with an error, keeping the projection it had: say so instead. A tiny
+	// field of view or near distance makes the window vanish in single precision.
+	if( left == right || bottom == top || nearPlane == farPlane || ( !m_data->orthographic && ( nearPlane <= 0.0f || farPlane <= 0.0f ) ) )
+	{
+		throw Vorcel::Exception(
+			boost::str(
+				boost::format( "VorcelGL::Camera : GL cannot project the window (%g, %g) - (%g, %g) between %g and %g." ) %
+					left % bottom % right % top % nearPlane % farPlane
+			)
+		);
+	}
+
 	glMatrixMode( GL_PROJECTION );
 	glLoadIdentity();
 	if( m_data->orthographic )
 	{
-		glOrtho( window.min.x, window.max.x, window.min.y, window.max.y, nearPlane, farPlane );
+		glOrtho( left, right, bottom, top, nearPlane, farPlane );
 	}
 	else
 	{
-		// The screen window lies at distance 1; the frustum wants it on the near plane.
-		const float left = window.min.x * nearPlane;
-		const float right = window.max.x * nearPlane;
-		const float bottom = window.min.y * nearPlane;
-		const float top = window.max.y * nearPlane;
 		glFrustum( left, right, bottom, top, nearPlane, farPlane );
 	}
 

@@ -1,6 +1,7 @@
 #include "VorcelGL/CurvesPrimitive.h"
 
 #include "CurvesIndices.h"
+#include "GeometryStageInput.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -154,7 +155,7 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 
 	void drawElements( const ConstBufferPtr &buffer, unsigned count, GLenum mode ) const
 	{
-		if( !buffer || !count )
+		if( !buffer || !count || !Detail::currentProgramTakes( mode ) )
 		{
 			return;
 		}
@@ -313,7 +314,14 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		{
 			return;
 		}
-		glLineWidth( static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value() );
+		// GL refuses a width that is not above zero, keeping the last one and leaving an error
+		// pending: lines of such a width draw nothing.
+		const float width = static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value();
+		if( !( width > 0.0f ) )
+		{
+			return;
+		}
+		glLineWidth( width );
 		if( linear )
 		{
 			renderInstances( 1 );
@@ -347,7 +355,7 @@ void CurvesPrimitive::renderInstances( size_t numInstances ) const
 {
 	ensureVertIds();
 	const MemberData &d = *m_memberData;
-	if( !d.vertIdsBuffer || !d.numVertIds )
+	if( !d.vertIdsBuffer || !d.numVertIds || !Detail::currentProgramTakes( GL_LINES ) )
 	{
 		return;
 	}

@@ -16,16 +16,39 @@ VORCEL_DEFINE_RUNTIMETYPED( Group )
 namespace
 {
 
-/// Multiplies a transform onto the model-view for the length of a scope.
+/// Levels of the model-view stack that groups leave to what they draw: text pushes two of its
+/// own, and a host's primitive or procedural may push a few more.
+const GLint g_levelsLeftToLeaves = 4;
+
+/// True while a group may push the model-view matrix: GL's stack has a few dozen levels at the
+/// least, fewer than a scene may nest groups.
+bool modelViewStackHasRoom()
+{
+	GLint depth = 0;
+	GLint maxDepth = 0;
+	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
+	glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &maxDepth );
+	return depth + g_levelsLeftToLeaves < maxDepth;
+}
+
+/// Multiplies a transform onto the model-view for the length of a scope. The matrix it began with
+/// goes on GL's matrix stack while that has room, and is kept here beyond.
 class ScopedTransform : boost::noncopyable
 {
 
 	public :
 
 		explicit ScopedTransform( const Imath::M44f &transform )
-			:	m_uncaughtExceptions( std::uncaught_exceptions() )
+			:	m_uncaughtExceptions( std::uncaught_exceptions() ), m_pushed( modelViewStackHasRoom() )
 		{
-			glPushMatrix();
+			if( m_pushed )
+			{
+				glPushMatrix();
+			}
+			else
+			{
+				glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
+			}
 			glMultMatrixf( transform.getValue() );
 		}
 
@@ -37,12 +60,21 @@ class ScopedTransform : boost::noncopyable
 			{
 				glMatrixMode( GL_MODELVIEW );
 			}
-			glPopMatrix();
+			if( m_pushed )
+			{
+				glPopMatrix();
+			}
+			else
+			{
+				glLoadMatrixf( m_modelView.getValue() );
+			}
 		}
 
 	private :
 
 		const int m_uncaughtExceptions;
+		const bool m_pushed;
+		Imath::M44f m_modelView;
 
 };
 

@@ -1,5 +1,7 @@
 #include "VorcelGL/PointsPrimitive.h"
 
+#include "GeometryStageInput.h"
+
 #include "VorcelGL/DiskPrimitive.h"
 #include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -298,12 +300,23 @@ void PointsPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 	{
 		return;
 	}
-	glPointSize( static_cast<const GLPointWidth *>( currentState->get( GLPointWidth::staticTypeId() ) )->value() );
+	// GL refuses a size that is not above zero, keeping the last one and leaving an error pending:
+	// points of such a size draw nothing.
+	const float width = static_cast<const GLPointWidth *>( currentState->get( GLPointWidth::staticTypeId() ) )->value();
+	if( !( width > 0.0f ) )
+	{
+		return;
+	}
+	glPointSize( width );
 	renderInstances( 1 );
 }
 
 void PointsPrimitive::renderInstances( size_t numInstances ) const
 {
+	if( !Detail::currentProgramTakes( GL_POINTS ) )
+	{
+		return;
+	}
 	glDrawArraysInstancedARB( GL_POINTS, 0, m_memberData->numPoints(), numInstances );
 }
 

@@ -82,6 +82,23 @@ const typename T::ValueType &value( const State *state )
 	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
 }
 
+/// GL refuses a line or point width that is not above zero, keeping the last one and leaving an
+/// error pending: a pass of such a width (or of none, a NaN) draws nothing.
+bool isWidth( float width )
+{
+	return width > 0.0f;
+}
+
+/// An ID is no colour to blend a coverage into: smoothing would spoil the IDs along the edges, and
+/// Mesa's llvmpipe (22.3) crashes compiling smooth lines for the integer ID target. The pass
+/// attributes keep all three switches.
+void disableSmoothing()
+{
+	glDisable( GL_POINT_SMOOTH );
+	glDisable( GL_LINE_SMOOTH );
+	glDisable( GL_POLYGON_SMOOTH );
+}
+
 void setCs( const Shader *currentShader, const Imath::Color4f &color )
 {
 	if( const Shader::Parameter *cs = currentShader->csParameter() )
@@ -206,6 +223,10 @@ void Primitive::render( State *state ) const
 	}
 
 	const bool idRender = selector && selector->mode() == Selector::IDRender;
+	if( idRender )
+	{
+		disableSmoothing();
+	}
 
 	if( drawSolid )
 	{
@@ -225,9 +246,9 @@ void Primitive::render( State *state ) const
 		render( state, DrawSolid::staticTypeId() );
 	}
 
-	const bool drawOutline = value<DrawOutline>( state );
-	const bool drawWireframe = value<DrawWireframe>( state );
-	const bool drawPoints = value<DrawPoints>( state );
+	const bool drawOutline = value<DrawOutline>( state ) && isWidth( value<OutlineWidth>( state ) );
+	const bool drawWireframe = value<DrawWireframe>( state ) && isWidth( value<WireframeWidth>( state ) );
+	const bool drawPoints = value<DrawPoints>( state ) && isWidth( value<PointWidth>( state ) );
 	const bool drawBound = value<DrawBound>( state );
 	if( !drawOutline && !drawWireframe && !drawPoints && !drawBound )
 	{

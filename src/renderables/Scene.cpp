@@ -33,6 +33,30 @@ class ScopedProgram : boost::noncopyable
 
 };
 
+/// The active texture unit is attribute state, but the shader set-ups change it inside the
+/// primitives' own attribute level, and Mesa (22.3) does not restore, at the outer pop, what
+/// changed inside an inner level that pushed other groups: kept here as well.
+class ScopedActiveTexture : boost::noncopyable
+{
+
+	public :
+
+		ScopedActiveTexture()
+		{
+			glGetIntegerv( GL_ACTIVE_TEXTURE, &m_unit );
+		}
+
+		~ScopedActiveTexture()
+		{
+			glActiveTexture( m_unit );
+		}
+
+	private :
+
+		GLint m_unit;
+
+};
+
 /// Every group of the fixed-function attribute stack, GL_CURRENT_BIT to GL_SCISSOR_BIT.
 class ScopedAttributes : boost::noncopyable
 {
@@ -102,8 +126,10 @@ void Scene::render( State *currentState ) const
 	}
 
 	// Scoped, so that a child that throws leaves neither an attribute level nor its program behind;
-	// declared in this order so that the attributes are popped before the program is restored.
+	// declared in this order so that the attributes are popped before the program and the unit
+	// are restored.
 	ScopedProgram program;
+	ScopedActiveTexture activeTexture;
 	ScopedAttributes attributes;
 
 	State::bindBaseState();

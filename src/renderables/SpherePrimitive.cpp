@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace VorcelGL;
 
@@ -64,10 +65,26 @@ SpherePrimitive::SpherePrimitive( float radius, float zMin, float zMax, float th
 	m_bound.max.y = radius * ( theta < M_PI / 2 ? std::sin( thetaRad ) : 1.0f );
 	m_bound.max.z = zMax * radius;
 
+	// Outside -1 to 1 the arc sines, and with them the ring count, are not numbers; an infinite or
+	// vast sweep needs more segments than an int counts. Neither has a tessellation, and converting
+	// such a count to an int is undefined.
+	if( !( zMin >= -1.0f && zMin <= 1.0f && zMax >= -1.0f && zMax <= 1.0f ) )
+	{
+		throw Vorcel::InvalidArgumentException(
+			boost::str( boost::format( "SpherePrimitive : zMin and zMax must lie within -1 to 1 (got %g and %g)." ) % zMin % zMax )
+		);
+	}
 	const float asinZMin = std::asin( zMin );
 	const float asinZMax = std::asin( zMax );
 	const int rings = std::max( 4, int( 20.0f * ( asinZMax - asinZMin ) / M_PI ) );
-	const int segments = std::max( 7, int( thetaRad * 40.0f / ( 2 * M_PI ) ) );
+	const double segmentCount = thetaRad * 40.0f / ( 2 * M_PI );
+	if( !std::isfinite( thetaRad ) || !( segmentCount < double( std::numeric_limits<int>::max() / rings ) ) )
+	{
+		throw Vorcel::InvalidArgumentException(
+			boost::str( boost::format( "SpherePrimitive : thetaMax must be a finite sweep of fewer than %d segments (got %g degrees)." ) % ( std::numeric_limits<int>::max() / rings ) % thetaMax )
+		);
+	}
+	const int segments = segmentCount > 7.0 ? int( segmentCount ) : 7;
 
 	Vorcel::V3fVectorDataPtr pData = new Vorcel::V3fVectorData;
 	Vorcel::V2fVectorDataPtr uvData = new Vorcel::V2fVectorData;

@@ -414,7 +414,9 @@ void DeferredRendererImplementation::transformEnd()
 void DeferredRendererImplementation::attributeEnd()
 {
 	RenderContext *context = currentContext();
-	if( context->stateStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::AttributeBlock )
+	// The transform stack is checked too: a world that ended with blocks open keeps their states
+	// and groups for an edit, but not their transforms.
+	if( context->stateStack.size() < 2 || context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
 		return;

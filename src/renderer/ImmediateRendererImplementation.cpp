@@ -24,11 +24,15 @@ const GLbitfield g_worldAttributes = 0xFFFFF;
 } // namespace
 
 /// What glPushAttrib does not keep: the current program and the two matrices the camera loads.
+/// And the active texture unit, which it should keep: the shader set-ups change the unit inside
+/// the primitives' own attribute level, and Mesa (22.3) does not restore, at the outer pop, what
+/// changed inside an inner level that pushed other groups.
 struct ImmediateRendererImplementation::HostState
 {
 
 	HostState()
 	{
+		glGetIntegerv( GL_ACTIVE_TEXTURE, &activeTexture );
 		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
 		glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
 		glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
@@ -43,8 +47,10 @@ struct ImmediateRendererImplementation::HostState
 		glMatrixMode( GL_MODELVIEW );
 		glLoadMatrixf( modelView.getValue() );
 		glMatrixMode( matrixMode );
+		glActiveTexture( activeTexture );
 	}
 
+	GLint activeTexture;
 	GLint program;
 	GLint matrixMode;
 	M44f projection;
@@ -163,12 +169,9 @@ void ImmediateRendererImplementation::popWorldAttributes()
 	{
 		return;
 	}
-	// Blocks left open take their matrices with them; the world's state entries go with the world,
-	// leaving the base entry to answer getState.
-	for( ; !m_blocks.empty(); m_blocks.pop_back() )
-	{
-		glPopMatrix();
-	}
+	// Blocks left open go with the world, and so do its state entries, leaving the base entry to
+	// answer getState. The host's matrices come back with the host state.
+	m_blocks.clear();
 	while( m_stateStack.size() > 1 )
 	{
 		m_stateStack.pop_back();
@@ -190,19 +193,18 @@ void ImmediateRendererImplementation::restoreHostState()
 
 void ImmediateRendererImplementation::transformBegin()
 {
-	glPushMatrix();
-	m_blocks.push_back( TransformBlock );
+	m_blocks.push_back( { TransformBlock, Camera::matrix() } );
 }
 
 void ImmediateRendererImplementation::transformEnd()
 {
-	if( m_blocks.empty() || m_blocks.back() != TransformBlock )
+	if( m_blocks.empty() || m_blocks.back().kind != TransformBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." );
 		return;
 	}
+	glLoadMatrixf( m_blocks.back().modelView.getValue() );
 	m_blocks.pop_back();
-	glPopMatrix();
 }
 
 void ImmediateRendererImplementation::setTransform( const M44f &m )
@@ -222,22 +224,21 @@ void ImmediateRendererImplementation::concatTransform( const M44f &m )
 
 void ImmediateRendererImplementation::attributeBegin()
 {
-	glPushMatrix();
-	m_blocks.push_back( AttributeBlock );
+	m_blocks.push_back( { AttributeBlock, Camera::matrix() } );
 	m_stateStack.push_back( new State( *m_stateStack.back() ) );
 }
 
 void ImmediateRendererImplementation::attributeEnd()
 {
-	if( m_stateStack.size() <= 1 || m_blocks.empty() || m_blocks.back() != AttributeBlock )
+	if( m_stateStack.size() <= 1 || m_blocks.empty() || m_blocks.back().kind != AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
 	}
 	m_stateStack.pop_back();
 	m_stateStack.back()->bind();
+	glLoadMatrixf( m_blocks.back().modelView.getValue() );
 	m_blocks.pop_back();
-	glPopMatrix();
 }
 
 void ImmediateRendererImplementation::addState( StateComponentPtr component )

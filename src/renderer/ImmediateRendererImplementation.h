@@ -72,13 +72,19 @@ class ImmediateRendererImplementation : public RendererImplementation
 		std::deque<StatePtr> m_stateStack;
 
 		// Every open block, so that an end that matches no begin is refused instead of popping
-		// another block's entries, or the GL matrix stack below the world's.
+		// another block's entries. Each keeps the model-view matrix it began with, here rather than
+		// on GL's matrix stack, whose few levels a host's nesting would overflow.
 		enum BlockKind
 		{
 			TransformBlock,
 			AttributeBlock
 		};
-		std::vector<BlockKind> m_blocks;
+		struct Block
+		{
+			BlockKind kind;
+			Imath::M44f modelView;
+		};
+		std::vector<Block> m_blocks;
 
 		struct HostState;
 		std::unique_ptr<HostState> m_hostState;

@@ -157,6 +157,31 @@ TEST_F( CurvesPrimitiveTest, PeriodicCurvesClose )
 	}
 }
 
+TEST_F( CurvesPrimitiveTest, AStateGeometryStageForTrianglesDrawsNoCurvesAndLeavesNoGLError )
+{
+	// GL refuses lines, and the line adjacency of ribbons, through a stage that takes triangles:
+	// the curves draw nothing rather than leave the refusal pending (the fixture checks).
+	const std::string geometrySource =
+		"#version 150\n"
+		"layout( triangles ) in;\n"
+		"layout( triangle_strip, max_vertices = 3 ) out;\n"
+		"void main() { for( int i = 0; i < 3; ++i ) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n";
+	const std::vector<Imath::V3f> points = { { 8, 32, 0 }, { 24, 32, 0 }, { 40, 32, 0 }, { 56, 32, 0 } };
+	for( bool lines : { true, false } )
+	{
+		SCOPED_TRACE( lines ? "lines" : "ribbons" );
+		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), false, { 4 }, points, 3.0f );
+		StatePtr state = drawingState( g_red, {
+			new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", geometrySource, Shader::constantFragmentSource(), new Vorcel::CompoundObject ),
+			new CurvesPrimitive::UseGLLines( lines ),
+		} );
+		PixelTarget target( 64 );
+		target.draw( [&] { curve->render( state.get() ); } );
+		EXPECT_EQ( pendingErrorCount(), 0u );
+		EXPECT_FALSE( litNear( target, 32, 32 ) ) << target.picture();
+	}
+}
+
 TEST_F( CurvesPrimitiveTest, GLLinesHonourTheLineWidth )
 {
 	const std::vector<Imath::V3f> points = { { 8, 32.5f, 0 }, { 56, 32.5f, 0 } };

@@ -3,12 +3,15 @@
 #include "RendererPrimitiveTestSupport.h"
 #include "RendererProceduralTestSupport.h"
 #include "TemporaryDirectory.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/HitRecord.h"
 #include "VorcelGL/MeshPrimitive.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/Renderer.h"
+#include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
@@ -20,7 +23,9 @@
 
 #include "gtest/gtest.h"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,6 +254,119 @@ TEST_P( RendererPrimitiveTest, CameraInvisibleGeometryIsNotDrawnButTheStateGoesO
 	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
 }
 
+TEST_P( RendererPrimitiveTest, ASphereWithNoTessellationThrowsItsReasonAndTheWorldGoesOn )
+{
+	struct Case
+	{
+		float zMin, zMax, thetaMax;
+		const char *reason;
+	};
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float infinity = std::numeric_limits<float>::infinity();
+	const Case cases[] = {
+		{ -1.5f, 1, 360, "zMin and zMax must lie within -1 to 1" },
+		{ -1, 2, 360, "zMin and zMax must lie within -1 to 1" },
+		{ nan, 1, 360, "zMin and zMax must lie within -1 to 1" },
+		{ -1, 1, nan, "thetaMax must be a finite sweep" },
+		{ -1, 1, infinity, "thetaMax must be a finite sweep" },
+		{ -1, 1, -infinity, "thetaMax must be a finite sweep" },
+		{ -1, 1, 1e30f, "thetaMax must be a finite sweep" },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( std::to_string( c.zMin ) + " " + std::to_string( c.zMax ) + " " + std::to_string( c.thetaMax ) );
+		std::string thrown;
+		const Picture picture = render( [&]( Renderer &r ) {
+			setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+			thrown = thrownText( [&] { r.sphere( 1, c.zMin, c.zMax, c.thetaMax, PrimitiveVariableMap() ); } );
+			square( r, 0.2f, 0.2f, 1.8f, 1.8f );
+		} );
+		EXPECT_NE( thrown.find( c.reason ), std::string::npos ) << thrown;
+		EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+		EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+	}
+}
+
+TEST_P( RendererPrimitiveTest, BlocksNestDeeperThanGLsMatrixStack )
+{
+	// GL keeps 32 model-view matrices at the least; these blocks nest 80 deep, each moving on.
+	const int depth = 40;
+	const Picture picture = render( [&]( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		for( int i = 0; i < depth; ++i )
+		{
+			r.attributeBegin();
+			r.concatTransform( translation( 1.0f / depth, 1.0f / depth ) );
+			r.transformBegin();
+		}
+		square( r, -0.5f, -0.5f, 0.5f, 0.5f );
+		for( int i = 0; i < depth; ++i )
+		{
+			r.transformEnd();
+			r.attributeEnd();
+		}
+		setColor( r, Imath::Color4f( 0, 1, 0, 1 ) );
+		square( r, -1.5f, -1.5f, -0.5f, -0.5f );
+	} );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( picture.at( 0.25f, 0.25f ) ) );
+	EXPECT_TRUE( showsPrimary( picture.at( -1, -1 ), 1 ) );
+}
+
+TEST_P( RendererPrimitiveTest, LinesAndPointsOfNoPositiveWidthDrawNothingAndLeaveNoGLError )
+{
+	struct Case
+	{
+		const char *attribute;
+		float width;
+	};
+	const Case cases[] = {
+		{ "gl:primitive:wireframeWidth", 0 },
+		{ "gl:primitive:outlineWidth", -1 },
+		{ "gl:primitive:pointWidth", 0 },
+		{ "gl:curvesPrimitive:glLineWidth", 0 },
+		{ "gl:pointsPrimitive:glPointWidth", -2 },
+		{ "gl:curvesPrimitive:glLineWidth", std::numeric_limits<float>::quiet_NaN() },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( std::string( c.attribute ) + " " + std::to_string( c.width ) );
+		const Picture picture = render( [&]( Renderer &r ) {
+			setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+			r.setAttribute( "gl:primitive:solid", new Vorcel::BoolData( false ) );
+			for( const char *pass : { "gl:primitive:wireframe", "gl:primitive:outline", "gl:primitive:points" } )
+			{
+				r.setAttribute( pass, new Vorcel::BoolData( true ) );
+			}
+			// Every other width is wide, so that whatever the one under test lets through shows.
+			for( const char *width : { "gl:primitive:wireframeWidth", "gl:primitive:outlineWidth", "gl:primitive:pointWidth", "gl:curvesPrimitive:glLineWidth", "gl:pointsPrimitive:glPointWidth" } )
+			{
+				r.setAttribute( width, new Vorcel::FloatData( 9 ) );
+			}
+			r.setAttribute( c.attribute, new Vorcel::FloatData( c.width ) );
+			square( r, -1.5f, -1.5f, -0.5f, -0.5f );
+			r.setAttribute( "gl:primitive:wireframe", new Vorcel::BoolData( false ) );
+			r.setAttribute( "gl:curvesPrimitive:useGLLines", new Vorcel::BoolData( true ) );
+			r.curves( Vorcel::CubicBasisf::linear(), false, new Vorcel::IntVectorData( { 2 } ), positions( { Imath::V3f( 0.2f, 1, 0 ), Imath::V3f( 1.8f, 1, 0 ) } ) );
+			PrimitiveVariableMap points = positions( { Imath::V3f( 1, -1, 0 ) } );
+			points["type"] = PrimitiveVariable( PrimitiveVariable::Constant, new Vorcel::StringData( "gl:point" ) );
+			r.points( 1, points );
+		} );
+		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+		const std::string attribute = c.attribute;
+		// The square's passes, the curve and the GL points: what the width under test belongs to
+		// is not drawn, the rest is.
+		const bool squareEdges = attribute != "gl:primitive:wireframeWidth" && attribute != "gl:primitive:outlineWidth" && attribute != "gl:primitive:pointWidth";
+		if( squareEdges )
+		{
+			EXPECT_FALSE( isEmpty( picture.at( -1.5f, -1.5f ) ) );
+		}
+		EXPECT_EQ( isEmpty( picture.at( 1, 1 ) ), attribute == "gl:curvesPrimitive:glLineWidth" );
+		EXPECT_EQ( isEmpty( picture.at( 1, -1 ) ), attribute == "gl:pointsPrimitive:glPointWidth" );
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P( Modes, RendererPrimitiveTest, ::testing::Values( "immediate", "deferred" ) );
 
 class RendererPrimitiveSceneTest : public GLTest
@@ -416,6 +534,156 @@ TEST_F( RendererPrimitiveSceneTest, GeometryOutsideAWorldWarnsAndDoesNothing )
 			EXPECT_TRUE( leaves( scene.get() ).empty() );
 		}
 	}
+}
+
+TEST_F( RendererPrimitiveSceneTest, ATexturedDrawGivesTheHostItsActiveTextureUnitBack )
+{
+	// An image draws through a shader with a texture, which makes its unit the active one.
+	const Description world = []( Renderer &r ) {
+		image( r, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Color3f( 1, 0, 0 ) );
+	};
+	const auto activeTexture = [] {
+		GLint unit = 0;
+		glGetIntegerv( GL_ACTIVE_TEXTURE, &unit );
+		return unit;
+	};
+
+	glActiveTexture( GL_TEXTURE2 );
+	{
+		Renderer renderer;
+		addPictureCamera( renderer );
+		renderer.worldBegin();
+		world( renderer );
+		renderer.worldEnd();
+	}
+	EXPECT_EQ( activeTexture(), GL_TEXTURE2 ) << "after an immediate world";
+
+	VorcelGL::ScenePtr scene = buildDeferred( world );
+	glActiveTexture( GL_TEXTURE2 );
+	glMatrixMode( GL_PROJECTION );
+	glPushMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPushMatrix();
+	scene->render();
+	EXPECT_EQ( activeTexture(), GL_TEXTURE2 ) << "after drawing a deferred scene";
+	glMatrixMode( GL_PROJECTION );
+	glPopMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPopMatrix();
+	glActiveTexture( GL_TEXTURE0 );
+}
+
+TEST_F( RendererPrimitiveSceneTest, ACameraThatGLCannotProjectThroughThrowsInsteadOfLeavingAGLError )
+{
+	// Valid parameters, but the window shrinks to nothing on a near plane this close.
+	const auto describeCamera = []( Renderer &r ) {
+		Vorcel::CompoundDataMap parameters;
+		parameters["resolution"] = new Vorcel::V2iData( Imath::V2i( 8, 8 ) );
+		parameters["projection"] = new Vorcel::StringData( "perspective" );
+		parameters["projection:fov"] = new Vorcel::FloatData( 1e-30f );
+		parameters["clippingPlanes"] = new Vorcel::V2fData( Imath::V2f( 1e-20f, 1 ) );
+		r.camera( "main", parameters );
+	};
+
+	{
+		Renderer renderer;
+		describeCamera( renderer );
+		const std::string thrown = thrownText( [&] { renderer.worldBegin(); } );
+		EXPECT_NE( thrown.find( "GL cannot project" ), std::string::npos ) << thrown;
+		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "immediate";
+	}
+
+	VorcelGL::ScenePtr scene = buildDeferred( []( Renderer &r ) { square( r, 0, 0, 1, 1 ); }, describeCamera );
+	const std::string thrown = thrownText( [&] { scene->render(); } );
+	EXPECT_NE( thrown.find( "GL cannot project" ), std::string::npos ) << thrown;
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "deferred";
+}
+
+TEST_F( RendererPrimitiveSceneTest, PickingFindsSmoothedGeometry )
+{
+	const auto pick = []( const VorcelGL::Scene *scene, Selector::Mode mode ) {
+		// Picking needs a viewport of the camera's size, as drawing does.
+		VorcelGL::FrameBufferPtr frameBuffer = new VorcelGL::FrameBuffer;
+		frameBuffer->setColor( new VorcelGL::ColorTexture( g_pictureSize, g_pictureSize ), 0 );
+		frameBuffer->setDepth( new VorcelGL::DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
+		VorcelGL::FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
+		glPushAttrib( GL_VIEWPORT_BIT );
+		glViewport( 0, 0, g_pictureSize, g_pictureSize );
+		std::vector<VorcelGL::HitRecord> hits;
+		// Around (1, 1), where the square and both lines lie.
+		scene->select( mode, Imath::Box2f( Imath::V2f( 0.7f, 0.2f ), Imath::V2f( 0.8f, 0.3f ) ), hits );
+		glPopAttrib();
+		std::vector<std::string> names;
+		for( const auto &hit : hits )
+		{
+			names.push_back( NameStateComponent::nameFromGLName( hit.name ) );
+		}
+		std::sort( names.begin(), names.end() );
+		return names;
+	};
+
+	VorcelGL::ScenePtr scene = buildDeferred( []( Renderer &r ) {
+		for( const char *smoothing : { "gl:smoothing:points", "gl:smoothing:lines", "gl:smoothing:polygons" } )
+		{
+			r.setAttribute( smoothing, new Vorcel::BoolData( true ) );
+		}
+		r.attributeBegin();
+		setName( &r, "square" );
+		square( r, 0.5f, 0.5f, 1.5f, 1.5f );
+		r.attributeEnd();
+		r.attributeBegin();
+		setName( &r, "lines" );
+		r.setAttribute( "gl:curvesPrimitive:useGLLines", new Vorcel::BoolData( true ) );
+		r.setAttribute( "gl:curvesPrimitive:glLineWidth", new Vorcel::FloatData( 4 ) );
+		r.curves( Vorcel::CubicBasisf::linear(), false, new Vorcel::IntVectorData( { 2 } ), positions( { Imath::V3f( 0.2f, 1, 0.5f ), Imath::V3f( 1.8f, 1, 0.5f ) } ) );
+		r.attributeEnd();
+		r.attributeBegin();
+		setName( &r, "wireframe" );
+		r.setAttribute( "gl:primitive:wireframe", new Vorcel::BoolData( true ) );
+		r.setAttribute( "gl:primitive:solid", new Vorcel::BoolData( false ) );
+		r.concatTransform( translation( 0, 0, 1 ) );
+		square( r, 0.5f, 1, 1.5f, 1.5f );
+		r.attributeEnd();
+		r.attributeBegin();
+		setName( &r, "sphere" );
+		r.concatTransform( translation( 1, 1, -1 ) );
+		r.sphere( 0.3f, -1, 1, 360, PrimitiveVariableMap() );
+		r.attributeEnd();
+		r.attributeBegin();
+		setName( &r, "points" );
+		r.points( 1, positions( { Imath::V3f( 1, 1, 0.25f ) } ) );
+		r.attributeEnd();
+	} );
+
+	// GL selection finds everything in the region; IDs are only what lies in front, where the
+	// points' disk, a unit across, hides the square and the sphere.
+	EXPECT_EQ( pick( scene.get(), Selector::GLSelect ), std::vector<std::string>( { "lines", "points", "sphere", "square", "wireframe" } ) );
+	EXPECT_EQ( pick( scene.get(), Selector::IDRender ), std::vector<std::string>( { "lines", "points", "wireframe" } ) );
+}
+
+TEST_F( RendererPrimitiveSceneTest, AnEditCannotEndABlockThatTheWorldLeftOpen )
+{
+	Renderer renderer;
+	renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	addPictureCamera( renderer );
+	renderer.worldBegin();
+	renderer.attributeBegin();
+	renderer.worldEnd();
+
+	renderer.command( "editBegin", Vorcel::CompoundDataMap() );
+	{
+		CapturedMessages captured;
+		renderer.attributeEnd();
+		expectMessages( captured.messages(), { { Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." } } );
+	}
+	// What the edit adds still has a transform to add under, also through a procedural.
+	EXPECT_EQ( renderer.getTransform(), Imath::M44f() );
+	renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { square( static_cast<Renderer &>( *r ), 0.5f, 0.5f, 1.5f, 1.5f ); } ) );
+	renderer.command( "editEnd", Vorcel::CompoundDataMap() );
+
+	const Picture picture = renderScene( renderer.scene().get() );
+	EXPECT_FALSE( isEmpty( picture.at( 1, 1 ) ) );
+	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
 }
 
 TEST_F( RendererPrimitiveSceneTest, AnImageIsCulledCentredOnTheOriginAndDrawnAsAScaledQuad )
