@@ -83,27 +83,9 @@ struct Fixture
 		rawIndices = new Buffer( indices.data(), indices.size() * sizeof( unsigned ), GL_ELEMENT_ARRAY_BUFFER, GL_STATIC_DRAW );
 	}
 
-	template<typename F>
-	void draw( F &&drawing )
+	void draw( const std::function<void()> &drawing )
 	{
-		FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		glViewport( 0, 0, g_size, g_size );
-		glMatrixMode( GL_PROJECTION );
-		glPushMatrix();
-		glLoadIdentity();
-		glOrtho( 0, g_size, 0, g_size, -1, 1 );
-		glMatrixMode( GL_MODELVIEW );
-		glPushMatrix();
-		glLoadIdentity();
-		glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		drawing();
-		glFinish();
-		glMatrixMode( GL_PROJECTION );
-		glPopMatrix();
-		glMatrixMode( GL_MODELVIEW );
-		glPopMatrix();
-		glPopAttrib();
+		VorcelGLBench::drawInPixels( *frameBuffer, g_size, drawing );
 	}
 
 	void rawDraw()

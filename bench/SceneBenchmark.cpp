@@ -16,6 +16,7 @@
 //
 // Run under a display (xvfb-run -a bench/SceneBenchmark).
 
+#include "FrameworkCube.h"
 #include "GLBenchmark.h"
 
 #include "VorcelGL/CachedConverter.h"
@@ -63,6 +64,7 @@
 #include <vector>
 
 using namespace VorcelGL;
+using VorcelGLTest::frameworkCube;
 
 namespace
 {
@@ -71,34 +73,6 @@ const int g_side = 100;
 const int g_leaves = g_side * g_side;
 const int g_size = 256;
 const float g_halfSize = 0.35f;
-
-/// A cube of half size h, four vertices per face with the face's normal.
-VorcelScene::MeshPrimitivePtr frameworkCube( float h )
-{
-	const Imath::V3f axes[3] = { Imath::V3f( 1, 0, 0 ), Imath::V3f( 0, 1, 0 ), Imath::V3f( 0, 0, 1 ) };
-	std::vector<Imath::V3f> p, n;
-	std::vector<int> ids;
-	for( int axis = 0; axis < 3; ++axis )
-	{
-		for( float sign : { -1.0f, 1.0f } )
-		{
-			const Imath::V3f normal = axes[axis] * sign;
-			const Imath::V3f u = axes[( axis + 1 ) % 3] * sign;
-			const Imath::V3f v = axes[( axis + 2 ) % 3];
-			for( const Imath::V2f &c : { Imath::V2f( -1, -1 ), Imath::V2f( 1, -1 ), Imath::V2f( 1, 1 ), Imath::V2f( -1, 1 ) } )
-			{
-				ids.push_back( static_cast<int>( p.size() ) );
-				p.push_back( ( normal + u * c.x + v * c.y ) * h );
-				n.push_back( normal );
-			}
-		}
-	}
-	VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive(
-		new Vorcel::IntVectorData( std::vector<int>( 6, 4 ) ), new Vorcel::IntVectorData( ids ), "linear", new Vorcel::V3fVectorData( p )
-	);
-	mesh->variables["N"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( n ) );
-	return mesh;
-}
 
 /// The cube's triangles, corner by corner, as the converted mesh holds them.
 void cubeTriangles( float h, std::vector<Imath::V3f> &p, std::vector<Imath::V3f> &n )

@@ -79,26 +79,11 @@ struct Fixture
 
 	void draw( const TextPrimitive &primitive, State *state )
 	{
-		FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		glViewport( 0, 0, g_size, g_size );
-		glMatrixMode( GL_PROJECTION );
-		glPushMatrix();
-		glLoadIdentity();
-		glOrtho( 0, g_size, 0, g_size, -1, 1 );
-		glMatrixMode( GL_MODELVIEW );
-		glPushMatrix();
-		glLoadIdentity();
-		glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		glTranslatef( 4, g_size - 20, 0 );
-		glScalef( 16, 16, 16 );
-		primitive.render( state );
-		glFinish();
-		glMatrixMode( GL_PROJECTION );
-		glPopMatrix();
-		glMatrixMode( GL_MODELVIEW );
-		glPopMatrix();
-		glPopAttrib();
+		VorcelGLBench::drawInPixels( *frameBuffer, g_size, [&] {
+			glTranslatef( 4, g_size - 20, 0 );
+			glScalef( 16, 16, 16 );
+			primitive.render( state );
+		} );
 	}
 
 	FrameBufferPtr frameBuffer;

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_BENCH_GLBENCHMARK_H
 #define VORCELGL_BENCH_GLBENCHMARK_H
 
+#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/VorcelGL.h"
 
@@ -39,6 +40,30 @@ inline int runGLBenchmarks( int argc, char **argv, const std::function<void()> &
 		tearDown();
 	}
 	return 0;
+}
+
+/// Clears the size x size frame buffer and runs `drawing` into it with one unit per pixel (x and y
+/// from 0 to size), waiting for GL to finish; the GL state and matrices are as they were after.
+inline void drawInPixels( VorcelGL::FrameBuffer &frameBuffer, int size, const std::function<void()> &drawing )
+{
+	VorcelGL::FrameBuffer::ScopedBinding binding( frameBuffer, GL_FRAMEBUFFER );
+	glPushAttrib( GL_ALL_ATTRIB_BITS );
+	glViewport( 0, 0, size, size );
+	glMatrixMode( GL_PROJECTION );
+	glPushMatrix();
+	glLoadIdentity();
+	glOrtho( 0, size, 0, size, -1, 1 );
+	glMatrixMode( GL_MODELVIEW );
+	glPushMatrix();
+	glLoadIdentity();
+	glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+	drawing();
+	glFinish();
+	glMatrixMode( GL_PROJECTION );
+	glPopMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPopMatrix();
+	glPopAttrib();
 }
 
 } // namespace VorcelGLBench

@@ -24,11 +24,16 @@ const GLint g_levelsLeftToLeaves = 4;
 /// least, fewer than a scene may nest groups.
 bool modelViewStackHasRoom()
 {
+	// The stack's size is the implementation's, asked once a context answers (groups render on
+	// the GL thread only); its depth is asked at every push.
+	static GLint g_maxDepth = 0;
+	if( !g_maxDepth )
+	{
+		glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &g_maxDepth );
+	}
 	GLint depth = 0;
-	GLint maxDepth = 0;
 	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
-	glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &maxDepth );
-	return depth + g_levelsLeftToLeaves < maxDepth;
+	return depth + g_levelsLeftToLeaves < g_maxDepth;
 }
 
 /// Multiplies a transform onto the model-view for the length of a scope. The matrix it began with
