@@ -35,7 +35,8 @@ class VORCELGL_API TextPrimitive : public Primitive
 
 		void render( State *currentState ) const override;
 		using Primitive::render;
-		/// Every character's box at its pen position, at z 0; empty for an empty text.
+		/// Every character's box at its pen position, line by line as the text is drawn, at z 0;
+		/// empty for an empty text.
 		Imath::Box3f bound() const override;
 		/// Ignores every variable.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;

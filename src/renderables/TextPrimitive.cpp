@@ -109,19 +109,16 @@ TextPrimitive::TextPrimitive( const std::string &text, FontPtr font )
 		return;
 	}
 
+	// Laid out as the drawing lays it out, every line included: the renderer culls by this.
 	const VorcelScene::Font &coreFont = *font->coreFont();
+	const std::vector<Imath::V2f> pens = Detail::fontPenPositions( coreFont, text );
 	Imath::Box2f b;
-	Imath::V2f pen( 0.0f );
 	for( size_t i = 0; i < text.size(); ++i )
 	{
 		const Imath::Box2f &c = coreFont.bound( text[i] );
 		if( !c.isEmpty() )
 		{
-			b.extendBy( Imath::Box2f( c.min + pen, c.max + pen ) );
-		}
-		if( i + 1 < text.size() )
-		{
-			pen += coreFont.advance( text[i], text[i + 1] );
+			b.extendBy( Imath::Box2f( c.min + pens[i], c.max + pens[i] ) );
 		}
 	}
 	if( !b.isEmpty() )
