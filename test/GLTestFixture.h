@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 
+#include <array>
 #include <ostream>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ struct GLStateSnapshot
 	GLint renderMode;
 	GLint packAlignment;
 	GLint packRowLength;
+	// The current-vertex values that drawing sets: the colour, and the texture coordinates of unit 0.
+	std::array<GLfloat, 4> currentColor;
+	std::array<GLfloat, 4> currentTexCoord;
 	// One entry per generic vertex attribute: whether its array is enabled.
 	std::vector<GLint> vertexAttribArraysEnabled;
 

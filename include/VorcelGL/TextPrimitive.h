@@ -14,8 +14,8 @@ namespace VorcelGL
 
 /// A string in a font, drawn at the model-view origin as glyph meshes (each with all the passes
 /// the state asks for) or as textured quads of the font's atlas, as the state's Type says.
-/// Sprites take the current colour and texture environment and blend as the state does; they are
-/// drawn for picking like any primitive, with nothing drawn when Selectable is off.
+/// Sprites draw in the state's colour, take the texture environment and blend as the state does;
+/// they are drawn for picking like any primitive, with nothing drawn when Selectable is off.
 class VORCELGL_API TextPrimitive : public Primitive
 {
 

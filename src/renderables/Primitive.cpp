@@ -1,5 +1,7 @@
 #include "VorcelGL/Primitive.h"
 
+#include "../resources/CurrentVertexState.h"
+
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/ShaderStateComponent.h"
@@ -66,6 +68,8 @@ class ScopedPassAttributes : boost::noncopyable
 
 		ScopedPassAttributes()
 		{
+			// So that a colour the caller set just before still belongs to the caller's own level.
+			Detail::flushCurrentVertexState();
 			glPushAttrib( g_passAttributes );
 		}
 

@@ -1,5 +1,7 @@
 #include "VorcelGL/Scene.h"
 
+#include "../resources/CurrentVertexState.h"
+
 #include "VorcelGL/GL.h"
 
 #include "boost/noncopyable.hpp"
@@ -126,10 +128,11 @@ void Scene::render( State *currentState ) const
 	}
 
 	// Scoped, so that a child that throws leaves neither an attribute level nor its program behind;
-	// declared in this order so that the attributes are popped before the program and the unit
-	// are restored.
+	// declared in this order so that the attributes are popped before the program, the unit and
+	// the current colour are restored.
 	ScopedProgram program;
 	ScopedActiveTexture activeTexture;
+	Detail::ScopedCurrentVertexState currentVertex;
 	ScopedAttributes attributes;
 
 	State::bindBaseState();

@@ -1,11 +1,13 @@
 #include "VorcelGL/TextPrimitive.h"
 
+#include "../resources/CurrentVertexState.h"
 #include "FontDetail.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
 #include "VorcelGL/State.h"
+#include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/TypedData.h"
 
@@ -177,6 +179,9 @@ void TextPrimitive::renderSprites( State *state ) const
 		return;
 	}
 
+	// The colour and the texture coordinates set below are current-vertex values, which the
+	// attribute push does not keep.
+	Detail::ScopedCurrentVertexState currentVertex;
 	// The colour buffer bit for the alpha test below.
 	ScopedAttributesAndMatrix scopedAttributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
 
@@ -214,6 +219,8 @@ void TextPrimitive::renderSprites( State *state ) const
 	// clear parts of one would write depth over the next glyph and cut it away.
 	glEnable( GL_ALPHA_TEST );
 	glAlphaFunc( GL_GREATER, 0.0f );
+	// The state's colour, as binding the state sets it, whatever an earlier draw left current.
+	glColor4fv( componentValue<Color>( state ).getValue() );
 	const AlphaTexture *atlas = m_memberData->font->texture();
 	atlas->bind();
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR );

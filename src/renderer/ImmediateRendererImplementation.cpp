@@ -2,6 +2,8 @@
 
 #include "Display.h"
 
+#include "../resources/CurrentVertexState.h"
+
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
@@ -24,11 +26,14 @@ const GLbitfield g_worldAttributes = 0xFFFFF;
 } // namespace
 
 /// What glPushAttrib does not keep: the current program and the two matrices the camera loads.
-/// And the active texture unit, which it should keep: the shader set-ups change the unit inside
-/// the primitives' own attribute level, and Mesa (22.3) does not restore, at the outer pop, what
-/// changed inside an inner level that pushed other groups.
+/// And the active texture unit and the current colour, which it should keep: the shader set-ups
+/// change the unit inside the primitives' own attribute levels, a procedural may set a colour inside
+/// levels of its own, and Mesa (22.3) does not restore, at the outer pop, what changed inside an
+/// inner level that pushed other groups.
 struct ImmediateRendererImplementation::HostState
 {
+
+	Detail::ScopedCurrentVertexState currentVertex;
 
 	HostState()
 	{

@@ -1,6 +1,7 @@
 #include "VorcelGL/Selector.h"
 
 #include "SelectorPass.h"
+#include "../resources/CurrentVertexState.h"
 
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
@@ -160,6 +161,10 @@ class Selector::Implementation : public Vorcel::RefCounted
 		/// state is as it was before.
 		void begin( const Imath::Box2f &region )
 		{
+			// A colour the host set just before belongs to the host's attribute level, not to the
+			// levels the pass pushes below.
+			Detail::flushCurrentVertexState();
+
 			GLint matrixMode = GL_MODELVIEW;
 			glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
 			Imath::M44d projection;

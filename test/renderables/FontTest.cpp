@@ -402,6 +402,39 @@ TEST_F( FontTest, TheBoundHoldsEveryLineWhereTheDrawingPutsIt )
 	}
 }
 
+TEST_F( FontTest, SpritesDrawInTheStatesColourAndGiveTheHostItsCurrentValuesBack )
+{
+	// Sprites draw with the fixed-function pipeline, which takes the current colour: whatever a host
+	// or an earlier draw left current, they draw in the state's colour, and leave the host's current.
+	FontPtr font = dejaVu();
+	const VorcelScene::Font &core = *font->coreFont();
+	TextPrimitivePtr text = new TextPrimitive( "l", font );
+	const Imath::Box2f l = core.bound( 'l' );
+	const Imath::V2i stem = pixelOf( l.center() );
+	for( const Imath::Color4f &hostColor : { Imath::Color4f( 0, 0, 0, 0 ), Imath::Color4f( 0.3f, 0.9f, 0.1f, 0.25f ), Imath::Color4f( 1 ) } )
+	{
+		SCOPED_TRACE( "host colour " + std::to_string( hostColor.r ) + " " + std::to_string( hostColor.a ) );
+		PixelTarget target( 64 );
+		Imath::Color4f colorAfter;
+		GLfloat texCoordAfter[4] = {};
+		target.draw( [&] {
+			glColor4fv( hostColor.getValue() );
+			glTexCoord4f( 0.7f, 0.2f, 0.5f, 2.0f );
+			glTranslatef( 8, 16, 0 );
+			glScalef( g_scale, g_scale, g_scale );
+			text->render( textState( TextPrimitive::Sprite ).get() );
+			glGetFloatv( GL_CURRENT_COLOR, colorAfter.getValue() );
+			glGetFloatv( GL_CURRENT_TEXTURE_COORDS, texCoordAfter );
+		} );
+		const Imath::Color4f p = target.pixel( stem.x, stem.y );
+		EXPECT_NEAR( p.r, 1, 0.01 ) << target.picture();
+		EXPECT_NEAR( p.g, 0, 0.01 );
+		EXPECT_NEAR( p.a, 1, 0.01 );
+		EXPECT_EQ( colorAfter, hostColor );
+		EXPECT_EQ( std::vector<GLfloat>( texCoordAfter, texCoordAfter + 4 ), std::vector<GLfloat>( { 0.7f, 0.2f, 0.5f, 2.0f } ) );
+	}
+}
+
 TEST_F( FontTest, AnAtlasImageWithoutItsChannelThrowsRatherThanUploadNothing )
 {
 	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ) );

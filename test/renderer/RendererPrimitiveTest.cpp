@@ -573,6 +573,59 @@ TEST_F( RendererPrimitiveSceneTest, ATexturedDrawGivesTheHostItsActiveTextureUni
 	glActiveTexture( GL_TEXTURE0 );
 }
 
+TEST_F( RendererPrimitiveSceneTest, AWorldAndItsSceneGiveTheHostItsCurrentColourBack )
+{
+	// The world's colour becomes the current colour, and every primitive pushes attributes of its
+	// own while it is current; in immediate mode a procedural may also draw with GL itself, in a
+	// colour set inside a level of its own. The host's colour must be current afterwards.
+	const Description world = []( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		square( r, -1, -1, 1, 1 );
+	};
+	const Description immediateWorld = [&]( Renderer &r ) {
+		world( r );
+		r.procedural( procedural( []( VorcelScene::Renderer * ) {
+			glPushAttrib( GL_ENABLE_BIT );
+			glColor4f( 0, 0, 1, 1 );
+			glPopAttrib();
+		} ) );
+	};
+	const Imath::Color4f hostColor( 0.3f, 0.9f, 0.1f, 0.25f );
+	const auto currentColor = [] {
+		Imath::Color4f c;
+		glGetFloatv( GL_CURRENT_COLOR, c.getValue() );
+		return c;
+	};
+
+	glPushAttrib( GL_CURRENT_BIT );
+	glColor4fv( hostColor.getValue() );
+	{
+		Renderer renderer;
+		addPictureCamera( renderer );
+		renderer.worldBegin();
+		immediateWorld( renderer );
+		renderer.worldEnd();
+	}
+	EXPECT_EQ( currentColor(), hostColor ) << "after an immediate world";
+
+	VorcelGL::ScenePtr scene = buildDeferred( world );
+	glMatrixMode( GL_PROJECTION );
+	glPushMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPushMatrix();
+	scene->render();
+	EXPECT_EQ( currentColor(), hostColor ) << "after drawing a deferred scene";
+	std::vector<VorcelGL::HitRecord> hits;
+	scene->select( VorcelGL::Selector::OcclusionQuery, Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ), hits );
+	EXPECT_FALSE( hits.empty() );
+	EXPECT_EQ( currentColor(), hostColor ) << "after picking in a deferred scene";
+	glMatrixMode( GL_PROJECTION );
+	glPopMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPopMatrix();
+	glPopAttrib();
+}
+
 TEST_F( RendererPrimitiveSceneTest, ACameraThatGLCannotProjectThroughThrowsInsteadOfLeavingAGLError )
 {
 	// Valid parameters, but the window shrinks to nothing on a near plane this close.
