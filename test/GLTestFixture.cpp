@@ -265,7 +265,7 @@ GLObjectSnapshot GLObjectSnapshot::withoutFlatColourPrograms() const
 	// Primitives draw their flat-colour passes with a program per shader state they meet, kept for
 	// the life of the process: the state's vertex (and geometry) stage with one of two fragment
 	// stages, the flat colour or the ID of the picking pass. Such programs, and their shaders, are
-	// known by that fragment stage.
+	// known by that fragment stage; so is the program text sprites are picked by IDs with.
 	const std::string flatColour = "gl_FragColor = vec4( Cs, 1 )";
 	const std::string id = "vorcelGLNameOut = vorcelGLNameIn";
 	std::set<GLuint> flatShaders, flatPrograms;

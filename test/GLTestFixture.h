@@ -59,8 +59,8 @@ struct GLObjectSnapshot
 	/// "texture 12", "program 3" ... for each object alive here but not in `earlier`.
 	std::vector<std::string> createdSince( const GLObjectSnapshot &earlier ) const;
 
-	/// This snapshot less the primitives' flat-colour programs and their shaders, which the
-	/// library keeps for the life of the process by design.
+	/// This snapshot less the primitives' flat-colour programs and their shaders, and the text
+	/// sprites' ID program, which the library keeps for the life of the process by design.
 	GLObjectSnapshot withoutFlatColourPrograms() const;
 
 	std::set<std::pair<int, GLuint>> objects; // (kind, name)

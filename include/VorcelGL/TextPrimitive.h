@@ -15,7 +15,8 @@ namespace VorcelGL
 /// A string in a font, drawn at the model-view origin as glyph meshes (each with all the passes
 /// the state asks for) or as textured quads of the font's atlas, as the state's Type says.
 /// Sprites draw in the state's colour, take the texture environment and blend as the state does;
-/// they are drawn for picking like any primitive, with nothing drawn when Selectable is off.
+/// while picking, only what their texels cover is hit (GL selection, which has no texels, picks
+/// their glyph meshes), and nothing when Selectable is off.
 class VORCELGL_API TextPrimitive : public Primitive
 {
 

@@ -78,6 +78,37 @@ class ScopedAttributesAndMatrix : boost::noncopyable
 
 };
 
+// The ID shader of sprites: the name, where the atlas is not transparent.
+const std::string &spriteIDFragmentSource()
+{
+	static const std::string source = R"(#version 330
+
+uniform uint vorcelGLNameIn;
+uniform sampler2D glyphAtlas;
+
+in vec2 fragmentuv;
+
+layout( location = 0 ) out uint vorcelGLNameOut;
+
+void main()
+{
+	if( texture( glyphAtlas, fragmentuv ).a <= 0.0 )
+	{
+		discard;
+	}
+	vorcelGLNameOut = vorcelGLNameIn;
+}
+)";
+	return source;
+}
+
+// Made once, also under concurrent first use; a first call that throws is tried again by the next.
+const Shader *spriteIDShader()
+{
+	static const ConstShaderPtr shader = new Shader( "", spriteIDFragmentSource() );
+	return shader.get();
+}
+
 template<typename T>
 const typename T::ValueType &componentValue( const State *state )
 {
@@ -97,8 +128,10 @@ struct TextPrimitive::MemberData : public Vorcel::RefCounted
 	FontPtr font;
 	std::string text;
 	Imath::Box3f bound;
-	// The sprite quads as vertices of the ID shader, made at the first pick in the ID-render mode.
-	mutable Shader::SetupPtr idSetup;
+
+	/// The sprite quads for the sprites' ID shader, made at the first pick in the ID-render mode.
+	const Shader::Setup &idSetup() const;
+	mutable Shader::SetupPtr idSetupStorage;
 	mutable GLsizei idVertexCount = 0;
 
 };
@@ -166,6 +199,28 @@ void TextPrimitive::renderInstances( size_t numInstances ) const
 {
 }
 
+const Shader::Setup &TextPrimitive::MemberData::idSetup() const
+{
+	if( !idSetupStorage )
+	{
+		std::vector<Imath::V2f> positions;
+		Vorcel::V2fVectorDataPtr texCoords = new Vorcel::V2fVectorData;
+		Detail::fontSpriteQuads( *font->coreFont(), text, positions, texCoords->writable() );
+		Vorcel::V3fVectorDataPtr p = new Vorcel::V3fVectorData;
+		for( const Imath::V2f &v : positions )
+		{
+			p->writable().push_back( Imath::V3f( v.x, v.y, 0.0f ) );
+		}
+		Shader::SetupPtr setup = new Shader::Setup( ConstShaderPtr( spriteIDShader() ) );
+		setup->addVertexAttribute( "vertexP", p );
+		setup->addVertexAttribute( "vertexuv", texCoords );
+		setup->addUniformParameter( "glyphAtlas", ConstTexturePtr( font->texture() ) );
+		idSetupStorage = setup;
+		idVertexCount = positions.size();
+	}
+	return *idSetupStorage;
+}
+
 void TextPrimitive::renderSprites( State *state ) const
 {
 	if( !componentValue<Primitive::DrawSolid>( state ) )
@@ -179,6 +234,14 @@ void TextPrimitive::renderSprites( State *state ) const
 		return;
 	}
 
+	if( selector && selector->mode() == Selector::GLSelect )
+	{
+		// GL selection makes no fragments, so no texel can keep the transparent parts of the quads
+		// from hitting: the glyph meshes, which cover what the opaque texels show, are picked instead.
+		m_memberData->font->renderMeshes( m_memberData->text, state );
+		return;
+	}
+
 	// The colour and the texture coordinates set below are current-vertex values, which the
 	// attribute push does not keep.
 	Detail::ScopedCurrentVertexState currentVertex;
@@ -187,24 +250,10 @@ void TextPrimitive::renderSprites( State *state ) const
 
 	if( selector && selector->mode() == Selector::IDRender )
 	{
-		// Program 0 would write undefined values into the ID buffer: the quads go through the ID
-		// shader instead, whose set-up hands it to the selector so that it writes the current name.
-		if( !m_memberData->idSetup )
-		{
-			std::vector<Imath::V2f> positions;
-			std::vector<Imath::V2f> texCoords;
-			Detail::fontSpriteQuads( *m_memberData->font->coreFont(), m_memberData->text, positions, texCoords );
-			Vorcel::V3fVectorDataPtr p = new Vorcel::V3fVectorData;
-			for( const Imath::V2f &v : positions )
-			{
-				p->writable().push_back( Imath::V3f( v.x, v.y, 0.0f ) );
-			}
-			Shader::SetupPtr setup = new Shader::Setup( ConstShaderPtr( Selector::defaultIDShader() ) );
-			setup->addVertexAttribute( "vertexP", p );
-			m_memberData->idSetup = setup;
-			m_memberData->idVertexCount = positions.size();
-		}
-		Shader::Setup::ScopedBinding binding( *m_memberData->idSetup );
+		// Program 0 would write undefined values into the ID buffer: the quads go through an ID
+		// shader of their own, which drops the transparent texels as the alpha test does here, and
+		// whose set-up hands it to the selector so that it writes the current name.
+		Shader::Setup::ScopedBinding binding( m_memberData->idSetup() );
 		glDrawArrays( GL_QUADS, 0, m_memberData->idVertexCount );
 		return;
 	}
@@ -216,11 +265,14 @@ void TextPrimitive::renderSprites( State *state ) const
 	glEnable( GL_TEXTURE_2D );
 	glDisable( GL_LIGHTING );
 	// Every quad spans the whole font's box, so neighbouring quads overlap: without the test the
-	// clear parts of one would write depth over the next glyph and cut it away.
+	// clear parts of one would write depth over the next glyph and cut it away. While picking it is
+	// what keeps the clear parts from hitting.
 	glEnable( GL_ALPHA_TEST );
 	glAlphaFunc( GL_GREATER, 0.0f );
-	// The state's colour, as binding the state sets it, whatever an earlier draw left current.
-	glColor4fv( componentValue<Color>( state ).getValue() );
+	// The state's colour, as binding the state sets it, whatever an earlier draw left current;
+	// opaque while picking, so that the texels alone decide what is hit, as in the ID pass.
+	const Imath::Color4f color = selector ? Imath::Color4f( 1.0f ) : componentValue<Color>( state );
+	glColor4fv( color.getValue() );
 	const AlphaTexture *atlas = m_memberData->font->texture();
 	atlas->bind();
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR );

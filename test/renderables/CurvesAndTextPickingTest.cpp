@@ -11,7 +11,9 @@
 #include "VorcelGL/Scene.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/TextPrimitive.h"
+#include "VorcelGL/TypedStateComponent.h"
 
+#include "VorcelScene/Font.h"
 #include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/TypedData.h"
@@ -91,6 +93,54 @@ TEST_F( CurvesAndTextPickingTest, TextIsPickedByItsNameInEveryModeAsMeshesAndAsS
 			// Not selectable: not picked, in no mode.
 			ScenePtr hidden = namedScene( name, text, { new TextPrimitive::Type( type ), new Primitive::Selectable( false ) }, transform );
 			EXPECT_EQ( pick( *hidden, mode, Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ) ), std::set<std::string>() );
+		}
+	}
+}
+
+TEST_F( CurvesAndTextPickingTest, OnlyWhatTheGlyphsCoverIsPickedInEveryMode )
+{
+	// Every sprite quad spans the whole font's box, so most of it is transparent texels: the gap
+	// between the two "i"s of "i  i" is such a part of the quads around it, and no hit, whether the
+	// text is drawn as sprites or as meshes. A stem of an "i" is a hit, also in a colour of no
+	// opacity, which hides the sprites from the eye but not from picking, as it hides no mesh.
+	FontPtr font = FontLoader::defaultFontLoader()->load( "DejaVuSans.ttf" );
+	ASSERT_TRUE( font ) << "VORCEL_FONT_PATHS must reach DejaVu Sans";
+	const VorcelScene::Font &core = *font->coreFont();
+	const std::string text = "i  i";
+	float secondX = 0;
+	for( size_t i = 0; i + 1 < text.size(); ++i )
+	{
+		secondX += core.advance( text[i], text[i + 1] ).x;
+	}
+	const Imath::Box2f i = core.bound( 'i' );
+	// 48 pixels to the em from (8, 16).
+	const float scale = 48;
+	const Imath::M44f transform = Imath::M44f().setScale( Imath::V3f( scale ) ) * Imath::M44f().setTranslation( Imath::V3f( 8, 16, 0 ) );
+	const Imath::V2f gap( 8 + scale * ( i.max.x + secondX + i.min.x ) / 2, 16 + scale * i.center().y );
+	const Imath::V2f stem( 8 + scale * i.center().x, 16 + scale * ( i.min.y + 0.25f * i.size().y ) );
+	ASSERT_GT( scale * ( secondX + i.min.x - i.max.x ), 16 ) << "the gap must be wider than a region and the filtering either side";
+
+	struct Case
+	{
+		TextPrimitive::RenderType type;
+		Imath::Color4f color;
+	};
+	const Case cases[] = {
+		{ TextPrimitive::Mesh, Imath::Color4f( 1 ) },
+		{ TextPrimitive::Sprite, Imath::Color4f( 1 ) },
+		{ TextPrimitive::Mesh, Imath::Color4f( 1, 1, 1, 0 ) },
+		{ TextPrimitive::Sprite, Imath::Color4f( 1, 1, 1, 0 ) },
+	};
+	for( const Case &c : cases )
+	{
+		const std::string name = c.type == TextPrimitive::Mesh ? "gapMeshes" : "gapSprites";
+		ScenePtr scene = namedScene( name, new TextPrimitive( text, font ), { new TextPrimitive::Type( c.type ), new Color( c.color ) }, transform );
+		for( Selector::Mode mode : g_modes )
+		{
+			SCOPED_TRACE( name + " opacity " + std::to_string( c.color.a ) + " mode " + std::to_string( int( mode ) ) );
+			EXPECT_EQ( pick( *scene, mode, around( gap.x, gap.y ) ), std::set<std::string>() );
+			const Imath::Box2f stemRegion( Imath::V2f( stem.x - 0.5f, 64 - stem.y - 0.5f ) / 64.0f, Imath::V2f( stem.x + 0.5f, 64 - stem.y + 0.5f ) / 64.0f );
+			EXPECT_EQ( pick( *scene, mode, stemRegion ), std::set<std::string>( { name } ) );
 		}
 	}
 }
