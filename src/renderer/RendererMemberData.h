@@ -38,7 +38,7 @@ VORCEL_DECLAREPTR( FontLoader )
 
 /// Everything the renderer knows, shared by the files that define its operations. The option,
 /// attribute and command functions receive it directly. Nothing in it is locked but
-/// `removedObjects` and the loaders (see `loaderMutex`).
+/// `removedObjects`.
 struct Renderer::MemberData
 {
 
@@ -86,11 +86,6 @@ struct Renderer::MemberData
 	CachedConverterPtr cachedConverter;
 	std::set<RenderablePtr> removedObjects;
 	std::mutex removedObjectsMutex;
-
-	/// Procedurals expanded on worker threads call the shader, texture and font loaders, none of
-	/// which locks, and the text call sets the kerning of a font that every user shares. Hold this
-	/// around every loader call and the kerning, from any thread.
-	std::mutex loaderMutex;
 
 	/// True when the bound survives the current culling box. Needs an implementation.
 	bool checkCulling( const Imath::Box3f &bound ) const;

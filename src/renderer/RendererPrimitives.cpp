@@ -31,6 +31,7 @@
 #include "boost/format.hpp"
 
 #include <exception>
+#include <mutex>
 
 using namespace VorcelGL;
 
@@ -123,6 +124,12 @@ void reportingFailures( const char *context, F &&f )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, context, e.what() );
 	}
+}
+
+std::mutex &fontsMutex()
+{
+	static std::mutex mutex;
+	return mutex;
 }
 
 /// The loader for text described before any world: the loaders are chosen at worldBegin, so an
@@ -334,8 +341,10 @@ void Renderer::text( const std::string &font, const std::string &text, float ker
 
 	PrimitivePtr primitive;
 	{
-		// Loaders and the shared fonts' kerning are not safe for procedurals on several threads.
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
+		// A loader shares each font with every renderer that uses it, and the kerning set here is
+		// the font's: it must not change between being set and being read into the text's bound
+		// by another renderer's text, on whatever thread.
+		std::lock_guard<std::mutex> lock( fontsMutex() );
 		FontLoaderPtr loader = fontLoaderForDescription( data );
 		FontPtr f = loader->load( font );
 		if( !f )
@@ -478,7 +487,6 @@ void Renderer::shader( const std::string &type, const std::string &name, const V
 
 	if( vertexSource.empty() && geometrySource.empty() && fragmentSource.empty() )
 	{
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
 		data->shaderLoader->loadSource( name, vertexSource, geometrySource, fragmentSource );
 	}
 
