@@ -96,8 +96,12 @@ struct Renderer::MemberData
 	void addPrimitive( const VorcelScene::Primitive *primitive );
 
 	/// True, after a Warning of `text` under `context`, when a procedural is being expanded: the
-	/// host-only calls (worlds, options, cameras, displays) must not run from one.
-	bool refuseDuringExpansion( const char *context, const char *text ) const;
+	/// host-only calls (worlds, options, cameras, displays, the edit commands) must not run from one.
+	bool refuseDuringExpansion( const std::string &context, const std::string &text ) const;
+
+	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
+	/// running, so nothing adds to the removed objects meanwhile.
+	void endEdit();
 
 };
 

@@ -306,6 +306,8 @@ TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
 			r->setOption( "gl:mode", new Vorcel::StringData( "immediate" ) );
 			r->camera( "c", Vorcel::CompoundDataMap() );
 			r->display( "d.exr", "exr", "rgba", Vorcel::CompoundDataMap() );
+			r->command( "editBegin", Vorcel::CompoundDataMap() );
+			r->command( "editEnd", Vorcel::CompoundDataMap() );
 			addSquare( r, V2f( 0 ), 1 );
 		} ) );
 		expectMessages( captured.messages(), {
@@ -314,8 +316,11 @@ TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
 			{ Warning, "Renderer::setOption", "Cannot call setOption during a procedural expansion." },
 			{ Warning, "VorcelGL::Renderer::camera", "Cameras can not be specified during a procedural expansion." },
 			{ Warning, "VorcelGL::Renderer::display", "Displays can not be specified during a procedural expansion." },
+			{ Warning, "Renderer::command", "Cannot call editBegin during a procedural expansion." },
+			{ Warning, "Renderer::command", "Cannot call editEnd during a procedural expansion." },
 		} );
-		// The world is still open and ends on the host's call.
+		// The world is still open and ends on the host's call, with no edit begun.
+		EXPECT_FALSE( Vorcel::runTimeCast<const Vorcel::BoolData>( renderer.command( "editQuery", Vorcel::CompoundDataMap() ) )->readable() );
 		addSquare( &renderer, V2f( 0 ), 1 );
 		renderer.worldEnd();
 		EXPECT_EQ( renderer.scene()->root()->children().size(), 2u );
