@@ -11,6 +11,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,7 @@ using namespace Imath;
 //////////////////////////////////////////////////////////////////////////
 
 DeferredRendererImplementation::RenderContext::RenderContext()
+	:	blockFloor( 0 )
 {
 }
 
@@ -42,7 +44,8 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 	public :
 
 		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContextPtr context, ProceduralTask *task, const char *name )
-			:	m_implementation( implementation ), m_context( context ), m_name( name )
+			:	m_implementation( implementation ), m_context( context ), m_name( name ),
+				m_uncaughtExceptions( std::uncaught_exceptions() )
 		{
 			m_implementation.pushContext( m_context, task );
 		}
@@ -59,6 +62,12 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 			{
 				stack.pop_back();
 			}
+			// A procedural that throws leaves its blocks open, and its context goes with it: only
+			// one that returned can be said to have nested badly.
+			if( std::uncaught_exceptions() > m_uncaughtExceptions )
+			{
+				return;
+			}
 			if( m_context->transformStack.size() != 1 )
 			{
 				Vorcel::msg( Vorcel::Msg::Error, m_name, "Bad nesting of transformBegin/transformEnd detected." );
@@ -74,6 +83,7 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 		DeferredRendererImplementation &m_implementation;
 		RenderContextPtr m_context;
 		const char *m_name;
+		const int m_uncaughtExceptions;
 
 };
 
@@ -403,7 +413,7 @@ void DeferredRendererImplementation::endBlock( RenderContext *context )
 void DeferredRendererImplementation::transformEnd()
 {
 	RenderContext *context = currentContext();
-	if( context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::TransformBlock )
+	if( context->transformStack.size() < 2 || context->blocks.size() <= context->blockFloor || context->blocks.back() != RenderContext::TransformBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::transformEnd", "Bad nesting." );
 		return;
@@ -416,7 +426,7 @@ void DeferredRendererImplementation::attributeEnd()
 	RenderContext *context = currentContext();
 	// The transform stack is checked too: a world that ended with blocks open keeps their states
 	// and groups for an edit, but not their transforms.
-	if( context->stateStack.size() < 2 || context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::AttributeBlock )
+	if( context->stateStack.size() < 2 || context->transformStack.size() < 2 || context->blocks.size() <= context->blockFloor || context->blocks.back() != RenderContext::AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
@@ -521,13 +531,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 	const ProceduralThreadingStateComponent *threading = getState<ProceduralThreadingStateComponent>();
 	if( threading && !threading->value() )
 	{
-		struct InlineScope
-		{
-			explicit InlineScope( std::atomic<int> &count ) : count( count ) { ++count; }
-			~InlineScope() { --count; }
-			std::atomic<int> &count;
-		} scope( m_inlineExpansions );
-		procedural->render( renderer );
+		expandInline( procedural, renderer );
 		return;
 	}
 
@@ -583,6 +587,55 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		{
 			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::procedural", "Non empty thread render context detected!" );
 		}
+	}
+}
+
+void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
+{
+	RenderContext *context = currentContext();
+
+	// The procedural adds to a copy of the level it begins at, so that the level can have its own
+	// state back should the procedural throw; the blocks it opens go then too, and the groups it
+	// added stay in the scene, as they do when it runs as a task.
+	const size_t blocks = context->blocks.size();
+	const size_t transforms = context->transformStack.size();
+	const size_t states = context->stateStack.size();
+	const size_t groups = context->groupStack.size();
+	const M44f localTransform = context->localTransform;
+	const StatePtr entryState = context->stateStack.back();
+	context->stateStack.back() = new State( *entryState );
+
+	struct InlineScope
+	{
+		InlineScope( std::atomic<int> &count, size_t &floor, size_t blocks )
+			:	count( count ), floor( floor ), previousFloor( floor )
+		{
+			++count;
+			floor = blocks;
+		}
+		~InlineScope()
+		{
+			--count;
+			floor = previousFloor;
+		}
+		std::atomic<int> &count;
+		size_t &floor;
+		const size_t previousFloor;
+	} scope( m_inlineExpansions, context->blockFloor, blocks );
+
+	try
+	{
+		procedural->render( renderer );
+	}
+	catch( ... )
+	{
+		context->blocks.resize( blocks );
+		context->transformStack.resize( transforms );
+		context->stateStack.resize( states );
+		context->groupStack.resize( groups );
+		context->localTransform = localTransform;
+		context->stateStack.back() = entryState;
+		throw;
 	}
 }
 

@@ -56,7 +56,8 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// and that is the whole expansion. Otherwise it becomes a task: at the top level the call
 		/// waits for the whole tree of tasks; from inside a task it becomes a child of that task,
 		/// started once the parent's render has returned. An exception from any task reaches the
-		/// caller of the top-level call, with the renderer left usable.
+		/// caller of the top-level call, with the renderer left usable and the caller's context
+		/// untouched; an inline expansion that throws puts the context back as it found it.
 		void addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer ) override;
 		void addInstance( GroupPtr group ) override;
 
@@ -88,6 +89,10 @@ class DeferredRendererImplementation : public RendererImplementation
 			/// The kind of every block opened in this context, so that an end that matches no
 			/// begin is refused instead of popping another block's entries.
 			std::vector<BlockKind> blocks;
+			/// How many of `blocks` were open when the innermost inline expansion began: its
+			/// procedural may end only the blocks it opened, so that should it throw, the level it
+			/// began at comes back as it was.
+			size_t blockFloor;
 
 			/// localTransform * transformStack's last.
 			Imath::M44f objectToWorld() const;
@@ -123,6 +128,7 @@ class DeferredRendererImplementation : public RendererImplementation
 		// copy of the current state, unless the current state hides it from the camera.
 		void addLeaf( RenderablePtr renderable );
 		void endBlock( RenderContext *context );
+		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 
 		ScenePtr m_scene;
 		RenderContextPtr m_defaultContext;

@@ -91,6 +91,9 @@ class ImmediateRendererImplementation : public RendererImplementation
 		bool m_attributesPushed;
 
 		int m_expansions;
+		// Blocks opened before the innermost expansion began, which its procedural may not end: a
+		// procedural that throws gets the level it began at back as it was.
+		size_t m_blockFloor;
 
 };
 

@@ -227,6 +227,11 @@ const std::map<std::string, Command> &commands()
 void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 {
 	MemberData *data = m_data.get();
+	if( !procedural )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Null procedural given." );
+		return;
+	}
 	if( data->currentInstance )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );

@@ -70,7 +70,9 @@ class RendererImplementation : public Vorcel::RunTimeTyped
 		virtual void addPrimitive( ConstPrimitivePtr primitive ) = 0;
 		/// The renderer is the one the procedural describes its content through. It is a plain
 		/// pointer: the renderer may live on the host's stack, and a counted pointer taken here
-		/// would delete a renderer that nobody counts yet.
+		/// would delete a renderer that nobody counts yet. The procedural may end only the blocks it
+		/// opened; should it throw, those go, and the caller has the blocks, transform and
+		/// attributes it had, whichever way the procedural was expanded.
 		virtual void addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer ) = 0;
 		virtual void addInstance( GroupPtr group ) = 0;
 
