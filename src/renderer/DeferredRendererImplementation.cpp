@@ -1,5 +1,6 @@
 #include "DeferredRendererImplementation.h"
 
+#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
@@ -259,6 +260,29 @@ tbb::task_arena &expansionArena()
 	return *arena;
 }
 
+const ShaderStateComponent *shaderOf( const State *state )
+{
+	return state ? static_cast<const ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) ) : nullptr;
+}
+
+/// True when the group, or a group below it, sets a shader of its own.
+bool setsShader( const Group *group )
+{
+	if( shaderOf( group->getState() ) )
+	{
+		return true;
+	}
+	for( const auto &child : group->children() )
+	{
+		const Group *childGroup = Vorcel::runTimeCast<const Group>( child.get() );
+		if( childGroup && setsShader( childGroup ) )
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 DeferredRendererImplementation::DeferredRendererImplementation()
@@ -367,6 +391,11 @@ void DeferredRendererImplementation::worldEnd()
 	// world's state. Blocks left open are not repaired.
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
+
+	// Drawing compiles each shader on first use, and one that fails would throw at every draw of
+	// the scene: compiled here, on the host's GL thread, what cannot be drawn is left out, as the
+	// immediate mode leaves it out.
+	removeUndrawable( m_scene->root().get(), nullptr );
 }
 
 void DeferredRendererImplementation::addToCurrentGroup( RenderContext *context, GroupPtr group )
@@ -642,4 +671,46 @@ void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::Proced
 bool DeferredRendererImplementation::expansionRunning() const
 {
 	return m_expandingTasks.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
+}
+
+bool DeferredRendererImplementation::onHostThread() const
+{
+	return !m_expandingTasks.load( std::memory_order_acquire );
+}
+
+void DeferredRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
+{
+	m_drawableShaders.reportAs( component, context );
+}
+
+bool DeferredRendererImplementation::removeUndrawable( Group *group, const ShaderStateComponent *inherited )
+{
+	const ShaderStateComponent *own = shaderOf( group->getState() );
+	const ShaderStateComponent *shader = own ? own : inherited;
+	// Without a shader of the scene's own a leaf draws with the default state's, the library's
+	// built-in one, shared by every scene and never failing.
+	const bool drawable = !shader || m_drawableShaders.drawable( shader );
+
+	// Collected first: the children are walked by reference.
+	std::vector<Renderable *> undrawable;
+	for( const auto &child : group->children() )
+	{
+		Group *childGroup = Vorcel::runTimeCast<Group>( child.get() );
+		if( childGroup && ( drawable || setsShader( childGroup ) ) )
+		{
+			if( removeUndrawable( childGroup, shader ) && childGroup->children().empty() )
+			{
+				undrawable.push_back( childGroup );
+			}
+		}
+		else if( !drawable )
+		{
+			undrawable.push_back( child.get() );
+		}
+	}
+	for( Renderable *child : undrawable )
+	{
+		group->removeChild( child );
+	}
+	return !undrawable.empty();
 }

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_DEFERREDRENDERERIMPLEMENTATION_H
 #define VORCELGL_DEFERREDRENDERERIMPLEMENTATION_H
 
+#include "DrawableShaders.h"
 #include "RendererImplementation.h"
 
 #include "VorcelGL/Scene.h"
@@ -62,6 +63,8 @@ class DeferredRendererImplementation : public RendererImplementation
 		void addInstance( GroupPtr group ) override;
 
 		bool expansionRunning() const override;
+		bool onHostThread() const override;
+		void reportShaderAs( const ShaderStateComponent *component, const char *context ) override;
 
 		ScenePtr scene();
 
@@ -128,6 +131,11 @@ class DeferredRendererImplementation : public RendererImplementation
 		// copy of the current state, unless the current state hides it from the camera.
 		void addLeaf( RenderablePtr renderable );
 		void endBlock( RenderContext *context );
+		/// At world end, on the GL thread: what would be drawn under a shader whose set-up cannot be
+		/// made is taken out of the group's subtree, and groups emptied by that go too. True when
+		/// anything was taken out. A null `inherited` is the default state's shader. Groups that set no shader below them are never changed inside,
+		/// only kept or taken out whole, so instance groups that several leaves share stay as they are.
+		bool removeUndrawable( Group *group, const ShaderStateComponent *inherited );
 		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 
 		ScenePtr m_scene;
@@ -141,6 +149,7 @@ class DeferredRendererImplementation : public RendererImplementation
 		std::atomic<bool> m_expandingTasks;
 		/// Inline expansions under way, on any thread.
 		std::atomic<int> m_inlineExpansions;
+		DrawableShaders m_drawableShaders;
 
 };
 

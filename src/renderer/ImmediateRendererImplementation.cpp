@@ -5,6 +5,7 @@
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
+#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
@@ -272,9 +273,14 @@ bool ImmediateRendererImplementation::cameraVisible() const
 	return visibility && visibility->value();
 }
 
+bool ImmediateRendererImplementation::drawsNow()
+{
+	return cameraVisible() && m_drawableShaders.drawable( getState<ShaderStateComponent>() );
+}
+
 void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		primitive->render( m_stateStack.back().get() );
 	}
@@ -330,7 +336,7 @@ void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::Proc
 
 void ImmediateRendererImplementation::addInstance( GroupPtr group )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		group->render( m_stateStack.back().get() );
 	}
@@ -339,4 +345,14 @@ void ImmediateRendererImplementation::addInstance( GroupPtr group )
 bool ImmediateRendererImplementation::expansionRunning() const
 {
 	return m_expansions > 0;
+}
+
+bool ImmediateRendererImplementation::onHostThread() const
+{
+	return true;
+}
+
+void ImmediateRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
+{
+	m_drawableShaders.reportAs( component, context );
 }

@@ -19,6 +19,7 @@ namespace VorcelGL
 
 class Display;
 VORCEL_DECLAREPTR( Display )
+class ShaderStateComponent;
 
 /// What the renderer hands everything it receives inside a world to: the immediate mode draws at
 /// once, the deferred mode builds a scene. Internal to the library.
@@ -79,6 +80,13 @@ class RendererImplementation : public Vorcel::RunTimeTyped
 		/// True while a procedural is being expanded, on any thread. The renderer refuses its
 		/// host-only calls then: they write unlocked data or would run GL on a worker thread.
 		virtual bool expansionRunning() const = 0;
+		/// True when the call comes from the host's thread, which is the GL thread: always in
+		/// immediate mode, and in deferred mode unless procedural tasks are running, whose calls
+		/// come from any thread.
+		virtual bool onHostThread() const = 0;
+		/// Names the call a shader component that cannot be drawn with is reported under, when that
+		/// call could not try it itself (see onHostThread).
+		virtual void reportShaderAs( const ShaderStateComponent *component, const char *context ) = 0;
 
 };
 

@@ -437,6 +437,25 @@ TEST_P( RendererProceduralFailureTest, ANullProceduralIsRefusedWithAWarningAndAd
 	expectMessages( captured.messages(), { { Warning, "Renderer::procedural", "Null procedural given." } } );
 }
 
+TEST_P( RendererProceduralFailureTest, AnImageThatCannotBeATextureIsLeftOutWithOneWarning )
+{
+	// On a task's thread GL cannot make the texture at the call: the world's end tries it.
+	CapturedMessages captured;
+	const Picture picture = render( []( Renderer &r ) {
+		r.setAttribute( "gl:color", new Vorcel::Color4fData( g_red ) );
+		r.procedural( procedural( []( VorcelScene::Renderer *p ) {
+			const Box2i window( V2i( 0 ), V2i( 1 ) );
+			p->image( window, window, VorcelScene::PrimitiveVariableMap() );
+			addSquare( p, V2f( 0 ), 1 );
+		} ) );
+	} );
+	EXPECT_EQ( picture.coveredPixels(), 1024u );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
+	} );
+}
+
 INSTANTIATE_TEST_SUITE_P( Ways, RendererProceduralFailureTest, ::testing::Values( "immediate", "inline", "tasks" ) );
 
 } // namespace
