@@ -7,6 +7,7 @@
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
+#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
@@ -64,7 +65,7 @@ struct ImmediateRendererImplementation::HostState
 };
 
 ImmediateRendererImplementation::ImmediateRendererImplementation()
-	:	m_attributesPushed( false ), m_expansions( 0 )
+	:	m_attributesPushed( false ), m_expansions( 0 ), m_blockFloor( 0 )
 {
 	m_stateStack.push_back( new State( true ) );
 }
@@ -203,7 +204,7 @@ void ImmediateRendererImplementation::transformBegin()
 
 void ImmediateRendererImplementation::transformEnd()
 {
-	if( m_blocks.empty() || m_blocks.back().kind != TransformBlock )
+	if( m_blocks.size() <= m_blockFloor || m_blocks.back().kind != TransformBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." );
 		return;
@@ -235,7 +236,7 @@ void ImmediateRendererImplementation::attributeBegin()
 
 void ImmediateRendererImplementation::attributeEnd()
 {
-	if( m_stateStack.size() <= 1 || m_blocks.empty() || m_blocks.back().kind != AttributeBlock )
+	if( m_stateStack.size() <= 1 || m_blocks.size() <= m_blockFloor || m_blocks.back().kind != AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
@@ -277,9 +278,14 @@ bool ImmediateRendererImplementation::cameraVisible() const
 	return visibility && visibility->value();
 }
 
+bool ImmediateRendererImplementation::drawsNow()
+{
+	return cameraVisible() && m_drawableShaders.drawable( getState<ShaderStateComponent>() );
+}
+
 void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		primitive->render( m_stateStack.back().get() );
 	}
@@ -292,19 +298,50 @@ void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::Proc
 		return;
 	}
 
+	// The procedural adds to a copy of the level it begins at, so that the level can have its
+	// own state back should the procedural throw; the blocks it opens go then too.
+	const size_t blocks = m_blocks.size();
+	const size_t states = m_stateStack.size();
+	const M44f modelView = Camera::matrix();
+	const StatePtr entryState = m_stateStack.back();
+	m_stateStack.back() = new State( *entryState );
+
 	struct ExpansionScope
 	{
-		explicit ExpansionScope( int &count ) : count( count ) { ++count; }
-		~ExpansionScope() { --count; }
+		ExpansionScope( int &count, size_t &floor, size_t blocks )
+			:	count( count ), floor( floor ), previousFloor( floor )
+		{
+			++count;
+			floor = blocks;
+		}
+		~ExpansionScope()
+		{
+			--count;
+			floor = previousFloor;
+		}
 		int &count;
-	} scope( m_expansions );
+		size_t &floor;
+		const size_t previousFloor;
+	} scope( m_expansions, m_blockFloor, blocks );
 
-	procedural->render( renderer );
+	try
+	{
+		procedural->render( renderer );
+	}
+	catch( ... )
+	{
+		m_blocks.resize( blocks );
+		m_stateStack.resize( states );
+		m_stateStack.back() = entryState;
+		entryState->bind();
+		glLoadMatrixf( modelView.getValue() );
+		throw;
+	}
 }
 
 void ImmediateRendererImplementation::addInstance( GroupPtr group )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		group->render( m_stateStack.back().get() );
 	}
@@ -313,4 +350,14 @@ void ImmediateRendererImplementation::addInstance( GroupPtr group )
 bool ImmediateRendererImplementation::expansionRunning() const
 {
 	return m_expansions > 0;
+}
+
+bool ImmediateRendererImplementation::onHostThread() const
+{
+	return true;
+}
+
+void ImmediateRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
+{
+	m_drawableShaders.reportAs( component, context );
 }

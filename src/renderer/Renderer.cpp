@@ -80,7 +80,7 @@ Renderer::MemberData::~MemberData()
 {
 }
 
-bool Renderer::MemberData::refuseDuringExpansion( const char *context, const char *text ) const
+bool Renderer::MemberData::refuseDuringExpansion( const std::string &context, const std::string &text ) const
 {
 	if( implementation && implementation->expansionRunning() )
 	{
@@ -88,6 +88,12 @@ bool Renderer::MemberData::refuseDuringExpansion( const char *context, const cha
 		return true;
 	}
 	return false;
+}
+
+void Renderer::MemberData::endEdit()
+{
+	inEdit = false;
+	removedObjects.clear();
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -458,6 +464,7 @@ void Renderer::worldEnd()
 		return;
 	}
 
+	// Ending the world ends an edit opened in it or after it, whatever happens in the mode.
 	try
 	{
 		m_data->implementation->worldEnd();
@@ -467,9 +474,11 @@ void Renderer::worldEnd()
 		// The mode has restored the host's bindings itself; the world is over either way, so
 		// that the next one can begin.
 		m_data->inWorld = false;
+		m_data->endEdit();
 		throw;
 	}
 	m_data->inWorld = false;
+	m_data->endEdit();
 	m_data->cachedConverter->clearUnused();
 }
 

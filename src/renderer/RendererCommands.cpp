@@ -187,8 +187,7 @@ Vorcel::DataPtr editEndCommand( const std::string &command, const Vorcel::Compou
 		return nullptr;
 	}
 	data->inWorld = false;
-	data->inEdit = false;
-	data->removedObjects.clear();
+	data->endEdit();
 	return new Vorcel::BoolData( true );
 }
 
@@ -203,14 +202,22 @@ Vorcel::DataPtr editQueryCommand( const std::string &command, const Vorcel::Comp
 
 typedef Vorcel::DataPtr (*CommandFn)( const std::string &name, const Vorcel::CompoundDataMap &parameters, MemberData *data );
 
-const std::map<std::string, CommandFn> &commands()
+struct Command
+{
+	CommandFn function;
+	// Opening and closing an edit change the world flag every renderer call reads, unlocked:
+	// the host's business, never a procedural's. Removing objects locks what it changes.
+	bool hostOnly;
+};
+
+const std::map<std::string, Command> &commands()
 {
 	// A function-local static: filled once, also when procedurals issue their first commands at once.
-	static const std::map<std::string, CommandFn> table = {
-		{ "removeObject", &removeObjectCommand },
-		{ "editBegin", &editBeginCommand },
-		{ "editEnd", &editEndCommand },
-		{ "editQuery", &editQueryCommand },
+	static const std::map<std::string, Command> table = {
+		{ "removeObject", { &removeObjectCommand, false } },
+		{ "editBegin", { &editBeginCommand, true } },
+		{ "editEnd", { &editEndCommand, true } },
+		{ "editQuery", { &editQueryCommand, false } },
 	};
 	return table;
 }
@@ -220,6 +227,11 @@ const std::map<std::string, CommandFn> &commands()
 void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 {
 	MemberData *data = m_data.get();
+	if( !procedural )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Null procedural given." );
+		return;
+	}
 	if( data->currentInstance )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );
@@ -260,7 +272,11 @@ Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::Compou
 	const auto it = table.find( name );
 	if( it != table.end() )
 	{
-		return it->second( name, parameters, data );
+		if( it->second.hostOnly && data->refuseDuringExpansion( g_commandContext, boost::str( boost::format( "Cannot call %s during a procedural expansion." ) % name ) ) )
+		{
+			return nullptr;
+		}
+		return it->second.function( name, parameters, data );
 	}
 
 	if( name.compare( 0, 3, "gl:" ) == 0 || name.find( ':' ) == std::string::npos )

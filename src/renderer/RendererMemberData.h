@@ -38,7 +38,7 @@ VORCEL_DECLAREPTR( FontLoader )
 
 /// Everything the renderer knows, shared by the files that define its operations. The option,
 /// attribute and command functions receive it directly. Nothing in it is locked but
-/// `removedObjects` and the loaders (see `loaderMutex`).
+/// `removedObjects`.
 struct Renderer::MemberData
 {
 
@@ -87,11 +87,6 @@ struct Renderer::MemberData
 	std::set<RenderablePtr> removedObjects;
 	std::mutex removedObjectsMutex;
 
-	/// Procedurals expanded on worker threads call the shader, texture and font loaders, none of
-	/// which locks, and the text call sets the kerning of a font that every user shares. Hold this
-	/// around every loader call and the kerning, from any thread.
-	std::mutex loaderMutex;
-
 	/// True when the bound survives the current culling box. Needs an implementation.
 	bool checkCulling( const Imath::Box3f &bound ) const;
 	/// Into the instance being recorded or, when it survives culling, into the world.
@@ -101,8 +96,12 @@ struct Renderer::MemberData
 	void addPrimitive( const VorcelScene::Primitive *primitive );
 
 	/// True, after a Warning of `text` under `context`, when a procedural is being expanded: the
-	/// host-only calls (worlds, options, cameras, displays) must not run from one.
-	bool refuseDuringExpansion( const char *context, const char *text ) const;
+	/// host-only calls (worlds, options, cameras, displays, the edit commands) must not run from one.
+	bool refuseDuringExpansion( const std::string &context, const std::string &text ) const;
+
+	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
+	/// running, so nothing adds to the removed objects meanwhile.
+	void endEdit();
 
 };
 

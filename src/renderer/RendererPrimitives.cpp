@@ -1,5 +1,6 @@
 #include "VorcelGL/Renderer.h"
 
+#include "DrawableShaders.h"
 #include "RendererMemberData.h"
 #include "RendererImplementation.h"
 
@@ -31,6 +32,7 @@
 #include "boost/format.hpp"
 
 #include <exception>
+#include <mutex>
 
 using namespace VorcelGL;
 
@@ -123,6 +125,12 @@ void reportingFailures( const char *context, F &&f )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, context, e.what() );
 	}
+}
+
+std::mutex &fontsMutex()
+{
+	static std::mutex mutex;
+	return mutex;
 }
 
 /// The loader for text described before any world: the loaders are chosen at worldBegin, so an
@@ -334,8 +342,10 @@ void Renderer::text( const std::string &font, const std::string &text, float ker
 
 	PrimitivePtr primitive;
 	{
-		// Loaders and the shared fonts' kerning are not safe for procedurals on several threads.
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
+		// A loader shares each font with every renderer that uses it, and the kerning set here is
+		// the font's: it must not change between being set and being read into the text's bound
+		// by another renderer's text, on whatever thread.
+		std::lock_guard<std::mutex> lock( fontsMutex() );
 		FontLoaderPtr loader = fontLoaderForDescription( data );
 		FontPtr f = loader->load( font );
 		if( !f )
@@ -399,9 +409,26 @@ void Renderer::image( const Imath::Box2i &dataWindow, const Imath::Box2i &displa
 	Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
 	parameters->members()["texture"] = image;
 
-	StateComponentPtr shader = new ShaderStateComponent(
+	ShaderStateComponentPtr shader = new ShaderStateComponent(
 		data->shaderLoader, data->textureLoader, "", "", imageFragmentShader(), parameters
 	);
+
+	// Making the shader's set-up turns the image into a texture. On the GL thread that is done
+	// here, so that an image that cannot be one is refused at the call with nothing added; what
+	// procedural tasks describe is tried with the rest of the scene at the world's end, and left
+	// out there.
+	RendererImplementation *implementation = data->implementation.get();
+	if( implementation->onHostThread() )
+	{
+		if( !makeShaderSetup( shader.get(), "Renderer::image" ) )
+		{
+			return;
+		}
+	}
+	else
+	{
+		implementation->reportShaderAs( shader.get(), "Renderer::image" );
+	}
 
 	const Imath::V3f size = bound.size();
 	Imath::M44f scale;
@@ -409,13 +436,29 @@ void Renderer::image( const Imath::Box2i &dataWindow, const Imath::Box2i &displa
 	Imath::M44f translate;
 	translate.setTranslation( Imath::V3f( centre.x, centre.y, 0.0f ) );
 
-	RendererImplementation *implementation = data->implementation.get();
+	// The call's own blocks end on every path, so that the host goes on where it was.
 	implementation->transformBegin();
-	implementation->concatTransform( scale * translate );
-	implementation->attributeBegin();
-	implementation->addState( shader );
-	implementation->addPrimitive( new QuadPrimitive( 1.0f, 1.0f ) );
-	implementation->attributeEnd();
+	try
+	{
+		implementation->concatTransform( scale * translate );
+		implementation->attributeBegin();
+		try
+		{
+			implementation->addState( shader );
+			implementation->addPrimitive( new QuadPrimitive( 1.0f, 1.0f ) );
+		}
+		catch( ... )
+		{
+			implementation->attributeEnd();
+			throw;
+		}
+		implementation->attributeEnd();
+	}
+	catch( ... )
+	{
+		implementation->transformEnd();
+		throw;
+	}
 	implementation->transformEnd();
 }
 
@@ -478,7 +521,6 @@ void Renderer::shader( const std::string &type, const std::string &name, const V
 
 	if( vertexSource.empty() && geometrySource.empty() && fragmentSource.empty() )
 	{
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
 		data->shaderLoader->loadSource( name, vertexSource, geometrySource, fragmentSource );
 	}
 

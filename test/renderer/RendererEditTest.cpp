@@ -262,6 +262,50 @@ TEST_F( RendererEditTest, AnEditAddsToTheFinishedScene )
 	EXPECT_EQ( captured.messages().size(), 1u );
 }
 
+TEST_F( RendererEditTest, EndingTheWorldEndsTheEdit )
+{
+	struct Case
+	{
+		const char *name;
+		bool editInTheOpenWorld;
+	};
+	const Case cases[] = {
+		{ "an edit begun in the open world", true },
+		{ "an edit begun after the world", false },
+	};
+	const Vorcel::CompoundDataMap none;
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		RendererPtr renderer = new Renderer;
+		renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+		renderer->worldBegin();
+		setName( *renderer, "removed" );
+		square( *renderer, 0, 0, 1, 1 );
+		if( !c.editInTheOpenWorld )
+		{
+			renderer->worldEnd();
+		}
+		GroupPtr removed = Vorcel::runTimeCast<Group>( renderer->scene()->root()->children().front() );
+		const int held = removed->refCount();
+		renderer->command( "editBegin", none );
+		EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "removed" ) ), true ) );
+		renderer->worldEnd();
+
+		EXPECT_TRUE( answers( renderer->command( "editQuery", none ), false ) );
+		// What the edit removed is let go with it.
+		EXPECT_EQ( removed->refCount(), held - 1 );
+		CapturedMessages captured;
+		EXPECT_FALSE( renderer->command( "removeObject", nameParameter( "removed" ) ) );
+		expectMessages( captured.messages(), {
+			{ Warning, "Renderer::command", "removeObject command operates only within an editBegin/editEnd block" },
+		} );
+		renderer->worldBegin();
+		EXPECT_TRUE( answers( renderer->command( "editQuery", none ), false ) );
+		renderer->worldEnd();
+	}
+}
+
 TEST_F( RendererEditTest, CommandsRefuseWhatTheyCannotDo )
 {
 	RendererPtr renderer = new Renderer;
