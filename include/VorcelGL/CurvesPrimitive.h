@@ -34,7 +34,9 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 		/// The box of every "P" given (not widened by the width).
 		Imath::Box3f bound() const override;
 		/// "P" as V3f vector data is kept as the points and extends the bound; "P" of another type
-		/// forgets the points. Every variable then goes to the base.
+		/// forgets the points. Every vertex reads its own value from every other variable that is
+		/// not Constant, so one holding fewer values than the counts claim vertices (a Constant one
+		/// holding none) is refused with a Warning that names it. Every variable kept goes to the base.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
 		/// For linear GL lines the base set-up; otherwise a set-up of a shader with a curves geometry
 		/// stage (the shader itself when it has one), one per shader, drawing mode and shader

@@ -13,6 +13,8 @@
 
 #include "Vorcel/MurmurHash.h"
 
+#include <algorithm>
+
 using namespace VorcelGL;
 
 //////////////////////////////////////////////////////////////////////////
@@ -44,10 +46,14 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	MemberData( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width )
 		:	basis( basis ), periodic( periodic ),
 			vertsPerCurve( new Vorcel::IntVectorData( vertsPerCurve ? vertsPerCurve->readable() : std::vector<int>() ) ),
-			width( width ),
+			width( width ), numVertices( 0 ),
 			numVertIds( 0 ), numAdjacencyVertIds( 0 ), numLinearAdjacencyVertIds( 0 ),
 			vertIdsBuilt( false ), adjacencyVertIdsBuilt( false ), linearAdjacencyVertIdsBuilt( false )
 	{
+		for( int n : this->vertsPerCurve->readable() )
+		{
+			numVertices += std::max( n, 0 );
+		}
 	}
 
 	Imath::Box3f bound;
@@ -55,6 +61,9 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	bool periodic;
 	Vorcel::ConstIntVectorDataPtr vertsPerCurve;
 	float width;
+	// What the counts claim: every vertex attribute but "P" must hold as many values. "P" itself
+	// may hold fewer, and the index lists then stop at its end.
+	size_t numVertices;
 	Vorcel::ConstV3fVectorDataPtr points;
 
 	ConstBufferPtr vertIdsBuffer;
@@ -200,8 +209,10 @@ void CurvesPrimitive::addPrimitiveVariable( const std::string &name, const Vorce
 		{
 			m_memberData->points = nullptr;
 		}
+		Primitive::addPrimitiveVariable( name, primVar );
+		return;
 	}
-	Primitive::addPrimitiveVariable( name, primVar );
+	addDrawnPrimitiveVariable( name, primVar, m_memberData->numVertices, "CurvesPrimitive::addPrimitiveVariable" );
 }
 
 void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbons ) const

@@ -1,3 +1,4 @@
+#include "CapturedMessages.h"
 #include "DrawingTestSupport.h"
 #include "GLTestFixture.h"
 
@@ -318,6 +319,66 @@ TEST_F( CurvesPrimitiveTest, CountsThatDoNotFitThePointsDrawOnlyWhatLiesWithinTh
 			EXPECT_TRUE( litNear( target, 44, 16 ) ) << target.picture();
 			EXPECT_FALSE( litNear( target, 4, 58, 2 ) ) << target.picture();
 			EXPECT_FALSE( litNear( target, 30, 48, 2 ) ) << target.picture();
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, AVariableWithFewerValuesThanTheCurvesVerticesIsRefused )
+{
+	// Two curves of 4 vertices along y 16 and y 48. Every vertex reads its value from every vertex
+	// attribute, so a variable holding fewer values than the counts claim would be read past its
+	// end: it is refused with one warning naming it, and the curves are drawn as without it.
+	const std::vector<Imath::V3f> points = {
+		{ 8, 16, 0 }, { 24, 16, 0 }, { 40, 16, 0 }, { 56, 16, 0 },
+		{ 8, 48, 0 }, { 24, 48, 0 }, { 40, 48, 0 }, { 56, 48, 0 },
+	};
+	const Imath::Color3f green( 0, 1, 0 );
+	struct Case
+	{
+		const char *description;
+		Vorcel::CubicBasisf basis;
+		PrimitiveVariable variable;
+		size_t values;
+	};
+	const Case cases[] = {
+		{ "Vertex colour", Vorcel::CubicBasisf::linear(), PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( { green, green } ) ), 2 },
+		{ "empty Vertex colour", Vorcel::CubicBasisf::bezier(), PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData() ), 0 },
+		// One value at each end of each cubic segment is Varying's size, but every vertex is read.
+		{ "Varying colour", Vorcel::CubicBasisf::bezier(), PrimitiveVariable( PrimitiveVariable::Varying, new Vorcel::Color3fVectorData( { green, green, green, green } ) ), 4 },
+		{ "Uniform colour", Vorcel::CubicBasisf::linear(), PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( { green, green } ) ), 2 },
+		{ "Invalid colour", Vorcel::CubicBasisf::bSpline(), PrimitiveVariable( PrimitiveVariable::Invalid, new Vorcel::Color3fVectorData( { green } ) ), 1 },
+	};
+	for( const Case &c : cases )
+	{
+		for( bool lines : { false, true } )
+		{
+			SCOPED_TRACE( std::string( c.description ) + ( lines ? " lines" : " ribbons" ) );
+			CurvesPrimitivePtr reference = curves( c.basis, false, { 4, 4 }, points, 4.0f );
+			CurvesPrimitivePtr curve = curves( c.basis, false, { 4, 4 }, points, 4.0f );
+			{
+				CapturedMessages captured;
+				curve->addPrimitiveVariable( "Cs", c.variable );
+				expectMessages( captured.messages(), { {
+					Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable",
+					"Primitive variable \"Cs\" needs 8 values but has " + std::to_string( c.values ) + "; it is ignored."
+				} } );
+			}
+			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			PixelTarget target( 64 );
+			target.draw( [&] { curve->render( state.get() ); } );
+			PixelTarget expected( 64 );
+			expected.draw( [&] { reference->render( state.get() ); } );
+			EXPECT_EQ( target.picture(), expected.picture() );
+			EXPECT_GT( target.litCount(), 60u );
+			size_t red = 0;
+			for( int y = 0; y < 64; ++y )
+			{
+				for( int x = 0; x < 64; ++x )
+				{
+					red += target.pixel( x, y ) == g_red;
+				}
+			}
+			EXPECT_EQ( red, target.litCount() );
 		}
 	}
 }
