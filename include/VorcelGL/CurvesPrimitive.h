@@ -17,7 +17,10 @@ namespace VorcelGL
 /// A batch of curves, each a run of consecutive vertices, drawn with a cubic basis or linearly and
 /// optionally closed. With GLSL 1.50 or later the curves are flat ribbons of the primitive's width
 /// facing the eye, or GL lines (cubic ones evaluated in a geometry stage) when UseGLLines is on;
-/// below GLSL 1.50 every curve is drawn as linear GL lines. The built-in geometry stages include
+/// below GLSL 1.50 every curve is drawn as linear GL lines. GL selection takes no notice of geometry
+/// stages, so in that mode the built-in ones are stood in for on the CPU: cubic lines are drawn as
+/// GL lines along the curve and ribbons as triangles of their full width, so that every selector
+/// mode hits what is drawn. The built-in geometry stages include
 /// "VorcelGL/CurvesPrimitive.h", so the state shader's loader needs the library's GLSL files on its
 /// include path.
 class VORCELGL_API CurvesPrimitive : public Primitive
