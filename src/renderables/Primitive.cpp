@@ -158,7 +158,7 @@ void warnTooFewValues( const char *context, const std::string &name, size_t valu
 {
 	Vorcel::msg(
 		Vorcel::Msg::Warning, context,
-		boost::format( "Primitive variable \"%s\" needs %d values but has %d; it is ignored." ) % name % needed % values
+		boost::format( "Primitive variable \"%s\" has %d of the %d values it needs; it is ignored." ) % name % values % needed
 	);
 }
 

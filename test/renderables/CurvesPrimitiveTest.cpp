@@ -480,7 +480,7 @@ TEST_F( CurvesPrimitiveTest, AVariableWithFewerValuesThanTheCurvesVerticesIsRefu
 				curve->addPrimitiveVariable( "Cs", c.variable );
 				expectMessages( captured.messages(), { {
 					Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable",
-					"Primitive variable \"Cs\" needs 8 values but has " + std::to_string( c.values ) + "; it is ignored."
+					"Primitive variable \"Cs\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
 				} } );
 			}
 			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );

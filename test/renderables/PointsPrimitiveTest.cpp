@@ -567,7 +567,7 @@ TEST_F( PointsPrimitiveTest, AVariableWithFewerValuesThanPointsIsRefusedForDrawi
 			points = makePoints( c.type, p, { { "constantwidth", constant( 4 ) }, { c.name, c.variable } } );
 			expectMessages( captured.messages(), { {
 				Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable",
-				"Primitive variable \"" + c.name + "\" needs 8 values but has " + std::to_string( c.values ) + "; it is ignored."
+				"Primitive variable \"" + c.name + "\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
 			} } );
 		}
 
@@ -599,7 +599,7 @@ TEST_F( PointsPrimitiveTest, VariablesGivenBeforeThePointsAreJudgedWhenThePoints
 	CapturedMessages captured;
 	points->addPrimitiveVariable( "P", positions( { Imath::V3f( -9.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) } ) );
 	expectMessages( captured.messages(), { {
-		Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" needs 2 values but has 1; it is ignored."
+		Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored."
 	} } );
 
 	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) );

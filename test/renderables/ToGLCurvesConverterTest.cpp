@@ -302,7 +302,7 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 		CapturedMessages captured;
 		gl = convert( curves.get() );
 		expectMessages( captured.messages(), { {
-			Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" needs 5 values but has 3; it is ignored."
+			Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 3 of the 5 values it needs; it is ignored."
 		} } );
 	}
 	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );

@@ -131,9 +131,9 @@ TEST( ToGLPointsConverterTest, VariablesWithFewerValuesThanPointsAreRefusedByThe
 	PointsPrimitivePtr result = convert( points );
 	const char *context = "PointsPrimitive::addPrimitiveVariable";
 	expectMessages( captured.messages(), {
-		{ Vorcel::Msg::Warning, context, "Primitive variable \"Cs\" needs 2 values but has 1; it is ignored." },
-		{ Vorcel::Msg::Warning, context, "Primitive variable \"patchrotation\" needs 2 values but has 1; it is ignored." },
-		{ Vorcel::Msg::Warning, context, "Primitive variable \"width\" needs 2 values but has 1; it is ignored." },
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"patchrotation\" has 1 of the 2 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"width\" has 1 of the 2 values it needs; it is ignored." },
 	} );
 	EXPECT_EQ( result->bound(), Imath::Box3f( Imath::V3f( -1 ), Imath::V3f( 2 ) ) );
 }

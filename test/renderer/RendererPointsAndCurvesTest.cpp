@@ -82,9 +82,9 @@ TEST_F( RendererPointsAndCurvesTest, VariablesOfNoValuesAreRefusedAndThePrimitiv
 	} );
 	ASSERT_TRUE( scene );
 	expectMessages( captured.messages(), {
-		{ Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" needs 4 values but has 0; it is ignored." },
-		{ Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"width\" needs 4 values but has 0; it is ignored." },
-		{ Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" needs 4 values but has 0; it is ignored." },
+		{ Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 0 of the 4 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"width\" has 0 of the 4 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 0 of the 4 values it needs; it is ignored." },
 	} );
 
 	for( Selector::Mode mode : { Selector::GLSelect, Selector::OcclusionQuery, Selector::IDRender } )
