@@ -49,11 +49,15 @@ class VORCELGL_API PointsPrimitive : public Primitive
 		Type effectiveType( const State *state ) const;
 
 		/// Every point widened by half its width (divided by its aspect ratio when that lies
-		/// between 0 and 1) on all three axes. A per-point array shorter than the points gives the
-		/// default width or ratio past its end.
+		/// between 0 and 1) on all three axes; a turned quad by half its diagonal. A Constant
+		/// variable gives its first value to every point, as the instances read it.
 		Imath::Box3f bound() const override;
-		/// "P", "constantwidth", "width", "patchaspectratio" and "patchrotation" are also kept for
-		/// the bound; every variable then goes to the base.
+		/// Every point reads its own value from every variable that is not Constant, so a variable
+		/// holding fewer values than there are points (a Constant one holding none) is refused
+		/// with a Warning that names it; those given before "P" are judged when it comes, and any
+		/// that a later "P" makes too short are forgotten the same way. "P", "constantwidth",
+		/// "width", "patchaspectratio" and "patchrotation" are also kept for the bound; every
+		/// variable kept goes to the base.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
 		/// For GL points the base set-up; for shapes a set-up of an instancing shader, one per
 		/// shader, effective type and shader component content.

@@ -97,6 +97,16 @@ class VORCELGL_API Primitive : public Renderable
 		void addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data );
 		void addUniformAttribute( const std::string &name, Vorcel::ConstDataPtr data );
 
+		/// The base `addPrimitiveVariable` for a primitive whose draw reads `numVertices` values from
+		/// every vertex attribute. A variable holding fewer values than that (fewer than one when
+		/// it is Constant) would be read past its end: it is not added, and a Warning under
+		/// `context` names it. Returns whether the variable was added.
+		bool addDrawnPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, size_t numVertices, const char *context );
+		/// For a primitive whose vertex count has grown to `numVertices`: forgets the vertex
+		/// attributes that now hold too few values, each named in a Warning under `context` as
+		/// above, and returns their names.
+		std::vector<std::string> forgetShortVertexAttributes( size_t numVertices, const char *context );
+
 		/// The set-up that draws the twelve edges of the bound with the constant shader, made at
 		/// the first call from the bound of that moment and kept.
 		const Shader::Setup *boundSetup() const;

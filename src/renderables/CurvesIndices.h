@@ -6,6 +6,8 @@
 #include "Vorcel/CubicBasis.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace VorcelGL
@@ -18,37 +20,56 @@ namespace Detail
 // starting where the positive counts before it end. A curve too short for what is drawn gives
 // nothing, and a group of indices that would reach past `numPoints` (counts that add up to more
 // than the points given) is dropped whole, so no draw ever reads past the vertex attributes.
+//
+// The counts are claims: one curve may claim two billion vertices over ten points. The work is
+// bounded by the points there are, not by the claims: a curve stops at the first segment that
+// starts past the points, and the curves after one that starts past them are not visited. Starts
+// and segment offsets are 64-bit, so that claims adding up past 2^32 never wrap back into the points.
+
+// Indices are 32-bit: points past 2^32 are never indexed.
+inline uint64_t indexablePoints( size_t numPoints )
+{
+	return std::min<uint64_t>( numPoints, uint64_t( std::numeric_limits<unsigned>::max() ) + 1 );
+}
 
 // Appends the group unless one of its indices lies past the points.
 template<size_t N>
-inline void appendIndexGroup( std::vector<unsigned> &indices, const unsigned (&group)[N], size_t numPoints )
+inline void appendIndexGroup( std::vector<unsigned> &indices, const uint64_t (&group)[N], uint64_t numPoints )
 {
-	for( unsigned index : group )
+	for( uint64_t index : group )
 	{
 		if( index >= numPoints )
 		{
 			return;
 		}
 	}
-	indices.insert( indices.end(), group, group + N );
+	for( uint64_t index : group )
+	{
+		indices.push_back( unsigned( index ) );
+	}
 }
 
 /// Pairs for GL_LINES: consecutive vertices, and the closing pair of a periodic curve.
 inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPerCurve, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
+	uint64_t s = 0;
 	for( int n : vertsPerCurve )
 	{
+		if( s >= limit )
+		{
+			break;
+		}
 		if( n >= 2 )
 		{
-			for( int k = 0; k < n - 1; ++k )
+			for( int64_t k = 0; k < n - 1 && s + k < limit; ++k )
 			{
-				appendIndexGroup( indices, { s + k, s + k + 1 }, numPoints );
+				appendIndexGroup( indices, { s + k, s + k + 1 }, limit );
 			}
 			if( periodic )
 			{
-				appendIndexGroup( indices, { s + n - 1, s }, numPoints );
+				appendIndexGroup( indices, { s + n - 1, s }, limit );
 			}
 		}
 		s += std::max( n, 0 );
@@ -59,19 +80,25 @@ inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPer
 /// Four control points per cubic segment, wrapping round the curve.
 inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
+	uint64_t s = 0;
 	for( int n : vertsPerCurve )
 	{
-		const int segments = n >= 1 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
-		for( int i = 0; i < segments; ++i )
+		if( s >= limit )
 		{
-			const int k = i * int( basis.step );
-			appendIndexGroup(
-				indices,
-				{ s + unsigned( k % n ), s + unsigned( ( k + 1 ) % n ), s + unsigned( ( k + 2 ) % n ), s + unsigned( ( k + 3 ) % n ) },
-				numPoints
-			);
+			break;
+		}
+		const int64_t segments = n >= 1 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
+		for( int64_t i = 0; i < segments; ++i )
+		{
+			// Segments start further on as i grows: once one starts past the points, all later ones do.
+			const int64_t k = i * int64_t( basis.step );
+			if( s + k >= limit )
+			{
+				break;
+			}
+			appendIndexGroup( indices, { s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n, s + ( k + 3 ) % n }, limit );
 		}
 		s += std::max( n, 0 );
 	}
@@ -82,22 +109,27 @@ inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &ver
 /// repeats its end points where a neighbour is missing.
 inline std::vector<unsigned> curvesLinearAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
+	uint64_t s = 0;
 	for( int n : vertsPerCurve )
 	{
-		const int segments = n >= 2 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
-		for( int i = 0; i < segments; ++i )
+		if( s >= limit )
 		{
-			const int k = i * int( basis.step );
+			break;
+		}
+		const int64_t segments = n >= 2 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
+		for( int64_t i = 0; i < segments; ++i )
+		{
+			const int64_t k = i * int64_t( basis.step );
+			if( s + k >= limit )
+			{
+				break;
+			}
 			if( periodic )
 			{
 				// k - 1 + n keeps the neighbour before the first vertex from going negative.
-				appendIndexGroup(
-					indices,
-					{ s + unsigned( ( k - 1 + n ) % n ), s + unsigned( k % n ), s + unsigned( ( k + 1 ) % n ), s + unsigned( ( k + 2 ) % n ) },
-					numPoints
-				);
+				appendIndexGroup( indices, { s + ( k - 1 + n ) % n, s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n }, limit );
 			}
 			else
 			{
@@ -108,8 +140,8 @@ inline std::vector<unsigned> curvesLinearAdjacencyIndices( const std::vector<int
 				}
 				appendIndexGroup(
 					indices,
-					{ s + unsigned( std::max( k - 1, 0 ) ), s + unsigned( k ), s + unsigned( k + 1 ), s + unsigned( std::min( k + 2, n - 1 ) ) },
-					numPoints
+					{ s + std::max<int64_t>( k - 1, 0 ), s + k, s + k + 1, s + std::min<int64_t>( k + 2, n - 1 ) },
+					limit
 				);
 			}
 		}

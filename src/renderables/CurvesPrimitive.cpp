@@ -1,6 +1,7 @@
 #include "VorcelGL/CurvesPrimitive.h"
 
 #include "CurvesIndices.h"
+#include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
 
 #include "VorcelGL/Buffer.h"
@@ -12,6 +13,10 @@
 #include "VorcelGL/VorcelGL.h"
 
 #include "Vorcel/MurmurHash.h"
+
+#include "boost/noncopyable.hpp"
+
+#include <algorithm>
 
 using namespace VorcelGL;
 
@@ -44,10 +49,14 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	MemberData( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width )
 		:	basis( basis ), periodic( periodic ),
 			vertsPerCurve( new Vorcel::IntVectorData( vertsPerCurve ? vertsPerCurve->readable() : std::vector<int>() ) ),
-			width( width ),
+			width( width ), numVertices( 0 ),
 			numVertIds( 0 ), numAdjacencyVertIds( 0 ), numLinearAdjacencyVertIds( 0 ),
 			vertIdsBuilt( false ), adjacencyVertIdsBuilt( false ), linearAdjacencyVertIdsBuilt( false )
 	{
+		for( int n : this->vertsPerCurve->readable() )
+		{
+			numVertices += std::max( n, 0 );
+		}
 	}
 
 	Imath::Box3f bound;
@@ -55,6 +64,9 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	bool periodic;
 	Vorcel::ConstIntVectorDataPtr vertsPerCurve;
 	float width;
+	// What the counts claim: every vertex attribute but "P" must hold as many values. "P" itself
+	// may hold fewer, and the index lists then stop at its end.
+	size_t numVertices;
 	Vorcel::ConstV3fVectorDataPtr points;
 
 	ConstBufferPtr vertIdsBuffer;
@@ -79,10 +91,13 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	};
 	std::vector<GeometrySetup> geometrySetups;
 
-	// GL selection on Mesa takes no notice of geometry stages: it hits the adjacency primitives'
-	// control points as lines. Cubic curves are therefore picked in that mode as GL lines along the
-	// curve, evaluated here, one set-up per shader holding them as the positions.
-	Vorcel::V3fVectorDataPtr selectionPoints;
+	// GL selection on Mesa takes no notice of geometry stages: it would hit the adjacency
+	// primitives' control points as lines. In that mode cubic lines are drawn as GL lines along the
+	// curve, and ribbons as triangles of their full width, both made here as the stages make them
+	// and fed to the selection shader from client memory. One set-up per shader, holding nothing
+	// but the program.
+	std::vector<Imath::V3f> selectionLines;
+	bool selectionLinesBuilt = false;
 	struct SelectionSetup
 	{
 		ConstShaderPtr shader;
@@ -90,13 +105,13 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	};
 	std::vector<SelectionSetup> selectionSetups;
 
-	// Whether the program current is one of a selection set-up, rather than a host shader's own
-	// geometry stage, which takes the adjacency primitives.
-	bool selectionSetupIsBound() const
+	// The shader of the selection set-up whose program is current, or null when the program is
+	// another (a host shader's own geometry stage, which takes the adjacency primitives).
+	const Shader *boundSelectionShader() const
 	{
 		if( selectionSetups.empty() )
 		{
-			return false;
+			return nullptr;
 		}
 		GLint program = 0;
 		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
@@ -104,21 +119,21 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 		{
 			if( s.shader->program() == GLuint( program ) )
 			{
-				return true;
+				return s.shader.get();
 			}
 		}
-		return false;
+		return nullptr;
 	}
 
-	// The cubic segments as GL_LINES pairs, ten points along each segment as the cubic stages draw it.
-	const Vorcel::V3fVectorData *ensureSelectionPoints()
+	// The cubic segments as GL_LINES pairs, ten points along each segment as the cubic stages draw
+	// it. They do not depend on the view, so they are made once.
+	const std::vector<Imath::V3f> &ensureSelectionLines()
 	{
-		if( selectionPoints )
+		if( selectionLinesBuilt )
 		{
-			return selectionPoints.get();
+			return selectionLines;
 		}
-		selectionPoints = new Vorcel::V3fVectorData;
-		std::vector<Imath::V3f> &lines = selectionPoints->writable();
+		selectionLinesBuilt = true;
 		const std::vector<unsigned> indices = Detail::curvesAdjacencyIndices( vertsPerCurve->readable(), basis, periodic, numPoints() );
 		for( size_t i = 0; i + 3 < indices.size(); i += 4 )
 		{
@@ -129,13 +144,28 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 				const Imath::V3f current = basis( j / 9.0f, p[indices[i]], p[indices[i + 1]], p[indices[i + 2]], p[indices[i + 3]] );
 				if( j )
 				{
-					lines.push_back( previous );
-					lines.push_back( current );
+					selectionLines.push_back( previous );
+					selectionLines.push_back( current );
 				}
 				previous = current;
 			}
 		}
-		return selectionPoints.get();
+		return selectionLines;
+	}
+
+	// Ribbons face the eye, so their triangles are made afresh for the view of every draw.
+	std::vector<Imath::V3f> selectionRibbons( bool linear, const Detail::RibbonView &view ) const
+	{
+		if( !points )
+		{
+			return {};
+		}
+		const std::vector<int> &counts = vertsPerCurve->readable();
+		if( linear )
+		{
+			return Detail::linearRibbonTriangles( points->readable(), Detail::curvesLinearAdjacencyIndices( counts, basis, periodic, numPoints() ), width, view );
+		}
+		return Detail::cubicRibbonTriangles( points->readable(), Detail::curvesAdjacencyIndices( counts, basis, periodic, numPoints() ), basis, width, view );
 	}
 
 	size_t numPoints() const
@@ -200,8 +230,10 @@ void CurvesPrimitive::addPrimitiveVariable( const std::string &name, const Vorce
 		{
 			m_memberData->points = nullptr;
 		}
+		Primitive::addPrimitiveVariable( name, primVar );
+		return;
 	}
-	Primitive::addPrimitiveVariable( name, primVar );
+	addDrawnPrimitiveVariable( name, primVar, m_memberData->numVertices, "CurvesPrimitive::addPrimitiveVariable" );
 }
 
 void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbons ) const
@@ -234,6 +266,127 @@ bool pickingWithGLSelect()
 	return selector && selector->mode() == Selector::GLSelect;
 }
 
+/// Nothing bound to GL_ARRAY_BUFFER for the length of a scope, so that attribute pointers name
+/// client memory.
+class ScopedNoArrayBuffer : boost::noncopyable
+{
+
+	public :
+
+		ScopedNoArrayBuffer()
+		{
+			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_previous );
+			glBindBuffer( GL_ARRAY_BUFFER, 0 );
+		}
+
+		~ScopedNoArrayBuffer()
+		{
+			glBindBuffer( GL_ARRAY_BUFFER, m_previous );
+		}
+
+	private :
+
+		GLint m_previous;
+
+};
+
+/// Positions in client memory as an attribute for the length of a scope. Made for one draw, they
+/// need no buffer object, and Mesa's GL selection keeps some memory for every buffer it draws from.
+/// Left disabled afterwards, as a set-up's vertex values leave theirs.
+class ScopedClientPositions : boost::noncopyable
+{
+
+	public :
+
+		ScopedClientPositions( GLuint location, const std::vector<Imath::V3f> &positions )
+			:	m_location( location )
+		{
+			ScopedNoArrayBuffer noBuffer;
+			glEnableVertexAttribArrayARB( location );
+			glVertexAttribPointerARB( location, 3, GL_FLOAT, GL_FALSE, 0, positions.data() );
+			glVertexAttribDivisorARB( location, 0 );
+		}
+
+		~ScopedClientPositions()
+		{
+			glDisableVertexAttribArrayARB( m_location );
+		}
+
+	private :
+
+		GLuint m_location;
+
+};
+
+/// An identity model-view matrix for the length of a scope, for positions already in camera
+/// space. Loaded rather than pushed: a host may have filled the matrix stack.
+class ScopedCameraSpace : boost::noncopyable
+{
+
+	public :
+
+		ScopedCameraSpace()
+		{
+			glGetIntegerv( GL_MATRIX_MODE, &m_matrixMode );
+			glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
+			glMatrixMode( GL_MODELVIEW );
+			glLoadIdentity();
+		}
+
+		~ScopedCameraSpace()
+		{
+			glMatrixMode( GL_MODELVIEW );
+			glLoadMatrixf( m_modelView.getValue() );
+			glMatrixMode( m_matrixMode );
+		}
+
+		const Imath::M44f &modelView() const
+		{
+			return m_modelView;
+		}
+
+	private :
+
+		GLint m_matrixMode;
+		Imath::M44f m_modelView;
+
+};
+
+bool perspectiveProjection()
+{
+	Imath::M44f projection;
+	glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
+	return projection[2][3] != 0.0f;
+}
+
+void renderForGLSelection( CurvesPrimitive::MemberData &d, const Shader &selectionShader, bool linear, bool ribbons )
+{
+	const Shader::Parameter *position = selectionShader.vertexAttribute( "vertexP" );
+	if( !position )
+	{
+		return;
+	}
+	if( !ribbons )
+	{
+		// Only cubic lines come here: linear ones have no geometry stage to stand in for.
+		const std::vector<Imath::V3f> &lines = d.ensureSelectionLines();
+		if( !lines.empty() )
+		{
+			ScopedClientPositions positions( position->location, lines );
+			glDrawArrays( GL_LINES, 0, GLsizei( lines.size() ) );
+		}
+		return;
+	}
+
+	ScopedCameraSpace cameraSpace;
+	const std::vector<Imath::V3f> triangles = d.selectionRibbons( linear, { cameraSpace.modelView(), perspectiveProjection() } );
+	if( !triangles.empty() )
+	{
+		ScopedClientPositions positions( position->location, triangles );
+		glDrawArrays( GL_TRIANGLES, 0, GLsizei( triangles.size() ) );
+	}
+}
+
 } // namespace
 
 const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *state ) const
@@ -246,7 +399,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	}
 
 	MemberData &d = *m_memberData;
-	if( !linear && pickingWithGLSelect() && shader->geometrySource().empty() )
+	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
@@ -256,7 +409,6 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 			}
 		}
 		Shader::SetupPtr setup = new Shader::Setup( shader );
-		setup->addVertexAttribute( "vertexP", d.ensureSelectionPoints() );
 		d.selectionSetups.push_back( { shader, setup } );
 		return setup.get();
 	}
@@ -329,14 +481,13 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		}
 	}
 
-	if( !linear && pickingWithGLSelect() && m_memberData->selectionSetupIsBound() )
+	if( pickingWithGLSelect() )
 	{
-		const GLsizei count = m_memberData->ensureSelectionPoints()->readable().size();
-		if( count )
+		if( const Shader *selectionShader = m_memberData->boundSelectionShader() )
 		{
-			glDrawArrays( GL_LINES, 0, count );
+			renderForGLSelection( *m_memberData, *selectionShader, linear, ribbons );
+			return;
 		}
-		return;
 	}
 
 	if( linear )

@@ -1,6 +1,10 @@
 #include "VorcelGL/Primitive.h"
 
+<<<<<<< HEAD
 #include "../resources/CurrentVertexState.h"
+=======
+#include "VertexValueCount.h"
+>>>>>>> fix-points
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -8,9 +12,11 @@
 #include "VorcelGL/State.h"
 
 #include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
 #include "Vorcel/MurmurHash.h"
 #include "Vorcel/TypedData.h"
 
+#include "boost/format.hpp"
 #include "boost/noncopyable.hpp"
 
 #include <algorithm>
@@ -151,6 +157,15 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 	// Entered only once built: a shader that fails leaves nothing, so the next draw tries again.
 	g_flatConstants->insert( it, FlatConstant{ key, setup } );
 	return setup.get();
+}
+
+/// A draw would read past the end of a variable that holds fewer values than it needs.
+void warnTooFewValues( const char *context, const std::string &name, size_t values, size_t needed )
+{
+	Vorcel::msg(
+		Vorcel::Msg::Warning, context,
+		boost::format( "Primitive variable \"%s\" has %d of the %d values it needs; it is ignored." ) % name % values % needed
+	);
 }
 
 /// The caller may change or drop its data afterwards.
@@ -322,6 +337,43 @@ void Primitive::addPrimitiveVariable( const std::string &name, const VorcelScene
 	{
 		addVertexAttribute( name, primVar.expandedData() );
 	}
+}
+
+bool Primitive::addDrawnPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, size_t numVertices, const char *context )
+{
+	if( primVar.data )
+	{
+		// Expanded, a variable holds one value per index.
+		const size_t values = primVar.indices ? primVar.indices->readable().size() : Detail::vertexValueCount( primVar.data.get() );
+		const size_t needed = primVar.interpolation == VorcelScene::PrimitiveVariable::Constant ? 1 : numVertices;
+		if( values < needed )
+		{
+			warnTooFewValues( context, name, values, needed );
+			return false;
+		}
+	}
+	Primitive::addPrimitiveVariable( name, primVar );
+	return true;
+}
+
+std::vector<std::string> Primitive::forgetShortVertexAttributes( size_t numVertices, const char *context )
+{
+	std::vector<std::string> forgotten;
+	for( AttributeMap::iterator it = m_vertexAttributes.begin(); it != m_vertexAttributes.end(); )
+	{
+		const size_t values = Detail::vertexValueCount( it->second.get() );
+		if( values < numVertices )
+		{
+			warnTooFewValues( context, it->first, values, numVertices );
+			forgotten.push_back( it->first );
+			it = m_vertexAttributes.erase( it );
+		}
+		else
+		{
+			++it;
+		}
+	}
+	return forgotten;
 }
 
 const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state ) const

@@ -293,6 +293,22 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 0, 0, 1, 1 ) );
 	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
 
+	// A Vertex colour short of the five vertices would be read past: the GL curves refuse it, and
+	// take the state's colour.
+	curves->variables["Cs"] = PrimitiveVariable(
+		PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 3, Imath::Color3f( 0, 1, 0 ) ) )
+	);
+	{
+		CapturedMessages captured;
+		gl = convert( curves.get() );
+		expectMessages( captured.messages(), { {
+			Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 3 of the 5 values it needs; it is ignored."
+		} } );
+	}
+	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
+	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
+	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
+
 	// Varying and FaceVarying colours never reach the GL curves, which then take the state's colour.
 	for( PrimitiveVariable::Interpolation interpolation : { PrimitiveVariable::Varying, PrimitiveVariable::FaceVarying } )
 	{
