@@ -1,10 +1,8 @@
 #include "VorcelGL/Primitive.h"
 
-<<<<<<< HEAD
-#include "../resources/CurrentVertexState.h"
-=======
 #include "VertexValueCount.h"
->>>>>>> fix-points
+
+#include "../resources/CurrentVertexState.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
