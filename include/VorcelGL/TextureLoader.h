@@ -31,7 +31,8 @@ class VORCELGL_API TextureLoader : public Vorcel::RefCounted
 
 		/// The texture of the file `name` found on the search path, read at the first MIP level
 		/// whose larger side is at most `maximumResolution` (the int maximum means no limit).
-		/// Null on failure, which is reported at Error level; a failure is not retried.
+		/// Null on failure, which is reported at Error level; a failure is not retried. Pixels
+		/// that do not decode are a failure too.
 		TexturePtr load( const std::string &name, int maximumResolution );
 
 		/// Forgets every result and every recorded failure.

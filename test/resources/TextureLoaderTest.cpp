@@ -1,5 +1,6 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
+#include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
 #include "TextureTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -77,6 +79,11 @@ void write( const std::filesystem::path &file, const ImageFile &image )
 	ASSERT_TRUE( output->open( file.string(), spec ) ) << output->geterror();
 	ASSERT_TRUE( output->write_image( OIIO::TypeDesc::FLOAT, pixels.data() ) ) << output->geterror();
 	ASSERT_TRUE( output->close() );
+}
+
+void writeBytes( const std::filesystem::path &file, const std::string &bytes )
+{
+	std::ofstream( file.string(), std::ios::binary ) << bytes;
 }
 
 } // namespace
@@ -167,6 +174,8 @@ TEST_F( TextureLoaderTest, TheChannelSetChoosesTheKindOfTexture )
 		{ "ya.exr", { "Y", "A" }, { "Y", "A" }, true },
 		{ "rgba.exr", { "R", "G", "B", "A" }, { "R", "G", "B", "A" }, false },
 		{ "rgbz.exr", { "R", "G", "B", "Z" }, { "R", "G", "B" }, false },
+		// Grey with alpha is converted as RGBA made of it; the file's other channels play no part.
+		{ "yazw.exr", { "Y", "A", "Z", "W" }, { "Y", "A" }, true },
 		{ "rg.exr", { "R", "G" }, {}, false },
 		{ "yrgb.exr", { "Y", "R", "G", "B" }, {}, false },
 		{ "lowercase.exr", { "r", "g", "b" }, {}, false },
@@ -367,6 +376,69 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
+TEST_F( TextureLoaderTest, EightBitColourFilesKeepEveryLevelOfTheirSixteenBitCopies )
+{
+	// A ramp through the 256 levels of 8 bits (and back down in green), in 8 bits and in a 16-bit
+	// copy, where k / 255 is exact. Linear, the darker levels lie closer together than 8 bits tell
+	// apart, and colour associated with an alpha of one half closer still.
+	struct Case
+	{
+		const char *extension;
+		std::vector<std::string> channels;
+	};
+	const Case cases[] = {
+		{ "png", { "R", "G", "B" } },
+		{ "png", { "R", "G", "B", "A" } },
+		{ "tif", { "R", "G", "B" } },
+		{ "tif", { "R", "G", "B", "A" } },
+	};
+	const auto ramp = []( int x, int y, int c ) {
+		const int level = y * 16 + x;
+		return c == 3 ? 128.0f / 255.0f : float( c == 1 ? 255 - level : level ) / 255.0f;
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		const std::string name = std::string( "ramp" ) + std::to_string( c.channels.size() ) + "." + c.extension;
+		SCOPED_TRACE( name );
+		std::map<int, VorcelImage::ImagePrimitivePtr> images;
+		for( const auto &depth : { std::make_pair( 8, OIIO::TypeDesc::UINT8 ), std::make_pair( 16, OIIO::TypeDesc::UINT16 ) } )
+		{
+			ImageFile file;
+			file.channels = c.channels;
+			file.width = 16;
+			file.height = 16;
+			file.type = depth.second;
+			file.value = ramp;
+			file.unassociatedAlpha = true;
+			const std::string fileName = std::to_string( depth.first ) + name;
+			write( m_directory.path() / fileName, file );
+			TexturePtr texture = l->load( fileName, g_noLimit );
+			ASSERT_TRUE( texture );
+			images[depth.first] = texture->imagePrimitive();
+		}
+
+		for( const std::string &channel : c.channels )
+		{
+			const std::vector<double> eight = values( images[8]->channels[channel].get() );
+			const std::vector<double> sixteen = values( images[16]->channels[channel].get() );
+			ASSERT_EQ( eight.size(), 256u ) << channel;
+			ASSERT_EQ( sixteen.size(), 256u ) << channel;
+			for( size_t i = 0; i < eight.size(); ++i )
+			{
+				EXPECT_NEAR( eight[i], sixteen[i], 1.01 / 65535.0 ) << channel << " pixel " << i;
+			}
+			if( channel != "A" )
+			{
+				EXPECT_EQ( std::set<double>( eight.begin(), eight.end() ).size(), 256u ) << channel;
+				EXPECT_EQ( std::set<double>( sixteen.begin(), sixteen.end() ).size(), 256u ) << channel;
+			}
+		}
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
 TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotRemembered )
 {
 	// One pixel wider than GL takes: the upload fails with a GL error, every time it is asked for.
@@ -389,6 +461,44 @@ TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotReme
 	TexturePtr limited = l->load( "wide.exr", maxSize );
 	ASSERT_TRUE( limited );
 	EXPECT_LE( levelParameter( *limited, GL_TEXTURE_WIDTH ), maxSize );
+}
+
+TEST_F( TextureLoaderTest, PixelsThatFailToDecodeAreAFailure )
+{
+	// Headers that read, with a data chunk that does not decode or holds one row of 64: OpenImageIO
+	// hands out zeros for what it could not decode, which must not become a texture.
+	struct Case
+	{
+		const char *name;
+		std::string contents;
+	};
+	const Case cases[] = {
+		{ "corruptData.png", pngFile( 4, 4, 2, zlibCorrupt() ) },
+		{ "tooLittleData.png", pngFile( 64, 64, 2, zlibStored( std::string( 1 + 64 * 3, '\0' ) ) ) },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		writeBytes( m_directory.path() / c.name, c.contents );
+		// Level 0, and a level the cache makes from it.
+		for( int limit : { g_noLimit, 1 } )
+		{
+			SCOPED_TRACE( std::string( c.name ) + " limit " + std::to_string( limit ) );
+			EXPECT_FALSE( l->load( c.name, limit ) );
+			const std::vector<std::string> messages = takeMessages();
+			ASSERT_EQ( messages.size(), 1u );
+			const std::string start = "Couldn't read the pixels of \"" + path( c.name ) + "\" : ";
+			EXPECT_EQ( messages[0].compare( 0, start.size(), start ), 0 ) << messages[0];
+			// OpenImageIO's reason follows, ending the sentence once.
+			EXPECT_GT( messages[0].size(), start.size() + 1 ) << messages[0];
+			EXPECT_NE( messages[0].substr( messages[0].size() - 2 ), ".." ) << messages[0];
+
+			// Remembered, as every failure is.
+			EXPECT_FALSE( l->load( c.name, limit ) );
+			EXPECT_TRUE( takeMessages().empty() );
+		}
+	}
 }
 
 TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
