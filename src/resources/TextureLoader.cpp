@@ -1,6 +1,8 @@
 #include "VorcelGL/TextureLoader.h"
 
 #include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/Exception.h"
+#include "VorcelGL/GL.h"
 #include "VorcelGL/LuminanceTexture.h"
 
 #include "VorcelImage/OpenImageIOAlgo.h"
@@ -11,6 +13,7 @@
 #include "OpenImageIO/imagebuf.h"
 #include "OpenImageIO/imagebufalgo.h"
 #include "OpenImageIO/imagecache.h"
+#include "OpenImageIO/imageio.h"
 
 #include "boost/format.hpp"
 
@@ -20,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -98,6 +102,88 @@ int chooseMipLevel( ImageCache *cache, ustring path, const ImageSpec &levelZero,
 bool isTextureChannel( const std::string &name )
 {
 	return name == "Y" || name == "R" || name == "G" || name == "B" || name == "A";
+}
+
+size_t megabytes( size_t bytes )
+{
+	return bytes / ( size_t( 1 ) << 20 ) + ( bytes % ( size_t( 1 ) << 20 ) ? 1 : 0 );
+}
+
+// Pixels that a load holds as floats at once.
+struct Claim
+{
+	int width;
+	int height;
+	int depth;
+	int channels;
+
+	// Saturated, since claimed sizes multiply past 64 bits.
+	size_t floatBytes() const
+	{
+		size_t result = sizeof( float );
+		for( int factor : { width, height, std::max( depth, 1 ), channels } )
+		{
+			if( __builtin_mul_overflow( result, size_t( std::max( factor, 0 ) ), &result ) )
+			{
+				return std::numeric_limits<size_t>::max();
+			}
+		}
+		return result;
+	}
+};
+
+// The level the cache reads to give the one chosen: that level when the file stores it, otherwise
+// level 0, from which the cache makes it, whole when the file has no tiles.
+const ImageSpec &levelRead( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel )
+{
+	if( mipLevel == 0 )
+	{
+		return levelZero;
+	}
+	auto input = ImageInput::open( path );
+	return input && input->seek_subimage( 0, mipLevel ) ? chosen : levelZero;
+}
+
+// A header of a few bytes can claim any size, and every buffer of a load is sized by the claim. A
+// level GL cannot take is refused before anything is allocated, and so is a load that would hold
+// more than the loader's budget: the floats of the largest RGBA texture GL takes, or OpenImageIO's
+// "limits:imagesize_MB" (the largest image it believes) when that is lower.
+void checkSize( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
+{
+	GLint maxSize = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
+	if( maxSize <= 0 )
+	{
+		// No context: the texture's constructor says so.
+		return;
+	}
+	if( chosen.full_width > maxSize || chosen.full_height > maxSize )
+	{
+		throw Exception( boost::str(
+			boost::format( "Couldn't load \"%s\" : its %d x %d pixels exceed GL_MAX_TEXTURE_SIZE (%d)." ) %
+				path % chosen.full_width % chosen.full_height % maxSize
+		) );
+	}
+
+	size_t budget = Claim{ maxSize, maxSize, 1, 4 }.floatBytes();
+	int limitMegabytes = 0;
+	if( OIIO::getattribute( "limits:imagesize_MB", limitMegabytes ) && limitMegabytes > 0 )
+	{
+		budget = std::min( budget, size_t( limitMegabytes ) << 20 );
+	}
+
+	// What the cache reads, and our copy of the chosen level's display window.
+	const ImageSpec &read = levelRead( path, levelZero, chosen, mipLevel );
+	for( const Claim &claim : { Claim{ read.width, read.height, read.depth, read.nchannels }, Claim{ chosen.full_width, chosen.full_height, 1, numChannels } } )
+	{
+		if( claim.floatBytes() > budget )
+		{
+			throw Exception( boost::str(
+				boost::format( "Couldn't load \"%s\" : its %d x %d pixels of %d channels need %d MB as floats, more than the loader's budget of %d MB." ) %
+					path % claim.width % claim.height % claim.channels % megabytes( claim.floatBytes() ) % megabytes( budget )
+			) );
+		}
+	}
 }
 
 // The buffer that is converted: each of its channels taken from a channel of the file, the ones
@@ -187,6 +273,7 @@ bool readLevel( const std::string &path, int maximumResolution, Level &result )
 
 	const Layout pixelLayout = layout( spec );
 	const int numChannels = int( pixelLayout.fileChannels.size() );
+	checkSize( path, levelZero, spec, mipLevel, numChannels );
 
 	const int width = spec.full_width;
 	const int height = spec.full_height;
@@ -194,7 +281,8 @@ bool readLevel( const std::string &path, int maximumResolution, Level &result )
 
 	// The display window's pixels as floats, in memory of our own: the colour conversion writes its
 	// results in the type of its buffer, where 8 bits would merge the darker levels of an 8-bit file
-	// once linear. They are read from the cache
+	// once linear, and an allocation that fails here is a std::bad_alloc, where OpenImageIO's own
+	// buffers would be left unmade for its next operation to crash in. They are read from the cache
 	// on this thread only: the threads of OpenImageIO's pool would keep references into the cache
 	// past its destruction. Every value is written, zero outside the data window; what does not
 	// decode is an error of the cache.
@@ -329,7 +417,18 @@ TexturePtr TextureLoader::MemberData::loadUncached( const std::string &name, int
 		reportError( boost::format( "Couldn't find \"%s\"." ) % name );
 		return nullptr;
 	}
-	return loadFile( found.string(), maximumResolution );
+	const std::string path = found.string();
+
+	// The buffers are gone by the time the failure is reported, so the report itself has memory.
+	try
+	{
+		return loadFile( path, maximumResolution );
+	}
+	catch( const std::bad_alloc & )
+	{
+		reportError( boost::format( "Not enough memory to load \"%s\"." ) % path );
+		return nullptr;
+	}
 }
 
 void TextureLoader::clear()

@@ -3,6 +3,7 @@
 #include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
 #include "TextureTestSupport.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/Exception.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -84,6 +86,39 @@ void write( const std::filesystem::path &file, const ImageFile &image )
 void writeBytes( const std::filesystem::path &file, const std::string &bytes )
 {
 	std::ofstream( file.string(), std::ios::binary ) << bytes;
+}
+
+/// OpenImageIO's "limits:imagesize_MB" for the length of a scope.
+class ScopedImageSizeLimit
+{
+
+	public :
+
+		explicit ScopedImageSizeLimit( int megabytes )
+		{
+			OIIO::getattribute( "limits:imagesize_MB", m_previous );
+			OIIO::attribute( "limits:imagesize_MB", megabytes );
+		}
+
+		~ScopedImageSizeLimit()
+		{
+			OIIO::attribute( "limits:imagesize_MB", m_previous );
+		}
+
+		ScopedImageSizeLimit( const ScopedImageSizeLimit & ) = delete;
+		ScopedImageSizeLimit &operator=( const ScopedImageSizeLimit & ) = delete;
+
+	private :
+
+		int m_previous = 0;
+
+};
+
+GLint maxTextureSize()
+{
+	GLint result = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &result );
+	return result;
 }
 
 } // namespace
@@ -439,28 +474,124 @@ TEST_F( TextureLoaderTest, EightBitColourFilesKeepEveryLevelOfTheirSixteenBitCop
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
-TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotRemembered )
+TEST_F( TextureLoaderTest, LevelsLargerThanGLTakesAreRefusedBeforeAnythingIsReadAndNotRemembered )
 {
-	// One pixel wider than GL takes: the upload fails with a GL error, every time it is asked for.
-	GLint maxSize = 0;
-	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
-	ImageFile file;
-	file.channels = { "R", "G", "B" };
-	file.width = maxSize + 1;
-	file.height = 1;
-	write( m_directory.path() / "wide.exr", file );
+	// One pixel wider or taller than GL takes, written whole, and headers of a few bytes claiming far
+	// more: each refusal is an exception naming the file's size, every time it is asked for.
+	const GLint maxSize = maxTextureSize();
+	struct Case
+	{
+		const char *name;
+		std::function<void ( const std::filesystem::path & )> make;
+		int width;
+		int height;
+	};
+	const std::string someRows = zlibStored( std::string( 16, '\0' ) );
+	const Case cases[] = {
+		{
+			"wide.exr",
+			[maxSize]( const std::filesystem::path &p ) {
+				ImageFile file;
+				file.channels = { "R", "G", "B" };
+				file.width = maxSize + 1;
+				file.height = 1;
+				write( p, file );
+			},
+			maxSize + 1, 1
+		},
+		{ "tall.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 1, uint32_t( maxSize + 1 ), 0, someRows ) ); }, 1, maxSize + 1 },
+		{ "rgb100000.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 100000, 100000, 2, someRows ) ); }, 100000, 100000 },
+		{ "rgba30000.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 30000, 30000, 6, someRows ) ); }, 30000, 30000 },
+		{ "rgb100000.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 100000, 100000, 8, 3, std::string( 16, '\0' ) ) ); }, 100000, 100000 },
+	};
 
 	TextureLoaderPtr l = loader();
-	for( int i = 0; i < 2; ++i )
+	for( const Case &c : cases )
 	{
-		EXPECT_THROW( l->load( "wide.exr", g_noLimit ), VorcelGL::Exception );
+		SCOPED_TRACE( c.name );
+		c.make( m_directory.path() / c.name );
+		const std::string expected =
+			"Couldn't load \"" + path( c.name ) + "\" : its " + std::to_string( c.width ) + " x " + std::to_string( c.height ) +
+			" pixels exceed GL_MAX_TEXTURE_SIZE (" + std::to_string( maxSize ) + ").";
+		for( int i = 0; i < 2; ++i )
+		{
+			EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, g_noLimit ); } ), expected );
+		}
 	}
 	EXPECT_TRUE( takeMessages().empty() );
 
-	// Under a limit the same file loads at a level GL takes.
+	// Under a limit the file written whole loads at a level GL takes.
 	TexturePtr limited = l->load( "wide.exr", maxSize );
 	ASSERT_TRUE( limited );
 	EXPECT_LE( levelParameter( *limited, GL_TEXTURE_WIDTH ), maxSize );
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRead )
+{
+	// The budget is the floats of the largest RGBA texture GL takes, or OpenImageIO's limit of
+	// believable images when that is lower. A level chosen under a limit is made from level 0 when
+	// the file stores none, so a claim of level 0 counts too. Grey with alpha is converted in four
+	// channels.
+	const GLint maxSize = maxTextureSize();
+	const size_t megabyte = size_t( 1 ) << 20;
+	const int glBudget = int( size_t( maxSize ) * size_t( maxSize ) * 4 * sizeof( float ) / megabyte );
+	struct Case
+	{
+		const char *name;
+		std::function<void ( const std::filesystem::path & )> make;
+		int imageSizeLimit; // megabytes, 0 for OpenImageIO's own
+		int limit;
+		// The refusal's size and needs, or none for a file that loads.
+		int width;
+		int height;
+		int channels;
+		int megabytes;
+	};
+	const std::string someRows = zlibStored( std::string( 16, '\0' ) );
+	const auto png = [&]( uint32_t width, uint32_t height, uint8_t colourType ) {
+		return [=]( const std::filesystem::path &p ) { writeBytes( p, pngFile( width, height, colourType, someRows ) ); };
+	};
+	const auto ramp = []( std::vector<std::string> channels, int width, int height ) {
+		return [=]( const std::filesystem::path &p ) {
+			ImageFile file;
+			file.channels = channels;
+			file.width = width;
+			file.height = height;
+			file.type = OIIO::TypeDesc::UINT8;
+			write( p, file );
+		};
+	};
+	const Case cases[] = {
+		{ "rgba30000.png", png( 30000, 30000, 6 ), 0, 256, 30000, 30000, 4, 13733 },
+		{ "rgb100000.png", png( 100000, 100000, 2 ), 0, 256, 100000, 100000, 3, 114441 },
+		{ "rgb100000.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 100000, 100000, 8, 3, std::string( 16, '\0' ) ) ); }, 0, 256, 100000, 100000, 3, 114441 },
+		// Four channels of 256 x 256 floats are 1 MB exactly.
+		{ "rgba256.png", ramp( { "R", "G", "B", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
+		{ "rgba512.png", ramp( { "R", "G", "B", "A" }, 512, 512 ), 1, g_noLimit, 512, 512, 4, 4 },
+		{ "rgba512Limited.png", ramp( { "R", "G", "B", "A" }, 512, 512 ), 1, 256, 512, 512, 4, 4 },
+		{ "ya256.png", ramp( { "Y", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
+		{ "ya256x257.png", ramp( { "Y", "A" }, 256, 257 ), 1, g_noLimit, 256, 257, 4, 2 },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		c.make( m_directory.path() / c.name );
+		std::unique_ptr<ScopedImageSizeLimit> imageSizeLimit( c.imageSizeLimit ? new ScopedImageSizeLimit( c.imageSizeLimit ) : nullptr );
+		if( !c.width )
+		{
+			EXPECT_TRUE( l->load( c.name, c.limit ) );
+			continue;
+		}
+		const std::string expected =
+			"Couldn't load \"" + path( c.name ) + "\" : its " + std::to_string( c.width ) + " x " + std::to_string( c.height ) +
+			" pixels of " + std::to_string( c.channels ) + " channels need " + std::to_string( c.megabytes ) +
+			" MB as floats, more than the loader's budget of " + std::to_string( c.imageSizeLimit ? c.imageSizeLimit : glBudget ) + " MB.";
+		EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, c.limit ); } ), expected );
+	}
+	EXPECT_TRUE( takeMessages().empty() );
 }
 
 TEST_F( TextureLoaderTest, PixelsThatFailToDecodeAreAFailure )
