@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -666,31 +667,41 @@ TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 
 TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverThreadsAskFirst )
 {
+	// The default loader is made once per process, and every GL test makes it as it clears it
+	// afterwards, so its first use is seen in a child process started afresh, which runs this test
+	// again up to the child's statement.
+	const std::string previousStyle = GTEST_FLAG_GET( death_test_style );
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+
 	ImageFile file;
 	file.channels = { "R", "G", "B" };
 	write( m_directory.path() / "default.exr", file );
-	setenv( "VORCELGL_TEXTURE_PATHS", m_directory.path().string().c_str(), 1 );
 
-	std::vector<TextureLoaderPtr> loaders( 8 );
-	std::vector<std::thread> threads;
-	for( auto &result : loaders )
-	{
-		threads.emplace_back( [&result] { result = TextureLoader::defaultTextureLoader(); } );
-	}
-	for( auto &t : threads )
-	{
-		t.join();
-	}
-	unsetenv( "VORCELGL_TEXTURE_PATHS" );
+	auto child = [this] {
+		setenv( "VORCELGL_TEXTURE_PATHS", m_directory.path().string().c_str(), 1 );
+		std::vector<TextureLoaderPtr> loaders( 8 );
+		std::vector<std::thread> threads;
+		for( auto &result : loaders )
+		{
+			threads.emplace_back( [&result] { result = TextureLoader::defaultTextureLoader(); } );
+		}
+		for( auto &t : threads )
+		{
+			t.join();
+		}
+		// Read at first use only.
+		unsetenv( "VORCELGL_TEXTURE_PATHS" );
 
-	ASSERT_TRUE( loaders[0] );
-	for( const auto &l : loaders )
-	{
-		EXPECT_EQ( l, loaders[0] );
-	}
-	EXPECT_EQ( TextureLoader::defaultTextureLoader(), loaders[0] );
-	EXPECT_TRUE( loaders[0]->load( "default.exr", g_noLimit ) );
-	EXPECT_TRUE( takeMessages().empty() );
-	// The process-wide loader would keep the texture past the test.
-	loaders[0]->clear();
+		const bool one = loaders[0] &&
+			std::all_of( loaders.begin(), loaders.end(), [&loaders]( const TextureLoaderPtr &l ) { return l == loaders[0]; } ) &&
+			TextureLoader::defaultTextureLoader() == loaders[0];
+		const bool found = one && loaders[0]->load( "default.exr", g_noLimit ) && m_captured.messages().empty();
+		// Exiting here leaves the child's own copy of the fixture undestroyed.
+		std::error_code ignored;
+		std::filesystem::remove_all( m_directory.path(), ignored );
+		std::fprintf( stderr, one ? ( found ? "ok\n" : "the file was not found on the variable's path\n" ) : "several loaders\n" );
+		std::exit( one && found ? 0 : 1 );
+	};
+	EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
+	GTEST_FLAG_SET( death_test_style, previousStyle );
 }
