@@ -39,8 +39,13 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 
 	public :
 
+		/// The most files one preprocessing may open. Each "#include" costs work in proportion to
+		/// the file, and files that include the next several times each multiply it at every level:
+		/// eight includes six levels deep took seconds. A real library stays far below this.
+		static const unsigned maxIncludes = 10000;
+
 		GLSLPreprocessingHooks()
-			:	m_version( 0 )
+			:	m_version( 0 ), m_includes( 0 )
 		{
 		}
 
@@ -113,6 +118,25 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 			return true;
 		}
 
+		/// Counts the files opened, and stops the preprocessing at the include that would pass
+		/// `maxIncludes`, with a text that says so at that include's line.
+		template<typename ContextT>
+		void opened_include_file( const ContextT &context, const std::string &, const std::string &, bool )
+		{
+			if( ++m_includes <= maxIncludes )
+			{
+				return;
+			}
+			// Still the position of the "#include": the preprocessor moves on to the new file after
+			// this hook.
+			const auto &position = context.get_main_pos();
+			const std::string text = "fatal error: too many includes: more than " + std::to_string( maxIncludes ) + " files included";
+			throw boost::wave::preprocess_exception(
+				text.c_str(), boost::wave::preprocess_exception::include_nesting_too_deep,
+				position.get_line(), position.get_column(), position.get_file().c_str()
+			);
+		}
+
 		/// A directory is not an include file: without this, naming one ends in an exception from
 		/// deep inside the reading of files instead of Wave's "could not find include file".
 		template<typename ContextT>
@@ -142,6 +166,7 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 		}
 
 		int m_version;
+		unsigned m_includes;
 
 };
 
