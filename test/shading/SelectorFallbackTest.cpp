@@ -1,3 +1,4 @@
+#include "ChildTestRun.h"
 #include "SelectorTestSupport.h"
 
 #include "VorcelGL/Selector.h"
@@ -11,12 +12,12 @@
 using namespace VorcelGL;
 using namespace VorcelGLTest;
 
-// These run in a process of their own whose context reports a GLSL version below 3.30
-// (MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150); in any other they fail.
-
 namespace
 {
 
+// The fallback needs a context that reports a GLSL version below 3.30, which a driver decides once
+// per process: in any other process, each test runs itself again in a child process whose Mesa
+// reports GLSL 1.50, and passes when the child passes.
 class SelectorFallbackTest : public SelectorTestBase
 {
 
@@ -25,11 +26,28 @@ class SelectorFallbackTest : public SelectorTestBase
 		void SetUp() override
 		{
 			SelectorTestBase::SetUp();
-			if( !HasFatalFailure() )
+			if( HasFatalFailure() )
 			{
-				ASSERT_LT( glslVersion(), 330 ) << "The context must report GLSL below 3.30: run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150";
+				return;
 			}
+			if( glslVersion() >= 330 && !isChildTestRun() )
+			{
+				m_ranInChild = true;
+				expectCurrentTestPassesInChild( { { "MESA_GL_VERSION_OVERRIDE", "3.3COMPAT" }, { "MESA_GLSL_VERSION_OVERRIDE", "150" } } );
+				return;
+			}
+			ASSERT_LT( glslVersion(), 330 ) << "The context must report GLSL below 3.30: run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150";
 		}
+
+		/// True when the test has run in a child already, and so has nothing more to do here.
+		bool ranInChild() const
+		{
+			return m_ranInChild;
+		}
+
+	private :
+
+		bool m_ranInChild = false;
 
 };
 
@@ -37,6 +55,10 @@ class SelectorFallbackTest : public SelectorTestBase
 
 TEST_F( SelectorFallbackTest, IDRenderBelowGLSL330PicksByGLSelection )
 {
+	if( ranInChild() )
+	{
+		return;
+	}
 	std::vector<HitRecord> hits = { HitRecord( 0.0f, 1.0f, 12345 ) };
 	{
 		Selector selector( wholeRegion(), Selector::IDRender, hits );
