@@ -25,9 +25,16 @@ inline const char *passedLineDirective()
 	return "__vorcelgl_line";
 }
 
+/// The name a "#pragma" with nothing after it is given on its way through Wave, whose own reading
+/// of such a line steps past the end of its tokens (see `prepareGLSLText`).
+inline const char *passedEmptyPragma()
+{
+	return "__vorcelgl_empty_pragma";
+}
+
 /// Wave's default hooks, except that GLSL's own directives survive: a "#version", "#extension" or
-/// (renamed by `prepareGLSLText`) "#line" line is handed on, token for token, for the GLSL
-/// compiler to read. Every other directive Wave does not know stays an ill-formed directive error.
+/// (renamed by `prepareGLSLText`) "#line" or empty "#pragma" line is handed on, token for token,
+/// for the GLSL compiler to read. Every other directive Wave does not know stays an ill-formed directive error.
 ///
 /// Line markers, `T_PP_LINE` tokens, tell the caller what the compiler's line count must follow:
 /// - where the output jumps to another line (after an include or a skipped block), a marker in
@@ -85,6 +92,14 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 				for( auto t = line.begin(); t != line.end(); ++t )
 				{
 					pending.push_back( t == it ? TokenType( boost::wave::T_IDENTIFIER, "line", t->get_position() ) : *t );
+				}
+				return true;
+			}
+			if( name != line.end() && name->get_value() == passedEmptyPragma() )
+			{
+				for( auto t = line.begin(); t != line.end(); ++t )
+				{
+					pending.push_back( t == name ? TokenType( boost::wave::T_IDENTIFIER, "pragma", t->get_position() ) : *t );
 				}
 				return true;
 			}
@@ -172,7 +187,8 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 
 /// Prepares a GLSL text for Wave without changing its line count. A "#line" directive is the
 /// compiler's, but Wave would read it itself (refusing GLSL's source-string numbers), so its name
-/// becomes `passedLineDirective()`, which the hooks hand on as "#line". A text that does not end in
+/// becomes `passedLineDirective()`, which the hooks hand on as "#line"; likewise a "#pragma" with
+/// nothing after it, which Wave cannot read, becomes `passedEmptyPragma()`. A text that does not end in
 /// a newline gets one, as if it had been there.
 std::string prepareGLSLText( const std::string &text );
 

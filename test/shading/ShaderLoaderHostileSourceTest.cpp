@@ -139,3 +139,19 @@ TEST_F( ShaderLoaderHostileSourceTest, IncludesNestedAHundredDeepStillPreprocess
 	ASSERT_NO_THROW( shader = loader.create( "", "", includes( "chain0.h", 1 ) + "void main() { gl_FragColor = COLOUR; }" ) );
 	EXPECT_NE( shader->fragmentSource().find( "gl_FragColor = vec4( 0, 1, 0, 1 );" ), std::string::npos ) << shader->fragmentSource();
 }
+
+TEST_F( ShaderLoaderHostileSourceTest, APragmaWithNothingAfterItReachesTheCompilerAsWritten )
+{
+	// The preprocessor's own reading of such a line stepped past the end of its tokens, which
+	// ended the host's process.
+	const Vorcel::SearchPath noIncludes;
+	for( const std::string pragma : { "#pragma", "#pragma   ", " # pragma\t" } )
+	{
+		SCOPED_TRACE( pragma );
+		ShaderLoader loader( Vorcel::SearchPath(), &noIncludes );
+		ShaderPtr shader;
+		ASSERT_NO_THROW( shader = loader.create( "", "", pragma + "\n" + g_redFragment ) );
+		const std::string &source = shader->fragmentSource();
+		EXPECT_EQ( source.substr( 0, source.find( '\n' ) ), pragma ) << source;
+	}
+}
