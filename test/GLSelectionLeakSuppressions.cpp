@@ -1,5 +1,6 @@
-// Leaks LeakSanitizer must not count against the GL tests, because the driver makes them. Compiled
-// into every GL test program, and only into AddressSanitizer builds.
+// Leaks LeakSanitizer must not count against the programs that pick in GL selection mode on
+// purpose, because the driver makes them. Compiled into every GL test program and into the
+// renderer's fuzz target, and only into AddressSanitizer builds.
 
 // gcc says so by a macro, clang by a feature test that gcc cannot parse.
 #if defined( __SANITIZE_ADDRESS__ )
@@ -17,9 +18,9 @@ extern "C" __attribute__( ( visibility( "default" ) ) ) const char *__lsan_defau
 {
 	// Mesa (llvmpipe, 22.3) never frees a vertex buffer that was drawn from in GL selection mode:
 	// the buffer's resource (496 bytes) and its storage stay after the library deletes the buffer.
-	// The tests pick in that mode on purpose. It is the only leak the driver shows in them, but the
-	// driver has no symbols and no frame pointers, so its stacks end one frame inside it and only
-	// the module can be named. bench/SelectorSoakBenchmark measures the growth.
+	// These programs pick in that mode on purpose. It is the only leak the driver shows in them,
+	// but the driver has no symbols and no frame pointers, so its stacks end one frame inside it
+	// and only the module can be named. bench/SelectorSoakBenchmark measures the growth.
 	return "leak:swrast_dri.so\n";
 }
 
