@@ -103,10 +103,10 @@ void Renderer::MemberData::endEdit()
 namespace
 {
 
+typedef Renderer::MemberData::Options Options;
+
 typedef void (*OptionSetter)( const std::string &name, Vorcel::ConstDataPtr value, Renderer::MemberData &memberData );
 typedef Vorcel::ConstDataPtr (*OptionGetter)( const std::string &name, const Renderer::MemberData &memberData );
-typedef std::map<std::string, OptionSetter> OptionSetters;
-typedef std::map<std::string, OptionGetter> OptionGetters;
 
 const char *g_setOptionContext = "Renderer::setOption";
 
@@ -136,7 +136,7 @@ Vorcel::ConstDataPtr modeGetter( const std::string &name, const Renderer::Member
 }
 
 /// An option stored as the value of one typed-data class in one member of the option block.
-template<typename DataType, typename DataType::ValueType Renderer::MemberData::Options::*Member>
+template<typename DataType, typename DataType::ValueType Options::*Member>
 void typedOptionSetter( const std::string &name, Vorcel::ConstDataPtr value, Renderer::MemberData &memberData )
 {
 	if( const DataType *d = castWithWarning<DataType>( value.get(), name, g_setOptionContext ) )
@@ -145,47 +145,50 @@ void typedOptionSetter( const std::string &name, Vorcel::ConstDataPtr value, Ren
 	}
 }
 
-template<typename DataType, typename DataType::ValueType Renderer::MemberData::Options::*Member>
+template<typename DataType, typename DataType::ValueType Options::*Member>
 Vorcel::ConstDataPtr typedOptionGetter( const std::string &name, const Renderer::MemberData &memberData )
 {
 	return new DataType( memberData.options.*Member );
 }
 
-typedef Renderer::MemberData::Options Options;
+struct Option
+{
+	const char *name;
+	OptionSetter setter;
+	OptionGetter getter;
+};
+
+template<typename DataType, typename DataType::ValueType Options::*Member>
+constexpr Option typed( const char *name )
+{
+	return { name, &typedOptionSetter<DataType, Member>, &typedOptionGetter<DataType, Member> };
+}
+
+// Every option the renderer understands, one row each.
+const Option g_options[] = {
+	{ "gl:mode", &modeSetter, &modeGetter },
+	typed<Vorcel::V2fData, &Options::shutter>( "shutter" ),
+	typed<Vorcel::StringData, &Options::fontSearchPath>( "searchPath:font" ),
+	typed<Vorcel::StringData, &Options::shaderSearchPath>( "gl:searchPath:shader" ),
+	typed<Vorcel::StringData, &Options::shaderSearchPath>( "searchPath:shader" ),
+	typed<Vorcel::StringData, &Options::shaderIncludePath>( "gl:searchPath:shaderInclude" ),
+	typed<Vorcel::StringData, &Options::shaderIncludePath>( "searchPath:shaderInclude" ),
+	typed<Vorcel::StringData, &Options::textureSearchPath>( "gl:searchPath:texture" ),
+	typed<Vorcel::StringData, &Options::textureSearchPath>( "searchPath:texture" ),
+	typed<Vorcel::BoolData, &Options::drawCoordinateSystems>( "gl:drawCoordinateSystems" ),
+};
 
 // Function-local statics: procedurals may read options from worker threads, and the first use
 // must not race with another.
-const OptionSetters &optionSetters()
+const std::map<std::string, OptionSetter> &optionSetters()
 {
-	static const OptionSetters setters = {
-		{ "gl:mode", &modeSetter },
-		{ "shutter", &typedOptionSetter<Vorcel::V2fData, &Options::shutter> },
-		{ "searchPath:font", &typedOptionSetter<Vorcel::StringData, &Options::fontSearchPath> },
-		{ "gl:searchPath:shader", &typedOptionSetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "searchPath:shader", &typedOptionSetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "gl:searchPath:shaderInclude", &typedOptionSetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "searchPath:shaderInclude", &typedOptionSetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "gl:searchPath:texture", &typedOptionSetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "searchPath:texture", &typedOptionSetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "gl:drawCoordinateSystems", &typedOptionSetter<Vorcel::BoolData, &Options::drawCoordinateSystems> },
-	};
+	static const std::map<std::string, OptionSetter> setters = columnByName( g_options, &Option::setter );
 	return setters;
 }
 
-const OptionGetters &optionGetters()
+const std::map<std::string, OptionGetter> &optionGetters()
 {
-	static const OptionGetters getters = {
-		{ "gl:mode", &modeGetter },
-		{ "shutter", &typedOptionGetter<Vorcel::V2fData, &Options::shutter> },
-		{ "searchPath:font", &typedOptionGetter<Vorcel::StringData, &Options::fontSearchPath> },
-		{ "gl:searchPath:shader", &typedOptionGetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "searchPath:shader", &typedOptionGetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "gl:searchPath:shaderInclude", &typedOptionGetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "searchPath:shaderInclude", &typedOptionGetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "gl:searchPath:texture", &typedOptionGetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "searchPath:texture", &typedOptionGetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "gl:drawCoordinateSystems", &typedOptionGetter<Vorcel::BoolData, &Options::drawCoordinateSystems> },
-	};
+	static const std::map<std::string, OptionGetter> getters = columnByName( g_options, &Option::getter );
 	return getters;
 }
 
@@ -260,7 +263,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 		return;
 	}
 
-	const OptionSetters &setters = optionSetters();
+	const auto &setters = optionSetters();
 	auto it = setters.find( name );
 	if( it != setters.end() )
 	{
@@ -284,7 +287,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 
 Vorcel::ConstDataPtr Renderer::getOption( const std::string &name ) const
 {
-	const OptionGetters &getters = optionGetters();
+	const auto &getters = optionGetters();
 	auto it = getters.find( name );
 	if( it != getters.end() )
 	{

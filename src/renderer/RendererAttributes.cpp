@@ -413,27 +413,13 @@ const Attribute g_attributes[] = {
 // cannot race on the first fill.
 const std::map<std::string, AttributeSetter> &attributeSetters()
 {
-	static const std::map<std::string, AttributeSetter> setters = [] {
-		std::map<std::string, AttributeSetter> result;
-		for( const auto &attribute : g_attributes )
-		{
-			result[attribute.name] = attribute.setter;
-		}
-		return result;
-	}();
+	static const std::map<std::string, AttributeSetter> setters = columnByName( g_attributes, &Attribute::setter );
 	return setters;
 }
 
 const std::map<std::string, AttributeGetter> &attributeGetters()
 {
-	static const std::map<std::string, AttributeGetter> getters = [] {
-		std::map<std::string, AttributeGetter> result;
-		for( const auto &attribute : g_attributes )
-		{
-			result[attribute.name] = attribute.getter;
-		}
-		return result;
-	}();
+	static const std::map<std::string, AttributeGetter> getters = columnByName( g_attributes, &Attribute::getter );
 	return getters;
 }
 

@@ -23,6 +23,7 @@
 
 #include "boost/format.hpp"
 
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -116,6 +117,19 @@ const T *castWithWarning( const Vorcel::Data *data, const std::string &name, con
 	}
 	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "Expected \"%s\" to be of type \"%s\"." ) % name % T::staticTypeName() );
 	return nullptr;
+}
+
+/// The map from each row's name to one of its columns. The option and attribute tables are rows of a
+/// name and its functions; the setters and the getters are each looked up by name.
+template<typename Row, size_t size, typename Column>
+std::map<std::string, Column> columnByName( const Row ( &rows )[size], Column Row::*column )
+{
+	std::map<std::string, Column> result;
+	for( const Row &row : rows )
+	{
+		result.emplace( row.name, row.*column );
+	}
+	return result;
 }
 
 } // namespace VorcelGL
