@@ -90,6 +90,19 @@ bool Renderer::MemberData::refuseDuringExpansion( const std::string &context, co
 	return false;
 }
 
+bool Renderer::MemberData::refuseOutsideWorld( const char *operation, Wording wording ) const
+{
+	if( inWorld )
+	{
+		return false;
+	}
+	Vorcel::msg(
+		Vorcel::Msg::Warning, std::string( "Renderer::" ) + operation,
+		boost::format( "Unsupported %s%s outside world begin/end blocks." ) % operation % ( wording == OperationCall ? " call" : "" )
+	);
+	return true;
+}
+
 void Renderer::MemberData::endEdit()
 {
 	inEdit = false;

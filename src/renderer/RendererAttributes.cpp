@@ -433,9 +433,8 @@ bool hasPrefix( const std::string &name, const char *prefix )
 void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value )
 {
 	MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "setAttribute", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, g_setContext, "Unsupported setAttribute outside world begin/end blocks." );
 		return;
 	}
 
@@ -465,9 +464,8 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 {
 	const MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "getAttribute", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, g_getContext, "Unsupported getAttribute outside world begin/end blocks." );
 		return nullptr;
 	}
 
@@ -490,9 +488,8 @@ Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 
 void Renderer::attributeBegin()
 {
-	if( !m_data->inWorld )
+	if( m_data->refuseOutsideWorld( "attributeBegin", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::attributeBegin", "Unsupported attributeBegin outside world begin/end blocks." );
 		return;
 	}
 	m_data->implementation->attributeBegin();
@@ -500,9 +497,8 @@ void Renderer::attributeBegin()
 
 void Renderer::attributeEnd()
 {
-	if( !m_data->inWorld )
+	if( m_data->refuseOutsideWorld( "attributeEnd", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::attributeEnd", "Unsupported attributeEnd outside world begin/end blocks." );
 		return;
 	}
 	// Orientation flips are components of the block's state, so ending the block restores them too.

@@ -237,11 +237,8 @@ void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );
 		return;
 	}
-	// Before the first world there is nothing to expand into, and after an immediate world its
-	// content would land in whatever frame buffer the host has bound.
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "procedural", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Unsupported procedural call outside world begin/end blocks." );
 		return;
 	}
 

@@ -100,6 +100,19 @@ struct Renderer::MemberData
 	/// host-only calls (worlds, options, cameras, displays, the edit commands) must not run from one.
 	bool refuseDuringExpansion( const std::string &context, const std::string &text ) const;
 
+	/// How the warning of refuseOutsideWorld names the operation: the attribute calls by their name
+	/// alone, the others as a call ("Unsupported shader call outside ...").
+	enum Wording
+	{
+		OperationName,
+		OperationCall
+	};
+
+	/// True, after the Warning "Unsupported <operation>[ call] outside world begin/end blocks." under
+	/// "Renderer::<operation>", when no world is open: before the first world there is nothing to
+	/// describe into, and after one an immediate mode would draw into whatever the host has bound.
+	bool refuseOutsideWorld( const char *operation, Wording wording ) const;
+
 	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
 	/// running, so nothing adds to the removed objects meanwhile.
 	void endEdit();

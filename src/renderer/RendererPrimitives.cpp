@@ -53,19 +53,11 @@ const T *currentComponent( const MemberData *data )
 	return static_cast<const T *>( State::defaultState()->get( T::staticTypeId() ) );
 }
 
-/// True when a geometry call may go on. Before the first world there is nothing to draw into,
-/// and after a world has ended an immediate mode would draw into whatever the host has bound.
+/// True when a geometry call may go on: in a world, and while an instance is recorded for the calls
+/// that instances take.
 bool acceptsGeometry( const MemberData *data, const char *call, bool insideInstances )
 {
-	if( data->inWorld || ( insideInstances && data->currentInstance ) )
-	{
-		return true;
-	}
-	Vorcel::msg(
-		Vorcel::Msg::Warning, std::string( "Renderer::" ) + call,
-		boost::format( "Unsupported %s call outside world begin/end blocks." ) % call
-	);
-	return false;
+	return ( insideInstances && data->currentInstance ) || !data->refuseOutsideWorld( call, MemberData::OperationCall );
 }
 
 void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::PrimitiveVariableMap &primVars )
@@ -496,9 +488,8 @@ void Renderer::coordinateSystem( const std::string &name )
 void Renderer::shader( const std::string &type, const std::string &name, const Vorcel::CompoundDataMap &parameters )
 {
 	MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "shader", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", "Unsupported shader call outside world begin/end blocks." );
 		return;
 	}
 
