@@ -50,6 +50,19 @@ bool isOwnName( const std::string &name )
 	return startsWith( name, "gl:" ) || name.find( ':' ) == std::string::npos;
 }
 
+/// A loader of the renderer's own, made from the arguments, once an option has moved its search
+/// paths from the environment's; otherwise the process-wide one, whose caches the host and other
+/// renderers share.
+template<typename Loader, typename ProcessWide, typename... Arguments>
+boost::intrusive_ptr<Loader> ownOrProcessWide( bool pathsChanged, ProcessWide processWide, const Arguments &...arguments )
+{
+	if( pathsChanged )
+	{
+		return new Loader( arguments... );
+	}
+	return processWide();
+}
+
 } // namespace
 
 Renderer::MemberData::Options::Options()
@@ -65,6 +78,30 @@ Renderer::MemberData::Options::Options()
 		textureSearchPathDefault( textureSearchPath ),
 		drawCoordinateSystems( false )
 {
+}
+
+ShaderLoaderPtr Renderer::MemberData::Options::chooseShaderLoader() const
+{
+	// Always given, so that a loader of the renderer's own always preprocesses.
+	const Vorcel::SearchPath includePath( shaderIncludePath );
+	return ownOrProcessWide<ShaderLoader>(
+		shaderSearchPath != shaderSearchPathDefault || shaderIncludePath != shaderIncludePathDefault,
+		&ShaderLoader::defaultShaderLoader, Vorcel::SearchPath( shaderSearchPath ), &includePath
+	);
+}
+
+TextureLoaderPtr Renderer::MemberData::Options::chooseTextureLoader() const
+{
+	return ownOrProcessWide<TextureLoader>(
+		textureSearchPath != textureSearchPathDefault, &TextureLoader::defaultTextureLoader, Vorcel::SearchPath( textureSearchPath )
+	);
+}
+
+FontLoaderPtr Renderer::MemberData::Options::chooseFontLoader() const
+{
+	return ownOrProcessWide<FontLoader>(
+		fontSearchPath != fontSearchPathDefault, &FontLoader::defaultFontLoader, Vorcel::SearchPath( fontSearchPath )
+	);
 }
 
 Renderer::MemberData::MemberData()
@@ -402,33 +439,9 @@ void Renderer::worldBegin()
 		}
 
 		const Options &options = m_data->options;
-		if( options.shaderSearchPath != options.shaderSearchPathDefault || options.shaderIncludePath != options.shaderIncludePathDefault )
-		{
-			const Vorcel::SearchPath includePath( options.shaderIncludePath );
-			m_data->shaderLoader = new ShaderLoader( Vorcel::SearchPath( options.shaderSearchPath ), &includePath );
-		}
-		else
-		{
-			m_data->shaderLoader = ShaderLoader::defaultShaderLoader();
-		}
-
-		if( options.textureSearchPath != options.textureSearchPathDefault )
-		{
-			m_data->textureLoader = new TextureLoader( Vorcel::SearchPath( options.textureSearchPath ) );
-		}
-		else
-		{
-			m_data->textureLoader = TextureLoader::defaultTextureLoader();
-		}
-
-		if( options.fontSearchPath != options.fontSearchPathDefault )
-		{
-			m_data->fontLoader = new FontLoader( Vorcel::SearchPath( options.fontSearchPath ) );
-		}
-		else
-		{
-			m_data->fontLoader = FontLoader::defaultFontLoader();
-		}
+		m_data->shaderLoader = options.chooseShaderLoader();
+		m_data->textureLoader = options.chooseTextureLoader();
+		m_data->fontLoader = options.chooseFontLoader();
 
 		if( options.cameras.empty() )
 		{

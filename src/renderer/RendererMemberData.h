@@ -65,6 +65,12 @@ struct Renderer::MemberData
 		std::vector<CameraPtr> cameras;
 		std::vector<ConstDisplayPtr> displays;
 		bool drawCoordinateSystems;
+
+		/// The loaders for the search paths set: the process-wide ones while the paths are the
+		/// environment's, ones of the renderer's own otherwise.
+		ShaderLoaderPtr chooseShaderLoader() const;
+		TextureLoaderPtr chooseTextureLoader() const;
+		FontLoaderPtr chooseFontLoader() const;
 	};
 
 	Options options;

@@ -25,7 +25,6 @@
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
-#include "Vorcel/SearchPath.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
@@ -133,11 +132,7 @@ FontLoaderPtr fontLoaderForDescription( const MemberData *data )
 	{
 		return data->fontLoader;
 	}
-	if( data->options.fontSearchPath == data->options.fontSearchPathDefault )
-	{
-		return FontLoader::defaultFontLoader();
-	}
-	return new FontLoader( Vorcel::SearchPath( data->options.fontSearchPath ) );
+	return data->options.chooseFontLoader();
 }
 
 } // namespace
