@@ -245,10 +245,9 @@ const std::map<std::string, OptionGetter> &optionGetters()
 /// A new component holding the opposite handedness of the one in effect, so that a mirroring
 /// transform keeps front faces facing front; it belongs to the current block, whose end restores
 /// the orientation too.
-void flipHandedness( RendererImplementation *implementation )
+void flipHandedness( Renderer::MemberData &data )
 {
-	const RightHandedOrientationStateComponent *current = implementation->getState<RightHandedOrientationStateComponent>();
-	implementation->addState( new RightHandedOrientationStateComponent( !( current && current->value() ) ) );
+	data.implementation->addState( new RightHandedOrientationStateComponent( !data.currentValue<RightHandedOrientationStateComponent>() ) );
 }
 
 /// A camera from the framework's defaults, made without the converter.
@@ -531,7 +530,7 @@ void Renderer::transformEnd()
 		const bool after = nonNegativeDeterminant( implementation->getTransform() );
 		if( before != after )
 		{
-			flipHandedness( implementation );
+			flipHandedness( *m_data );
 		}
 		return;
 	}
@@ -554,7 +553,7 @@ void Renderer::setTransform( const M44f &m )
 		m_data->implementation->setTransform( m );
 		if( Vorcel::determinant( m ) < 0.0f )
 		{
-			flipHandedness( m_data->implementation.get() );
+			flipHandedness( *m_data );
 		}
 		return;
 	}
@@ -577,7 +576,7 @@ void Renderer::concatTransform( const M44f &m )
 		m_data->implementation->concatTransform( m );
 		if( Vorcel::determinant( m ) < 0.0f )
 		{
-			flipHandedness( m_data->implementation.get() );
+			flipHandedness( *m_data );
 		}
 		return;
 	}

@@ -32,12 +32,6 @@ typedef Vorcel::ConstDataPtr (*AttributeGetter)( const std::string &name, const 
 const char *g_setContext = "Renderer::setAttribute";
 const char *g_getContext = "Renderer::getAttribute";
 
-template<class T>
-const T *currentComponent( const MemberData *data )
-{
-	return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
-}
-
 void addComponent( MemberData *data, StateComponentPtr component )
 {
 	data->implementation->addState( component );
@@ -65,7 +59,7 @@ void typedAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, 
 template<class T>
 Vorcel::ConstDataPtr typedAttributeGetter( const std::string &name, const MemberData *data )
 {
-	return new Vorcel::TypedData<typename T::ValueType>( currentComponent<T>( data )->value() );
+	return new Vorcel::TypedData<typename T::ValueType>( data->currentValue<T>() );
 }
 
 // Value tables of the enumerated attributes
@@ -216,7 +210,7 @@ void enumAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, M
 template<class T>
 Vorcel::ConstDataPtr enumAttributeGetter( const std::string &name, const MemberData *data )
 {
-	return textFromValue( enumTable<T>(), static_cast<int>( currentComponent<T>( data )->value() ), name );
+	return textFromValue( enumTable<T>(), static_cast<int>( data->currentValue<T>() ), name );
 }
 
 // Components of which each of two attributes sets one half
@@ -235,14 +229,14 @@ void blendFactorSetter( const std::string &name, Vorcel::ConstDataPtr value, Mem
 	{
 		return;
 	}
-	BlendFactors factors = currentComponent<BlendFuncStateComponent>( data )->value();
+	BlendFactors factors = data->currentValue<BlendFuncStateComponent>();
 	( isSourceFactor( name ) ? factors.src : factors.dst ) = factor;
 	addComponent( data, new BlendFuncStateComponent( factors ) );
 }
 
 Vorcel::ConstDataPtr blendFactorGetter( const std::string &name, const MemberData *data )
 {
-	const BlendFactors &factors = currentComponent<BlendFuncStateComponent>( data )->value();
+	const BlendFactors &factors = data->currentValue<BlendFuncStateComponent>();
 	return textFromValue( blendFactorTable(), isSourceFactor( name ) ? factors.src : factors.dst, name );
 }
 
@@ -253,7 +247,7 @@ bool isAlphaTestMode( const std::string &name )
 
 void alphaFuncSetter( const std::string &name, Vorcel::ConstDataPtr value, MemberData *data )
 {
-	AlphaFunc alphaFunc = currentComponent<AlphaFuncStateComponent>( data )->value();
+	AlphaFunc alphaFunc = data->currentValue<AlphaFuncStateComponent>();
 	if( isAlphaTestMode( name ) )
 	{
 		const std::string *text = stringValue( value, name );
@@ -278,7 +272,7 @@ void alphaFuncSetter( const std::string &name, Vorcel::ConstDataPtr value, Membe
 
 Vorcel::ConstDataPtr alphaFuncGetter( const std::string &name, const MemberData *data )
 {
-	const AlphaFunc &alphaFunc = currentComponent<AlphaFuncStateComponent>( data )->value();
+	const AlphaFunc &alphaFunc = data->currentValue<AlphaFuncStateComponent>();
 	if( isAlphaTestMode( name ) )
 	{
 		return textFromValue( alphaFuncTable(), alphaFunc.mode, name );
@@ -297,13 +291,13 @@ void colorAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, 
 		return;
 	}
 	const Imath::Color3f &c = colorData->readable();
-	const Imath::Color4f &current = currentComponent<Color>( data )->value();
+	const Imath::Color4f &current = data->currentValue<Color>();
 	addComponent( data, new Color( Imath::Color4f( c[0], c[1], c[2], current.a ) ) );
 }
 
 Vorcel::ConstDataPtr colorAttributeGetter( const std::string &name, const MemberData *data )
 {
-	const Imath::Color4f &c = currentComponent<Color>( data )->value();
+	const Imath::Color4f &c = data->currentValue<Color>();
 	return new Vorcel::Color3fData( Imath::Color3f( c.r, c.g, c.b ) );
 }
 
@@ -315,13 +309,13 @@ void opacityAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value
 		return;
 	}
 	const Imath::Color3f &o = opacityData->readable();
-	const Imath::Color4f &current = currentComponent<Color>( data )->value();
+	const Imath::Color4f &current = data->currentValue<Color>();
 	addComponent( data, new Color( Imath::Color4f( current.r, current.g, current.b, ( o[0] + o[1] + o[2] ) / 3.0f ) ) );
 }
 
 Vorcel::ConstDataPtr opacityAttributeGetter( const std::string &name, const MemberData *data )
 {
-	const float a = currentComponent<Color>( data )->value().a;
+	const float a = data->currentValue<Color>().a;
 	return new Vorcel::Color3fData( Imath::Color3f( a, a, a ) );
 }
 
@@ -335,7 +329,7 @@ void nameSetter( const std::string &name, Vorcel::ConstDataPtr value, MemberData
 
 Vorcel::ConstDataPtr nameGetter( const std::string &name, const MemberData *data )
 {
-	return new Vorcel::StringData( currentComponent<NameStateComponent>( data )->name() );
+	return new Vorcel::StringData( data->currentComponent<NameStateComponent>()->name() );
 }
 
 // The table

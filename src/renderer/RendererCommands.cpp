@@ -69,7 +69,7 @@ bool carriesName( const Group *group, const std::string &name )
 	{
 		return false;
 	}
-	const NameStateComponent *nameComponent = static_cast<const NameStateComponent *>( state->get( NameStateComponent::staticTypeId() ) );
+	const NameStateComponent *nameComponent = Detail::stateComponent<NameStateComponent>( state );
 	return nameComponent && nameComponent->name() == name;
 }
 

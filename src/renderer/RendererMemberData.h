@@ -3,12 +3,15 @@
 
 #include "RendererImplementation.h"
 
+#include "../shading/StateValue.h"
+
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/Camera.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/State.h"
 #include "VorcelGL/TextureLoader.h"
 
 #include "VorcelScene/Primitive.h"
@@ -93,6 +96,25 @@ struct Renderer::MemberData
 	CachedConverterPtr cachedConverter;
 	std::set<RenderablePtr> removedObjects;
 	std::mutex removedObjectsMutex;
+
+	/// The component of type `T` in force for what is being described: the current block's in a
+	/// world, and the defaults while an instance is recorded before any world, when there is no
+	/// block (and perhaps no drawing mode) to ask. Never null.
+	template<typename T>
+	const T *currentComponent() const
+	{
+		if( inWorld )
+		{
+			return implementation->getState<T>();
+		}
+		return Detail::stateComponent<T>( static_cast<const State *>( State::defaultState().get() ) );
+	}
+
+	template<typename T>
+	const typename T::ValueType &currentValue() const
+	{
+		return currentComponent<T>()->value();
+	}
 
 	/// True when the bound survives the current culling box. Needs an implementation.
 	bool checkCulling( const Imath::Box3f &bound ) const;

@@ -40,18 +40,6 @@ namespace
 
 typedef Renderer::MemberData MemberData;
 
-/// The component in force for what is being described: the current block's inside a world, and
-/// the defaults while an instance is recorded, when no world (and perhaps no drawing mode) exists.
-template<class T>
-const T *currentComponent( const MemberData *data )
-{
-	if( data->inWorld )
-	{
-		return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
-	}
-	return static_cast<const T *>( State::defaultState()->get( T::staticTypeId() ) );
-}
-
 /// True when a geometry call may go on: in a world, and while an instance is recorded for the calls
 /// that instances take.
 bool acceptsGeometry( const MemberData *data, const char *call, bool insideInstances )
@@ -142,7 +130,7 @@ FontLoaderPtr fontLoaderForDescription( const MemberData *data )
 
 bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 {
-	const Imath::Box3f &cullingBox = currentComponent<CullingBoxStateComponent>( this )->value();
+	const Imath::Box3f &cullingBox = currentValue<CullingBoxStateComponent>();
 	if( cullingBox.isEmpty() )
 	{
 		return true;
@@ -155,7 +143,7 @@ bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 	}
 
 	Imath::Box3f b = bound;
-	switch( currentComponent<CullingSpaceStateComponent>( this )->value() )
+	switch( currentValue<CullingSpaceStateComponent>() )
 	{
 		case ObjectSpace :
 			break;
@@ -199,7 +187,7 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive )
 {
 	Vorcel::RunTimeTypedPtr converted;
-	if( currentComponent<AutomaticInstancingStateComponent>( this )->value() )
+	if( currentValue<AutomaticInstancingStateComponent>() )
 	{
 		converted = cachedConverter->convert( primitive );
 	}
