@@ -228,20 +228,6 @@ const Option g_options[] = {
 	typed<Vorcel::BoolData, &Options::drawCoordinateSystems>( "gl:drawCoordinateSystems" ),
 };
 
-// Function-local statics: procedurals may read options from worker threads, and the first use
-// must not race with another.
-const std::map<std::string, OptionSetter> &optionSetters()
-{
-	static const std::map<std::string, OptionSetter> setters = columnByName( g_options, &Option::setter );
-	return setters;
-}
-
-const std::map<std::string, OptionGetter> &optionGetters()
-{
-	static const std::map<std::string, OptionGetter> getters = columnByName( g_options, &Option::getter );
-	return getters;
-}
-
 /// A new component holding the opposite handedness of the one in effect, so that a mirroring
 /// transform keeps front faces facing front; it belongs to the current block, whose end restores
 /// the orientation too.
@@ -312,7 +298,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 		return;
 	}
 
-	const auto &setters = optionSetters();
+	const auto &setters = columnByName<g_options, &Option::setter>();
 	auto it = setters.find( name );
 	if( it != setters.end() )
 	{
@@ -336,7 +322,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 
 Vorcel::ConstDataPtr Renderer::getOption( const std::string &name ) const
 {
-	const auto &getters = optionGetters();
+	const auto &getters = columnByName<g_options, &Option::getter>();
 	auto it = getters.find( name );
 	if( it != getters.end() )
 	{

@@ -403,20 +403,6 @@ const Attribute g_attributes[] = {
 	typed<AutomaticInstancingStateComponent>( "gl:automaticInstancing" ),
 };
 
-// Function-local statics, so that procedurals setting attributes on several threads at once
-// cannot race on the first fill.
-const std::map<std::string, AttributeSetter> &attributeSetters()
-{
-	static const std::map<std::string, AttributeSetter> setters = columnByName( g_attributes, &Attribute::setter );
-	return setters;
-}
-
-const std::map<std::string, AttributeGetter> &attributeGetters()
-{
-	static const std::map<std::string, AttributeGetter> getters = columnByName( g_attributes, &Attribute::getter );
-	return getters;
-}
-
 bool hasPrefix( const std::string &name, const char *prefix )
 {
 	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
@@ -432,7 +418,7 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 		return;
 	}
 
-	const auto &setters = attributeSetters();
+	const auto &setters = columnByName<g_attributes, &Attribute::setter>();
 	const auto it = setters.find( name );
 	if( it != setters.end() )
 	{
@@ -463,7 +449,7 @@ Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 		return nullptr;
 	}
 
-	const auto &getters = attributeGetters();
+	const auto &getters = columnByName<g_attributes, &Attribute::getter>();
 	const auto it = getters.find( name );
 	if( it != getters.end() )
 	{

@@ -26,12 +26,12 @@
 
 #include "boost/format.hpp"
 
-#include <cstddef>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace VorcelGL
@@ -160,17 +160,22 @@ const T *castWithWarning( const Vorcel::Data *data, const std::string &name, con
 	return nullptr;
 }
 
-/// The map from each row's name to one of its columns. The option and attribute tables are rows of a
-/// name and its functions; the setters and the getters are each looked up by name.
-template<typename Row, size_t size, typename Column>
-std::map<std::string, Column> columnByName( const Row ( &rows )[size], Column Row::*column )
+/// The map from each row's name to one of its columns, made once on first use, also when procedurals
+/// on several threads look names up at once. The option and attribute tables are rows of a name and
+/// its functions; the setters and the getters are each looked up by name.
+template<const auto &rows, auto column>
+const auto &columnByName()
 {
-	std::map<std::string, Column> result;
-	for( const Row &row : rows )
-	{
-		result.emplace( row.name, row.*column );
-	}
-	return result;
+	typedef std::decay_t<decltype( rows[0].*column )> Column;
+	static const std::map<std::string, Column> map = [] {
+		std::map<std::string, Column> result;
+		for( const auto &row : rows )
+		{
+			result.emplace( row.name, row.*column );
+		}
+		return result;
+	}();
+	return map;
 }
 
 } // namespace VorcelGL
