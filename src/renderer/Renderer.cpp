@@ -265,6 +265,27 @@ CameraPtr defaultCamera()
 	return frameworkDefaultCamera();
 }
 
+/// True, after a Warning under the context, when the host may not give cameras or displays (`what`)
+/// now: they are set up before the world, and outside instance definitions.
+bool refuseSetUp( const Renderer::MemberData &data, const char *context, const char *what )
+{
+	if( data.refuseDuringExpansion( context, boost::str( boost::format( "%s can not be specified during a procedural expansion." ) % what ) ) )
+	{
+		return true;
+	}
+	if( data.inWorld )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "%s can not be specified after worldBegin." ) % what );
+		return true;
+	}
+	if( data.currentInstance )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "%s can not be specified during instance definition." ) % what );
+		return true;
+	}
+	return false;
+}
+
 /// Determinants are compared by sign only; a NaN one counts as negative.
 bool nonNegativeDeterminant( const M44f &m )
 {
@@ -343,18 +364,8 @@ Vorcel::ConstDataPtr Renderer::getOption( const std::string &name ) const
 void Renderer::camera( const std::string &name, const Vorcel::CompoundDataMap &parameters )
 {
 	const char *context = "VorcelGL::Renderer::camera";
-	if( m_data->refuseDuringExpansion( context, "Cameras can not be specified during a procedural expansion." ) )
+	if( refuseSetUp( *m_data, context, "Cameras" ) )
 	{
-		return;
-	}
-	if( m_data->inWorld )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Cameras can not be specified after worldBegin." );
-		return;
-	}
-	if( m_data->currentInstance )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Cameras can not be specified during instance definition." );
 		return;
 	}
 
@@ -377,18 +388,8 @@ void Renderer::camera( const std::string &name, const Vorcel::CompoundDataMap &p
 void Renderer::display( const std::string &name, const std::string &type, const std::string &data, const Vorcel::CompoundDataMap &parameters )
 {
 	const char *context = "VorcelGL::Renderer::display";
-	if( m_data->refuseDuringExpansion( context, "Displays can not be specified during a procedural expansion." ) )
+	if( refuseSetUp( *m_data, context, "Displays" ) )
 	{
-		return;
-	}
-	if( m_data->inWorld )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Displays can not be specified after worldBegin." );
-		return;
-	}
-	if( m_data->currentInstance )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Displays can not be specified during instance definition." );
 		return;
 	}
 	m_data->options.displays.push_back( new Display( name, type, data, parameters ) );
