@@ -18,7 +18,6 @@
 #include "Vorcel/TypedData.h"
 
 #include <cstdlib>
-#include <cstring>
 
 using namespace VorcelGL;
 using namespace Imath;
@@ -36,18 +35,6 @@ std::string environment( const char *name )
 {
 	const char *value = std::getenv( name );
 	return value ? value : "";
-}
-
-bool startsWith( const std::string &name, const char *prefix )
-{
-	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
-
-/// Names this renderer answers for when they are not in a table: its own "gl:" prefix, and plain
-/// names without any prefix. Names with another renderer's prefix are none of its business.
-bool isOwnName( const std::string &name )
-{
-	return startsWith( name, "gl:" ) || name.find( ':' ) == std::string::npos;
 }
 
 /// A loader of the renderer's own, made from the arguments, once an option has moved its search

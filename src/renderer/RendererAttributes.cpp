@@ -403,11 +403,6 @@ const Attribute g_attributes[] = {
 	typed<AutomaticInstancingStateComponent>( "gl:automaticInstancing" ),
 };
 
-bool hasPrefix( const std::string &name, const char *prefix )
-{
-	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
-
 } // namespace
 
 void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value )
@@ -424,7 +419,7 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 	{
 		it->second( name, value, data );
 	}
-	else if( hasPrefix( name, "user:" ) )
+	else if( startsWith( name, "user:" ) )
 	{
 		// A null value has nothing to copy; storing null would make the attribute read as unset
 		// while hiding the value of an enclosing block.
@@ -435,7 +430,8 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 		}
 		data->implementation->addUserAttribute( Vorcel::InternedString( name ), boost::static_pointer_cast<Vorcel::Data>( value->copy() ) );
 	}
-	else if( name.find( ':' ) == std::string::npos )
+	// Unlike options and shader types, an unlisted "gl:" attribute passes silently.
+	else if( isPlainName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_setContext, boost::format( "Unsupported attribute \"%s\"." ) % name );
 	}
@@ -455,11 +451,11 @@ Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 	{
 		return it->second( name, data );
 	}
-	if( hasPrefix( name, "user:" ) )
+	if( startsWith( name, "user:" ) )
 	{
 		return data->implementation->getUserAttribute( Vorcel::InternedString( name ) );
 	}
-	if( name.find( ':' ) == std::string::npos )
+	if( isPlainName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_getContext, boost::format( "Unsupported attribute \"%s\"." ) % name );
 	}

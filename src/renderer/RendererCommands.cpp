@@ -150,15 +150,7 @@ Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::C
 		return nullptr;
 	}
 
-	std::string name;
-	const auto it = parameters.find( "name" );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			name = s->readable();
-		}
-	}
+	const std::string name = parameterValue( "name", parameters, "" );
 	if( name.empty() )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "removeObject command expects StringData parameter \"name\"" );
@@ -276,7 +268,7 @@ Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::Compou
 		return it->second.function( name, parameters, data );
 	}
 
-	if( name.compare( 0, 3, "gl:" ) == 0 || name.find( ':' ) == std::string::npos )
+	if( isOwnName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "Unsuppported command \"%s\"." ) % name );
 	}

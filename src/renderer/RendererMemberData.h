@@ -16,6 +16,7 @@
 
 #include "VorcelScene/Primitive.h"
 
+#include "Vorcel/CompoundData.h"
 #include "Vorcel/Data.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/MessageHandler.h"
@@ -26,6 +27,7 @@
 
 #include "boost/format.hpp"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -159,6 +161,27 @@ const T *castWithWarning( const Vorcel::Data *data, const std::string &name, con
 	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "Expected \"%s\" to be of type \"%s\"." ) % name % T::staticTypeName() );
 	return nullptr;
 }
+
+inline bool startsWith( const std::string &name, const char *prefix )
+{
+	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
+}
+
+/// A name without any prefix, which every renderer is meant to understand.
+inline bool isPlainName( const std::string &name )
+{
+	return name.find( ':' ) == std::string::npos;
+}
+
+/// Names this renderer answers for when they are not in a table: its own "gl:" prefix, and plain
+/// names. Names with another renderer's prefix are none of its business.
+inline bool isOwnName( const std::string &name )
+{
+	return startsWith( name, "gl:" ) || isPlainName( name );
+}
+
+/// The text of the named parameter when it is string data, otherwise the default.
+std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue );
 
 /// The map from each row's name to one of its columns, made once on first use, also when procedurals
 /// on several threads look names up at once. The option and attribute tables are rows of a name and

@@ -65,19 +65,6 @@ void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::Primitiv
 	}
 }
 
-std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
-{
-	const auto it = parameters.find( name );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			return s->readable();
-		}
-	}
-	return defaultValue;
-}
-
 const std::string &imageFragmentShader()
 {
 	static const std::string shaderCode =
@@ -124,6 +111,19 @@ FontLoaderPtr fontLoaderForDescription( const MemberData *data )
 }
 
 } // namespace
+
+std::string VorcelGL::parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
+{
+	const auto it = parameters.find( name );
+	if( it != parameters.end() )
+	{
+		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
+		{
+			return s->readable();
+		}
+	}
+	return defaultValue;
+}
 
 // Culling and adding
 // ==================
@@ -478,7 +478,7 @@ void Renderer::shader( const std::string &type, const std::string &name, const V
 
 	if( type != "surface" && type != "gl:surface" )
 	{
-		if( type.compare( 0, 3, "gl:" ) == 0 || type.find( ':' ) == std::string::npos )
+		if( isOwnName( type ) )
 		{
 			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", boost::format( "Unsupported shader type \"%s\"." ) % type );
 		}
