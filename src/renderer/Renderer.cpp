@@ -223,6 +223,14 @@ void flipHandedness( Renderer::MemberData &data )
 	data.implementation->addState( new RightHandedOrientationStateComponent( !data.currentValue<RightHandedOrientationStateComponent>() ) );
 }
 
+void followMirroring( Renderer::MemberData &data, const M44f &m )
+{
+	if( Vorcel::determinant( m ) < 0.0f )
+	{
+		flipHandedness( data );
+	}
+}
+
 /// A camera from the framework's defaults, made without the converter.
 CameraPtr frameworkDefaultCamera()
 {
@@ -523,12 +531,9 @@ void Renderer::setTransform( const M44f &m )
 {
 	if( m_data->inWorld )
 	{
-		// The test looks at m alone, not at the transform it replaces.
 		m_data->implementation->setTransform( m );
-		if( Vorcel::determinant( m ) < 0.0f )
-		{
-			flipHandedness( *m_data );
-		}
+		// Looks at m alone, not at the transform it replaces.
+		followMirroring( *m_data, m );
 		return;
 	}
 	m_data->transformStack.back() = m;
@@ -548,10 +553,7 @@ void Renderer::concatTransform( const M44f &m )
 	if( m_data->inWorld )
 	{
 		m_data->implementation->concatTransform( m );
-		if( Vorcel::determinant( m ) < 0.0f )
-		{
-			flipHandedness( *m_data );
-		}
+		followMirroring( *m_data, m );
 		return;
 	}
 	m_data->transformStack.back() = m * m_data->transformStack.back();
