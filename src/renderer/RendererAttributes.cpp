@@ -430,7 +430,6 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 		}
 		data->implementation->addUserAttribute( Vorcel::InternedString( name ), boost::static_pointer_cast<Vorcel::Data>( value->copy() ) );
 	}
-	// Unlike options and shader types, an unlisted "gl:" attribute passes silently.
 	else if( isPlainName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_setContext, boost::format( "Unsupported attribute \"%s\"." ) % name );

@@ -109,7 +109,7 @@ struct Renderer::MemberData
 		{
 			return implementation->getState<T>();
 		}
-		return Detail::stateComponent<T>( static_cast<const State *>( State::defaultState().get() ) );
+		return Detail::stateComponent<T>( State::defaultState().get() );
 	}
 
 	template<typename T>
