@@ -1,5 +1,7 @@
 #include "DeferredRendererImplementation.h"
 
+#include "../shading/StateValue.h"
+
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
@@ -262,7 +264,7 @@ tbb::task_arena &expansionArena()
 
 const ShaderStateComponent *shaderOf( const State *state )
 {
-	return state ? static_cast<const ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) ) : nullptr;
+	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
 }
 
 /// True when the group, or a group below it, sets a shader of its own.
