@@ -36,10 +36,14 @@ ToGLCurvesConverter::~ToGLCurvesConverter()
 Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
 	const VorcelScene::CurvesPrimitive &curves = static_cast<const VorcelScene::CurvesPrimitive &>( *src );
-	if( !curves.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
+	const Vorcel::V3fVectorData *points = curves.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex );
+	if( !points )
 	{
 		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
 	}
+	const size_t numPoints = points->readable().size();
+	// What the vertex counts claim, added up in 64 bits.
+	const size_t numVertices = curves.variableSize( VorcelScene::PrimitiveVariable::Vertex );
 
 	float width = 1.0f;
 	if( const Vorcel::FloatData *w = constantFloat( curves, "width" ) )
@@ -71,12 +75,20 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 				break;
 			case VorcelScene::PrimitiveVariable::Uniform :
 			{
+				// The counts are claims, and nothing else bounds them: one count of 2^31 - 1 over ten
+				// points would have the expansion allocate gigabytes. The GL curves draw only as far
+				// as the points go, but take no vertex variable short of the claims, so an expansion
+				// over more vertices than there are points is never made.
+				if( numVertices > numPoints )
+				{
+					Vorcel::msg(
+						Vorcel::Msg::Warning, "ToGLCurvesConverter",
+						boost::format( "Primitive variable \"%s\" is ignored: the vertex counts claim %d vertices, but \"P\" has %d." ) % name % numVertices % numPoints
+					);
+					break;
+				}
 				Vorcel::DataPtr expanded = primVar.expandedData();
-				ToVertexConverter converter(
-					curves.verticesPerCurve()->readable(),
-					curves.variableSize( VorcelScene::PrimitiveVariable::Vertex ),
-					1
-				);
+				ToVertexConverter converter( curves.verticesPerCurve()->readable(), numVertices, 1 );
 				Vorcel::DataPtr vertexData = Vorcel::despatchTypedData<ToVertexConverter, Vorcel::TypeTraits::IsVectorTypedData>(
 					expanded.get(), converter
 				);

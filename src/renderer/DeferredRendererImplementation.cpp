@@ -394,9 +394,14 @@ void DeferredRendererImplementation::worldEnd()
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
 
+	takeOutUndrawable();
+}
+
+void DeferredRendererImplementation::takeOutUndrawable()
+{
 	// Drawing compiles each shader on first use, and one that fails would throw at every draw of
 	// the scene: compiled here, on the host's GL thread, what cannot be drawn is left out, as the
-	// immediate mode leaves it out.
+	// immediate mode leaves it out. Shaders tried before are not tried or reported again.
 	removeUndrawable( m_scene->root().get(), nullptr );
 }
 

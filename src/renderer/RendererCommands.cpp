@@ -180,6 +180,9 @@ Vorcel::DataPtr editEndCommand( const std::string &command, const Vorcel::Compou
 	}
 	data->inWorld = false;
 	data->endEdit();
+	// What the edit added goes back to the host as a world's content does at its end; an edit
+	// opened inside the world ends it here, without worldEnd.
+	static_cast<DeferredRendererImplementation *>( data->implementation.get() )->takeOutUndrawable();
 	return new Vorcel::BoolData( true );
 }
 
