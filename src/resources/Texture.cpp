@@ -3,6 +3,7 @@
 #include "VorcelGL/Exception.h"
 
 #include "TextureTransfer.h"
+#include "Unorm16Kernels.h"
 
 #include "Vorcel/TypedData.h"
 
