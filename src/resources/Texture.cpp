@@ -23,6 +23,161 @@ using namespace VorcelGL::Detail;
 VORCEL_DEFINE_RUNTIMETYPED( Texture )
 
 //////////////////////////////////////////////////////////////////////////
+// Format tables
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+enum class Sampling
+{
+	/// Wrap S and T GL_REPEAT, both filters GL_NEAREST.
+	Nearest,
+	/// GL's defaults, except that a texture without mipmap levels gets GL_LINEAR minification:
+	/// the default GL_NEAREST_MIPMAP_LINEAR would leave it incomplete.
+	Default
+};
+
+enum class UnpackAlignment
+{
+	Restored,
+	/// Left at 1 after the upload, as callers of the pixel kinds expect.
+	LeftAtOne
+};
+
+enum class GLErrors
+{
+	/// Left for the caller's next check.
+	LeftPending,
+	/// Thrown at the end of the transfer, with the texture still bound.
+	Thrown
+};
+
+/// How a read-back would rather reach the pixels. Strips go through a frame buffer, so that no
+/// temporary holds the whole level: only for colour-renderable kinds. Textures a frame buffer
+/// refuses, and reads under a host's pixel-transfer scales, biases or colour map, are read whole.
+enum class ReadRoute
+{
+	WholeLevel,
+	Strips,
+	/// Strips read as GL_RGBA unsigned shorts and converted on our side: only for 16-bit normalised
+	/// internal formats, whose values GL would convert the same way, and four float components.
+	Unorm16Strips
+};
+
+struct UploadFormat
+{
+	Upload upload;
+	GLint internalFormat;
+	GLenum format;
+	/// The pixel type named when there are no pixels (render targets); otherwise the channels' type.
+	GLenum targetType;
+	Sampling sampling;
+	UnpackAlignment unpackAlignment;
+	GLErrors errors;
+};
+
+struct ReadBackFormat
+{
+	ReadBack readBack;
+	GLenum format;
+	/// GL_FLOAT or GL_UNSIGNED_INT: the element type of the image's channels.
+	GLenum type;
+	/// Elements per pixel that GL writes; the channels take the first ones in order.
+	unsigned components;
+	const char *channels[4];
+	GLErrors errors;
+	ReadRoute route;
+
+	constexpr unsigned numChannels() const
+	{
+		unsigned n = 0;
+		while( n < 4 && channels[n] )
+		{
+			++n;
+		}
+		return n;
+	}
+};
+
+constexpr UploadFormat g_uploadFormats[] = {
+	//                        internal format       format              type without pixels  sampling           unpack alignment            GL errors
+	{ Upload::ColorTarget,    GL_RGBA,              GL_RGBA,            GL_FLOAT,            Sampling::Nearest, UnpackAlignment::Restored,  GLErrors::LeftPending }, // the immediate renderer's colour attachment
+	{ Upload::RGB16,          GL_RGB16,             GL_RGB,             0,                   Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays without alpha
+	{ Upload::RGBA16,         GL_RGBA16,            GL_RGBA,            0,                   Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays with alpha
+	{ Upload::Alpha,          GL_ALPHA,             GL_ALPHA,           0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // the fonts' glyph atlas
+	{ Upload::Luminance,      GL_LUMINANCE,         GL_LUMINANCE,       0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // one-channel images
+	{ Upload::LuminanceAlpha, GL_LUMINANCE_ALPHA,   GL_LUMINANCE_ALPHA, 0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // one channel and alpha
+	{ Upload::DepthTarget,    GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT,            Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // depth attachments
+	{ Upload::UIntTarget,     GL_R32UI,             GL_RED_INTEGER,     GL_UNSIGNED_INT,     Sampling::Nearest, UnpackAlignment::Restored,  GLErrors::LeftPending }, // the selector's ID attachment
+};
+
+constexpr ReadBackFormat g_readBackFormats[] = {
+	//                          format              type             components  channels                GL errors              route
+	{ ReadBack::RGB,            GL_RGBA,            GL_FLOAT,        4,          { "R", "G", "B" },      GLErrors::Thrown,      ReadRoute::Strips },        // colour without alpha: the fourth float is skipped
+	{ ReadBack::RGBA,           GL_RGBA,            GL_FLOAT,        4,          { "R", "G", "B", "A" }, GLErrors::Thrown,      ReadRoute::Strips },        // the colour render target
+	{ ReadBack::RGB16,          GL_RGBA,            GL_FLOAT,        4,          { "R", "G", "B" },      GLErrors::Thrown,      ReadRoute::Unorm16Strips }, // colour channel arrays without alpha
+	{ ReadBack::RGBA16,         GL_RGBA,            GL_FLOAT,        4,          { "R", "G", "B", "A" }, GLErrors::Thrown,      ReadRoute::Unorm16Strips }, // colour channel arrays with alpha
+	{ ReadBack::Alpha,          GL_ALPHA,           GL_FLOAT,        1,          { "A" },                GLErrors::LeftPending, ReadRoute::WholeLevel },    // the glyph atlas
+	{ ReadBack::Luminance,      GL_LUMINANCE,       GL_FLOAT,        1,          { "Y" },                GLErrors::Thrown,      ReadRoute::WholeLevel },    // luminance without alpha
+	{ ReadBack::LuminanceAlpha, GL_LUMINANCE_ALPHA, GL_FLOAT,        2,          { "Y", "A" },           GLErrors::Thrown,      ReadRoute::WholeLevel },    // luminance with alpha
+	{ ReadBack::Depth,          GL_DEPTH_COMPONENT, GL_FLOAT,        1,          { "Z" },                GLErrors::LeftPending, ReadRoute::WholeLevel },    // depth attachments
+	{ ReadBack::UInt,           GL_RED_INTEGER,     GL_UNSIGNED_INT, 1,          { "Y" },                GLErrors::Thrown,      ReadRoute::WholeLevel },    // the selector's IDs
+};
+
+/// True when `rows` holds one row per enumerator below `count`, each in its enumerator's place.
+template<typename Row, size_t N, typename Enum>
+constexpr bool oneRowPerEnumerator( const Row ( &rows )[N], Enum Row::*column, Enum count )
+{
+	if( N != size_t( count ) )
+	{
+		return false;
+	}
+	for( size_t i = 0; i < N; ++i )
+	{
+		if( rows[i].*column != Enum( i ) )
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+static_assert( oneRowPerEnumerator( g_uploadFormats, &UploadFormat::upload, Upload::Count ), "one upload row per enumerator, in order" );
+static_assert( oneRowPerEnumerator( g_readBackFormats, &ReadBackFormat::readBack, ReadBack::Count ), "one read-back row per enumerator, in order" );
+
+/// The read-backs split each pixel's components into channels, and the 16-bit kernels split four floats.
+constexpr bool readBackRowsAreSound()
+{
+	for( const ReadBackFormat &f : g_readBackFormats )
+	{
+		if( f.numChannels() == 0 || f.numChannels() > f.components )
+		{
+			return false;
+		}
+		if( f.route == ReadRoute::Unorm16Strips && ( f.type != GL_FLOAT || f.components != 4 ) )
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+static_assert( readBackRowsAreSound(), "every read-back row's channels fit its components" );
+
+const UploadFormat &uploadFormat( Upload upload )
+{
+	return g_uploadFormats[size_t( upload )];
+}
+
+const ReadBackFormat &readBackFormat( ReadBack readBack )
+{
+	return g_readBackFormats[size_t( readBack )];
+}
+
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
 // ScopedPixelStore
 //////////////////////////////////////////////////////////////////////////
 
@@ -173,12 +328,13 @@ VorcelImage::ImagePrimitivePtr Texture::imagePrimitive() const
 	return nullptr;
 }
 
-void TextureTransfer::upload( Texture &texture, const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
+void TextureTransfer::upload( Texture &texture, Upload upload, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
 {
+	const UploadFormat &format = uploadFormat( upload );
 	checkEntryPoints( glBindBuffer, glGenerateMipmap );
 	glGenTextures( 1, &texture.m_texture );
 	Texture::ScopedBinding binding( texture );
-	ScopedPixelStore pixelStore( ScopedPixelStore::Unpack, format.leavesUnpackAlignmentAtOne );
+	ScopedPixelStore pixelStore( ScopedPixelStore::Unpack, format.unpackAlignment == UnpackAlignment::LeftAtOne );
 
 	switch( format.sampling )
 	{
@@ -230,7 +386,7 @@ void TextureTransfer::upload( Texture &texture, const UploadFormat &format, unsi
 		}
 	}
 
-	if( format.checksErrors )
+	if( format.errors == GLErrors::Thrown )
 	{
 		Exception::throwIfError();
 	}
@@ -350,11 +506,12 @@ template<typename In, typename T, typename Convert = Unconverted>
 void appendRowsReversed( const In *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row, Convert convert = Convert() )
 {
 	const size_t stride = format.components;
+	const unsigned numChannels = format.numChannels();
 	row.resize( width );
 	for( size_t y = firstRow + numRows; y-- > firstRow; )
 	{
 		const In *in = pixels + ( y - firstRow ) * width * stride;
-		for( unsigned k = 0; k < format.numChannels; ++k )
+		for( unsigned k = 0; k < numChannels; ++k )
 		{
 			// A stride known to the compiler lets it vectorise the gather.
 			switch( stride )
@@ -374,7 +531,7 @@ void appendRowsReversed( const In *pixels, const ReadBackFormat &format, size_t 
 
 VorcelImage::ImagePrimitivePtr finishReadBack( VorcelImage::ImagePrimitivePtr image, const ReadBackFormat &format )
 {
-	if( format.checksErrors )
+	if( format.errors == GLErrors::Thrown )
 	{
 		Exception::throwIfError();
 	}
@@ -398,7 +555,8 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( window, window );
 
 	std::vector<T> *channels[4] = { nullptr, nullptr, nullptr, nullptr };
-	for( unsigned k = 0; k < format.numChannels; ++k )
+	const unsigned numChannels = format.numChannels();
+	for( unsigned k = 0; k < numChannels; ++k )
 	{
 		typename ChannelData::Ptr data = new ChannelData;
 		channels[k] = &data->writable();
@@ -408,7 +566,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 	if( w && h )
 	{
 		ScopedPixelStore pixelStore( ScopedPixelStore::Pack, false );
-		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.throughFrameBuffer && pixelTransferIsNeutral() ? new ScopedReadFrameBuffer( texture ) : nullptr );
+		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.route != ReadRoute::WholeLevel && pixelTransferIsNeutral() ? new ScopedReadFrameBuffer( texture ) : nullptr );
 		if( format.components == 1 && !frameBuffer )
 		{
 			// Straight into the zero-filled channel, then the rows swapped in place.
@@ -423,7 +581,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 			return finishReadBack( image, format );
 		}
 
-		for( unsigned k = 0; k < format.numChannels; ++k )
+		for( unsigned k = 0; k < numChannels; ++k )
 		{
 			reserveChannel( *channels[k], w * h );
 		}
@@ -436,7 +594,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
 			if constexpr( std::is_same_v<T, float> )
 			{
-				if( format.fromUnorm16 )
+				if( format.route == ReadRoute::Unorm16Strips )
 				{
 					// Half the bytes through GL, and the conversion GL would make done in the split.
 					const size_t unorm16StripRows = std::max<size_t>( 1, std::min<size_t>( h, g_unorm16StripBytes / ( rowElements * sizeof( uint16_t ) ) ) );
@@ -452,7 +610,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 						for( size_t y = numRows; y-- > 0; )
 						{
 							splitRowFromUnorm16RGBA( strip.data() + y * rowElements, w, rowChannels );
-							for( unsigned k = 0; k < format.numChannels; ++k )
+							for( unsigned k = 0; k < numChannels; ++k )
 							{
 								channels[k]->insert( channels[k]->end(), rowChannels[k], rowChannels[k] + w );
 							}
@@ -483,8 +641,9 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 
 } // namespace
 
-VorcelImage::ImagePrimitivePtr TextureTransfer::readBack( const Texture &texture, const ReadBackFormat &format )
+VorcelImage::ImagePrimitivePtr TextureTransfer::readBack( const Texture &texture, ReadBack readBack )
 {
+	const ReadBackFormat &format = readBackFormat( readBack );
 	checkEntryPoints( glBindBuffer, glGenFramebuffers, glBindFramebuffer, glFramebufferTexture2D, glCheckFramebufferStatus, glDeleteFramebuffers );
 	Texture::ScopedBinding binding( texture );
 	if( format.type == GL_UNSIGNED_INT )

@@ -1,8 +1,8 @@
 #ifndef VORCELGL_TEXTURETRANSFER_H
 #define VORCELGL_TEXTURETRANSFER_H
 
-// Shared by the texture kinds: what differs between them is a row of the format tables below; the
-// upload, the read-back and the row reversal are written once.
+// Shared by the texture kinds: what differs between them is a row of the format tables; the upload,
+// the read-back and the row reversal are written once.
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/NumericTraits.h"
@@ -30,69 +30,35 @@ namespace VorcelGL
 namespace Detail
 {
 
-enum class Sampling
+/// The uploads of the texture kinds: each names a row of the upload table beside the transfers,
+/// which holds its formats, its sampling and what it leaves to the caller.
+enum class Upload
 {
-	/// Wrap S and T GL_REPEAT, both filters GL_NEAREST.
-	Nearest,
-	/// GL's defaults, except that a texture without mipmap levels gets GL_LINEAR minification:
-	/// the default GL_NEAREST_MIPMAP_LINEAR would leave it incomplete.
-	Default
+	ColorTarget,
+	RGB16,
+	RGBA16,
+	Alpha,
+	Luminance,
+	LuminanceAlpha,
+	DepthTarget,
+	UIntTarget,
+	Count
 };
 
-struct UploadFormat
+/// The read-backs of the texture kinds, likewise each a row of the read-back table.
+enum class ReadBack
 {
-	GLint internalFormat;
-	GLenum format;
-	/// The pixel type named when there are no pixels (render targets); otherwise the channels' type.
-	GLenum targetType;
-	Sampling sampling;
-	/// Unpack alignment 1 is left set after the upload, as callers of the pixel kinds expect.
-	bool leavesUnpackAlignmentAtOne;
-	/// Throw GL errors at the end of the upload. The colour and unsigned-integer render targets
-	/// leave them for the caller's next check instead.
-	bool checksErrors;
+	RGB,
+	RGBA,
+	RGB16,
+	RGBA16,
+	Alpha,
+	Luminance,
+	LuminanceAlpha,
+	Depth,
+	UInt,
+	Count
 };
-
-const UploadFormat g_colorTargetUpload = { GL_RGBA, GL_RGBA, GL_FLOAT, Sampling::Nearest, false, false };
-const UploadFormat g_rgbUpload = { GL_RGB16, GL_RGB, 0, Sampling::Nearest, true, true };
-const UploadFormat g_rgbaUpload = { GL_RGBA16, GL_RGBA, 0, Sampling::Nearest, true, true };
-const UploadFormat g_alphaUpload = { GL_ALPHA, GL_ALPHA, 0, Sampling::Default, true, true };
-const UploadFormat g_luminanceUpload = { GL_LUMINANCE, GL_LUMINANCE, 0, Sampling::Default, true, true };
-const UploadFormat g_luminanceAlphaUpload = { GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, 0, Sampling::Default, true, true };
-const UploadFormat g_depthUpload = { GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, Sampling::Nearest, true, true };
-const UploadFormat g_uintUpload = { GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, Sampling::Nearest, false, false };
-
-struct ReadBackFormat
-{
-	GLenum format;
-	/// GL_FLOAT or GL_UNSIGNED_INT: the element type of the image's channels.
-	GLenum type;
-	/// Elements per pixel that GL writes; the channels take the first ones in order.
-	unsigned components;
-	const char *channels[4];
-	unsigned numChannels;
-	bool checksErrors;
-	/// Read a strip at a time through a frame buffer, so that no temporary holds the whole level.
-	/// Only for colour-renderable kinds; others, textures a frame buffer refuses, and reads under a
-	/// host's pixel-transfer scales, biases or colour map, are read whole.
-	bool throughFrameBuffer;
-	/// Through a frame buffer, read as GL_RGBA unsigned shorts (so `components` must be 4) and
-	/// converted on our side: only for 16-bit normalised internal formats, whose values GL would
-	/// convert the same way.
-	bool fromUnorm16;
-};
-
-// Colour reads four floats per pixel whatever the texture holds, and skips the fourth without alpha.
-const ReadBackFormat g_rgbReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, false };
-const ReadBackFormat g_rgbaReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, false };
-// The channel arrays' colour textures, which hold 16-bit normalised values.
-const ReadBackFormat g_rgb16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, true };
-const ReadBackFormat g_rgba16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, true };
-const ReadBackFormat g_alphaReadBack = { GL_ALPHA, GL_FLOAT, 1, { "A" }, 1, false, false, false };
-const ReadBackFormat g_luminanceReadBack = { GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, 1, true, false, false };
-const ReadBackFormat g_luminanceAlphaReadBack = { GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, 2, true, false, false };
-const ReadBackFormat g_depthReadBack = { GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1, false, false, false };
-const ReadBackFormat g_uintReadBack = { GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 1, true, false, false };
 
 /// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
 /// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
@@ -295,7 +261,7 @@ inline void checkGiven( const void *object, const char *what )
 	}
 }
 
-/// The upload and the read-back every texture kind shares, parameterised by the format tables above.
+/// The upload and the read-back every texture kind shares, parameterised by the format tables.
 struct TextureTransfer
 {
 
@@ -303,10 +269,10 @@ struct TextureTransfer
 	/// level 0 from the channels (top row first, so reversed on the way; null leaves the store
 	/// undefined, as render targets want), then the mipmap levels when asked. With `defineImage`
 	/// false no storage is made at all. Runs under the plain pixel-store layout whatever the host has set.
-	static void upload( Texture &texture, const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage = true );
+	static void upload( Texture &texture, Upload upload, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage = true );
 
 	/// Level 0 read back as an image of the format's channels, rows top row first.
-	static VorcelImage::ImagePrimitivePtr readBack( const Texture &texture, const ReadBackFormat &format );
+	static VorcelImage::ImagePrimitivePtr readBack( const Texture &texture, ReadBack readBack );
 
 };
 
