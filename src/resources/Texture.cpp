@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <type_traits>
 
 using namespace VorcelGL;
@@ -231,6 +231,12 @@ const size_t g_stripBytes = 1 << 20;
 // cache between the read and the split.
 const size_t g_unorm16StripBytes = 1 << 18;
 
+// At least one row, at most the whole height.
+size_t rowsPerStrip( size_t height, size_t rowBytes, size_t stripBytes )
+{
+	return std::max<size_t>( 1, std::min<size_t>( height, stripBytes / rowBytes ) );
+}
+
 const GLenum g_pixelBufferTarget[2] = { GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_PACK_BUFFER };
 const GLenum g_pixelBufferBinding[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXEL_PACK_BUFFER_BINDING };
 
@@ -368,7 +374,7 @@ void TextureTransfer::upload( Texture &texture, Upload upload, unsigned width, u
 			// Interleaved and reversed a strip of rows at a time, so the temporary stays small and in
 			// cache however large the texture is.
 			const size_t rowBytes = size_t( width ) * pixels->numChannels * pixels->elementSize;
-			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( height, g_stripBytes / rowBytes ) );
+			const size_t stripRows = rowsPerStrip( height, rowBytes, g_stripBytes );
 			std::vector<unsigned char> strip( stripRows * rowBytes );
 			for( size_t y = 0; y < height; y += stripRows )
 			{
@@ -444,8 +450,10 @@ class ScopedReadFrameBuffer : boost::noncopyable
 
 };
 
-// glReadPixels applies the host's pixel-transfer scales, biases and colour map, which glGetTexImage
-// does not: a read-back may only go through a frame buffer while they would change nothing.
+// glReadPixels applies the pixel-transfer scales, biases and colour map, which glGetTexImage does
+// not: a read-back may only go through a frame buffer while they would change nothing. The pack
+// store makes them neutral wherever the context reports the compatibility profile; this covers a
+// context that has them without saying so.
 bool pixelTransferIsNeutral()
 {
 	GLboolean mapColor = GL_FALSE;
@@ -489,39 +497,47 @@ void reserveChannel( std::vector<T> &channel, size_t count )
 #endif
 }
 
-template<unsigned Stride, typename In, typename Out, typename Convert>
-void copyStrided( const In *in, size_t count, Out *out, Convert convert )
+template<typename T>
+void reserveChannels( const ReadBackFormat &format, size_t count, std::vector<T> *const *channels )
+{
+	for( unsigned k = 0, n = format.numChannels(); k < n; ++k )
+	{
+		reserveChannel( *channels[k], count );
+	}
+}
+
+template<unsigned Stride, typename T>
+void copyStrided( const T *in, size_t count, T *out )
 {
 	for( size_t x = 0; x < count; ++x )
 	{
-		out[x] = convert( in[x * Stride] );
+		out[x] = in[x * Stride];
 	}
 }
 
 // Appends texture rows [firstRow, firstRow + numRows), interleaved in `pixels`, to the channels top
 // row first: callers go from the texture's top strip down, so each channel's memory is written just
 // once, in order. Each row of a channel is gathered in `row` while it is in cache.
-// The elements may be converted on the way, fused with the gather.
-template<typename In, typename T, typename Convert = Unconverted>
-void appendRowsReversed( const In *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row, Convert convert = Convert() )
+template<typename T>
+void appendRowsReversed( const T *pixels, const ReadBackFormat &format, size_t width, size_t firstRow, size_t numRows, std::vector<T> *const *channels, std::vector<T> &row )
 {
 	const size_t stride = format.components;
 	const unsigned numChannels = format.numChannels();
 	row.resize( width );
 	for( size_t y = firstRow + numRows; y-- > firstRow; )
 	{
-		const In *in = pixels + ( y - firstRow ) * width * stride;
+		const T *in = pixels + ( y - firstRow ) * width * stride;
 		for( unsigned k = 0; k < numChannels; ++k )
 		{
 			// A stride known to the compiler lets it vectorise the gather.
 			switch( stride )
 			{
-				case 2 : copyStrided<2>( in + k, width, row.data(), convert ); break;
-				case 4 : copyStrided<4>( in + k, width, row.data(), convert ); break;
+				case 2 : copyStrided<2>( in + k, width, row.data() ); break;
+				case 4 : copyStrided<4>( in + k, width, row.data() ); break;
 				default :
 					for( size_t x = 0; x < width; ++x )
 					{
-						row[x] = convert( in[x * stride + k] );
+						row[x] = in[x * stride + k];
 					}
 			}
 			channels[k]->insert( channels[k]->end(), row.begin(), row.end() );
@@ -529,13 +545,100 @@ void appendRowsReversed( const In *pixels, const ReadBackFormat &format, size_t 
 	}
 }
 
-VorcelImage::ImagePrimitivePtr finishReadBack( VorcelImage::ImagePrimitivePtr image, const ReadBackFormat &format )
+// Calls `f( top, numRows )` for strips of `stripRows` texture rows from the texture's top down, the
+// last strip short, so that the channels fill top row first.
+template<typename F>
+void forStripsTopDown( size_t height, size_t stripRows, F &&f )
 {
-	if( format.errors == GLErrors::Thrown )
+	for( size_t top = height; top > 0; )
 	{
-		Exception::throwIfError();
+		const size_t numRows = std::min( stripRows, top );
+		top -= numRows;
+		f( top, numRows );
 	}
-	return image;
+}
+
+/// The ways a level can reach the channels. Each gives the same values; they differ in the
+/// temporaries they need and in how much GL converts.
+enum class ReadBackStrategy
+{
+	/// One component per pixel: glGetTexImage straight into the channel, the rows swapped in place.
+	WholeLevelInPlace,
+	/// glGetTexImage into a temporary of the whole level, split into the channels.
+	WholeLevelThenSplit,
+	/// glReadPixels through a frame buffer a strip at a time, each strip split into the channels.
+	Strips,
+	/// As Strips, with half the bytes through GL: 16-bit values, converted as GL would in the split.
+	Unorm16Strips
+};
+
+ReadBackStrategy readBackStrategy( const ReadBackFormat &format, bool throughFrameBuffer )
+{
+	if( throughFrameBuffer )
+	{
+		return format.route == ReadRoute::Unorm16Strips ? ReadBackStrategy::Unorm16Strips : ReadBackStrategy::Strips;
+	}
+	return format.components == 1 ? ReadBackStrategy::WholeLevelInPlace : ReadBackStrategy::WholeLevelThenSplit;
+}
+
+template<typename T>
+void readWholeLevelInPlace( const ReadBackFormat &format, size_t w, size_t h, std::vector<T> &channel )
+{
+	reserveChannel( channel, w * h );
+	channel.resize( w * h );
+	glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, channel.data() );
+	for( size_t y = 0; y < h / 2; ++y )
+	{
+		std::swap_ranges( channel.begin() + y * w, channel.begin() + ( y + 1 ) * w, channel.begin() + ( h - 1 - y ) * w );
+	}
+}
+
+template<typename T>
+void readWholeLevelThenSplit( const ReadBackFormat &format, size_t w, size_t h, std::vector<T> *const *channels )
+{
+	reserveChannels( format, w * h, channels );
+	std::vector<T> pixels( h * w * format.components );
+	glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, pixels.data() );
+	std::vector<T> row;
+	appendRowsReversed( pixels.data(), format, w, 0, h, channels, row );
+}
+
+// A failed read leaves a GL error, which the read-back throws at the end.
+template<typename T>
+void readStrips( const ReadBackFormat &format, size_t w, size_t h, std::vector<T> *const *channels )
+{
+	reserveChannels( format, w * h, channels );
+	const size_t rowElements = w * format.components;
+	const size_t stripRows = rowsPerStrip( h, rowElements * sizeof( T ), g_stripBytes );
+	std::vector<T> strip( stripRows * rowElements );
+	std::vector<T> row;
+	forStripsTopDown( h, stripRows, [&]( size_t top, size_t numRows ) {
+		glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
+		appendRowsReversed( strip.data(), format, w, top, numRows, channels, row );
+	} );
+}
+
+void readUnorm16Strips( const ReadBackFormat &format, size_t w, size_t h, std::vector<float> *const *channels )
+{
+	reserveChannels( format, w * h, channels );
+	const unsigned numChannels = format.numChannels();
+	const size_t rowElements = w * format.components;
+	const size_t stripRows = rowsPerStrip( h, rowElements * sizeof( uint16_t ), g_unorm16StripBytes );
+	std::vector<uint16_t> strip( stripRows * rowElements );
+	std::vector<float> rows( 4 * w );
+	float *const rowChannels[4] = { rows.data(), rows.data() + w, rows.data() + 2 * w, rows.data() + 3 * w };
+	forStripsTopDown( h, stripRows, [&]( size_t top, size_t numRows ) {
+		glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, GL_UNSIGNED_SHORT, strip.data() );
+		// Every channel's row at once, from the strip's top row down.
+		for( size_t y = numRows; y-- > 0; )
+		{
+			splitRowFromUnorm16RGBA( strip.data() + y * rowElements, w, rowChannels );
+			for( unsigned k = 0; k < numChannels; ++k )
+			{
+				channels[k]->insert( channels[k]->end(), rowChannels[k], rowChannels[k] + w );
+			}
+		}
+	} );
 }
 
 template<typename T>
@@ -555,8 +658,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( window, window );
 
 	std::vector<T> *channels[4] = { nullptr, nullptr, nullptr, nullptr };
-	const unsigned numChannels = format.numChannels();
-	for( unsigned k = 0; k < numChannels; ++k )
+	for( unsigned k = 0, n = format.numChannels(); k < n; ++k )
 	{
 		typename ChannelData::Ptr data = new ChannelData;
 		channels[k] = &data->writable();
@@ -566,77 +668,42 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 	if( w && h )
 	{
 		ScopedPixelStore pixelStore( ScopedPixelStore::Pack, false );
-		std::unique_ptr<ScopedReadFrameBuffer> frameBuffer( format.route != ReadRoute::WholeLevel && pixelTransferIsNeutral() ? new ScopedReadFrameBuffer( texture ) : nullptr );
-		if( format.components == 1 && !frameBuffer )
+		std::optional<ScopedReadFrameBuffer> frameBuffer;
+		if( format.route != ReadRoute::WholeLevel && pixelTransferIsNeutral() )
 		{
-			// Straight into the zero-filled channel, then the rows swapped in place.
-			std::vector<T> &data = *channels[0];
-			reserveChannel( data, w * h );
-			data.resize( w * h );
-			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, data.data() );
-			for( size_t y = 0; y < h / 2; ++y )
+			frameBuffer.emplace( texture );
+			if( !frameBuffer->complete() )
 			{
-				std::swap_ranges( data.begin() + y * w, data.begin() + ( y + 1 ) * w, data.begin() + ( h - 1 - y ) * w );
+				frameBuffer.reset();
 			}
-			return finishReadBack( image, format );
 		}
 
-		for( unsigned k = 0; k < numChannels; ++k )
+		switch( readBackStrategy( format, frameBuffer.has_value() ) )
 		{
-			reserveChannel( *channels[k], w * h );
-		}
-		const size_t rowElements = w * format.components;
-		std::vector<T> row;
-		if( frameBuffer && frameBuffer->complete() )
-		{
-			// A strip at a time from the top down, so that no temporary holds the whole level. A
-			// failed read leaves a GL error, which is thrown at the end.
-			const size_t stripRows = std::max<size_t>( 1, std::min<size_t>( h, g_stripBytes / ( rowElements * sizeof( T ) ) ) );
-			if constexpr( std::is_same_v<T, float> )
-			{
-				if( format.route == ReadRoute::Unorm16Strips )
+			case ReadBackStrategy::WholeLevelInPlace :
+				readWholeLevelInPlace( format, w, h, *channels[0] );
+				break;
+			case ReadBackStrategy::WholeLevelThenSplit :
+				readWholeLevelThenSplit( format, w, h, channels );
+				break;
+			case ReadBackStrategy::Strips :
+				readStrips( format, w, h, channels );
+				break;
+			case ReadBackStrategy::Unorm16Strips :
+				// Only float rows read 16-bit values, as the table's check makes sure.
+				if constexpr( std::is_same_v<T, float> )
 				{
-					// Half the bytes through GL, and the conversion GL would make done in the split.
-					const size_t unorm16StripRows = std::max<size_t>( 1, std::min<size_t>( h, g_unorm16StripBytes / ( rowElements * sizeof( uint16_t ) ) ) );
-					std::vector<uint16_t> strip( unorm16StripRows * rowElements );
-					std::vector<float> rows( 4 * w );
-					float *const rowChannels[4] = { rows.data(), rows.data() + w, rows.data() + 2 * w, rows.data() + 3 * w };
-					for( size_t top = h; top > 0; )
-					{
-						const size_t numRows = std::min( unorm16StripRows, top );
-						top -= numRows;
-						glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, GL_UNSIGNED_SHORT, strip.data() );
-						// Every channel's row at once, from the strip's top row down.
-						for( size_t y = numRows; y-- > 0; )
-						{
-							splitRowFromUnorm16RGBA( strip.data() + y * rowElements, w, rowChannels );
-							for( unsigned k = 0; k < numChannels; ++k )
-							{
-								channels[k]->insert( channels[k]->end(), rowChannels[k], rowChannels[k] + w );
-							}
-						}
-					}
-					return finishReadBack( image, format );
+					readUnorm16Strips( format, w, h, channels );
 				}
-			}
-			std::vector<T> strip( stripRows * rowElements );
-			for( size_t top = h; top > 0; )
-			{
-				const size_t numRows = std::min( stripRows, top );
-				top -= numRows;
-				glReadPixels( 0, GLint( top ), GLsizei( w ), GLsizei( numRows ), format.format, format.type, strip.data() );
-				appendRowsReversed( strip.data(), format, w, top, numRows, channels, row );
-			}
-		}
-		else
-		{
-			std::vector<T> pixels( h * rowElements );
-			glGetTexImage( GL_TEXTURE_2D, 0, format.format, format.type, pixels.data() );
-			appendRowsReversed( pixels.data(), format, w, 0, h, channels, row );
+				break;
 		}
 	}
 
-	return finishReadBack( image, format );
+	if( format.errors == GLErrors::Thrown )
+	{
+		Exception::throwIfError();
+	}
+	return image;
 }
 
 } // namespace
