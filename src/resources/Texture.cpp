@@ -7,6 +7,8 @@
 
 #include "Vorcel/TypedData.h"
 
+#include "boost/noncopyable.hpp"
+
 #if defined( __linux__ )
 #include <sys/mman.h>
 #endif
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 
@@ -38,7 +41,7 @@ enum class Sampling
 	Default
 };
 
-enum class UnpackAlignment
+enum class Alignment
 {
 	Restored,
 	/// Left at 1 after the upload, as callers of the pixel kinds expect.
@@ -55,7 +58,7 @@ enum class GLErrors
 
 /// How a read-back would rather reach the pixels. Strips go through a frame buffer, so that no
 /// temporary holds the whole level: only for colour-renderable kinds. Textures a frame buffer
-/// refuses, and reads under a host's pixel-transfer scales, biases or colour map, are read whole.
+/// refuses, and reads under a pixel transfer that could not be made neutral, are read whole.
 enum class ReadRoute
 {
 	WholeLevel,
@@ -73,7 +76,7 @@ struct UploadFormat
 	/// The pixel type named when there are no pixels (render targets); otherwise the channels' type.
 	GLenum targetType;
 	Sampling sampling;
-	UnpackAlignment unpackAlignment;
+	Alignment unpackAlignment;
 	GLErrors errors;
 };
 
@@ -101,15 +104,15 @@ struct ReadBackFormat
 };
 
 constexpr UploadFormat g_uploadFormats[] = {
-	//                        internal format       format              type without pixels  sampling           unpack alignment            GL errors
-	{ Upload::ColorTarget,    GL_RGBA,              GL_RGBA,            GL_FLOAT,            Sampling::Nearest, UnpackAlignment::Restored,  GLErrors::LeftPending }, // the immediate renderer's colour attachment
-	{ Upload::RGB16,          GL_RGB16,             GL_RGB,             0,                   Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays without alpha
-	{ Upload::RGBA16,         GL_RGBA16,            GL_RGBA,            0,                   Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays with alpha
-	{ Upload::Alpha,          GL_ALPHA,             GL_ALPHA,           0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // the fonts' glyph atlas
-	{ Upload::Luminance,      GL_LUMINANCE,         GL_LUMINANCE,       0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // one-channel images
-	{ Upload::LuminanceAlpha, GL_LUMINANCE_ALPHA,   GL_LUMINANCE_ALPHA, 0,                   Sampling::Default, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // one channel and alpha
-	{ Upload::DepthTarget,    GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT,            Sampling::Nearest, UnpackAlignment::LeftAtOne, GLErrors::Thrown },      // depth attachments
-	{ Upload::UIntTarget,     GL_R32UI,             GL_RED_INTEGER,     GL_UNSIGNED_INT,     Sampling::Nearest, UnpackAlignment::Restored,  GLErrors::LeftPending }, // the selector's ID attachment
+	//                        internal format       format              type without pixels  sampling           unpack alignment      GL errors
+	{ Upload::ColorTarget,    GL_RGBA,              GL_RGBA,            GL_FLOAT,            Sampling::Nearest, Alignment::Restored,  GLErrors::LeftPending }, // the immediate renderer's colour attachment
+	{ Upload::RGB16,          GL_RGB16,             GL_RGB,             0,                   Sampling::Nearest, Alignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays without alpha
+	{ Upload::RGBA16,         GL_RGBA16,            GL_RGBA,            0,                   Sampling::Nearest, Alignment::LeftAtOne, GLErrors::Thrown },      // colour channel arrays with alpha
+	{ Upload::Alpha,          GL_ALPHA,             GL_ALPHA,           0,                   Sampling::Default, Alignment::LeftAtOne, GLErrors::Thrown },      // the fonts' glyph atlas
+	{ Upload::Luminance,      GL_LUMINANCE,         GL_LUMINANCE,       0,                   Sampling::Default, Alignment::LeftAtOne, GLErrors::Thrown },      // one-channel images
+	{ Upload::LuminanceAlpha, GL_LUMINANCE_ALPHA,   GL_LUMINANCE_ALPHA, 0,                   Sampling::Default, Alignment::LeftAtOne, GLErrors::Thrown },      // one channel and alpha
+	{ Upload::DepthTarget,    GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT,            Sampling::Nearest, Alignment::LeftAtOne, GLErrors::Thrown },      // depth attachments
+	{ Upload::UIntTarget,     GL_R32UI,             GL_RED_INTEGER,     GL_UNSIGNED_INT,     Sampling::Nearest, Alignment::Restored,  GLErrors::LeftPending }, // the selector's ID attachment
 };
 
 constexpr ReadBackFormat g_readBackFormats[] = {
@@ -165,6 +168,18 @@ constexpr bool readBackRowsAreSound()
 
 static_assert( readBackRowsAreSound(), "every read-back row's channels fit its components" );
 
+// The size of the strips in which uploads are interleaved and read-backs split.
+const size_t g_stripBytes = 1 << 20;
+// Read-backs of 16-bit values split a strip just read by GL: small enough to stay in a core's own
+// cache between the read and the split.
+const size_t g_unorm16StripBytes = 1 << 18;
+
+// At least one row, at most the whole height.
+size_t rowsPerStrip( size_t height, size_t rowBytes, size_t stripBytes )
+{
+	return std::max<size_t>( 1, std::min<size_t>( height, stripBytes / rowBytes ) );
+}
+
 const UploadFormat &uploadFormat( Upload upload )
 {
 	return g_uploadFormats[size_t( upload )];
@@ -178,25 +193,38 @@ const ReadBackFormat &readBackFormat( ReadBack readBack )
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
-// ScopedPixelStore
+// The GL state a transfer saves and restores
 //////////////////////////////////////////////////////////////////////////
 
 namespace
 {
 
+enum class Direction
+{
+	Unpack,
+	Pack
+};
+
 struct PixelStoreParameter
 {
-	GLenum parameter[2]; // indexed by ScopedPixelStore::Direction
-	GLint transferValue;
+	GLenum unpack;
+	GLenum pack;
+	/// The plain layout's value.
+	GLint plainValue;
+
+	GLenum parameter( Direction direction ) const
+	{
+		return direction == Direction::Pack ? pack : unpack;
+	}
 };
 
 // The alignment comes first: it is the one entry a transfer may leave set.
 const PixelStoreParameter g_pixelStoreParameters[] = {
-	{ { GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT }, 1 },
-	{ { GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH }, 0 },
-	{ { GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS }, 0 },
-	{ { GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS }, 0 },
-	{ { GL_UNPACK_SWAP_BYTES, GL_PACK_SWAP_BYTES }, GL_FALSE },
+	{ GL_UNPACK_ALIGNMENT,   GL_PACK_ALIGNMENT,   1 },
+	{ GL_UNPACK_ROW_LENGTH,  GL_PACK_ROW_LENGTH,  0 },
+	{ GL_UNPACK_SKIP_ROWS,   GL_PACK_SKIP_ROWS,   0 },
+	{ GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS, 0 },
+	{ GL_UNPACK_SWAP_BYTES,  GL_PACK_SWAP_BYTES,  GL_FALSE },
 };
 
 // The pixel-transfer state of the compatibility profile, with the values that change nothing.
@@ -225,85 +253,144 @@ bool hasPixelTransfer()
 	return !GLEW_VERSION_3_1 || GLEW_ARB_compatibility;
 }
 
-// The size of the strips in which uploads are interleaved and read-backs split.
-const size_t g_stripBytes = 1 << 20;
-// Read-backs of 16-bit values split a strip just read by GL: small enough to stay in a core's own
-// cache between the read and the split.
-const size_t g_unorm16StripBytes = 1 << 18;
-
-// At least one row, at most the whole height.
-size_t rowsPerStrip( size_t height, size_t rowBytes, size_t stripBytes )
+/// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
+/// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
+/// buffer) and puts everything back at the end. A host's row length, skips or bound pixel buffer
+/// would otherwise make GL read or write outside our buffers. Likewise the pixel-transfer state of
+/// the compatibility profile (scales, biases, shifts, colour and stencil maps), which would scale
+/// or map every value on its way, is made neutral, and for read-backs Mesa's pack inversion, which
+/// would turn the rows upside down.
+class ScopedPixelStore : boost::noncopyable
 {
-	return std::max<size_t>( 1, std::min<size_t>( height, stripBytes / rowBytes ) );
-}
 
-const GLenum g_pixelBufferTarget[2] = { GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_PACK_BUFFER };
-const GLenum g_pixelBufferBinding[2] = { GL_PIXEL_UNPACK_BUFFER_BINDING, GL_PIXEL_PACK_BUFFER_BINDING };
+	public :
+
+		ScopedPixelStore( Direction direction, Alignment alignment )
+			:	m_direction( direction ), m_alignment( alignment ), m_buffer( 0 ),
+				m_hasTransfer( hasPixelTransfer() ), m_hasPackInvert( direction == Direction::Pack && GLEW_MESA_pack_invert ), m_packInvert( 0 )
+		{
+			if( m_hasTransfer )
+			{
+				for( size_t i = 0; i < std::size( g_pixelTransferParameters ); ++i )
+				{
+					const PixelTransferParameter &p = g_pixelTransferParameters[i];
+					glGetFloatv( p.parameter, &m_transfer[i] );
+					if( m_transfer[i] != p.neutralValue )
+					{
+						glPixelTransferf( p.parameter, p.neutralValue );
+					}
+				}
+			}
+			if( m_hasPackInvert )
+			{
+				glGetIntegerv( GL_PACK_INVERT_MESA, &m_packInvert );
+				glPixelStorei( GL_PACK_INVERT_MESA, GL_FALSE );
+			}
+			for( size_t i = 0; i < std::size( g_pixelStoreParameters ); ++i )
+			{
+				const GLenum parameter = g_pixelStoreParameters[i].parameter( m_direction );
+				glGetIntegerv( parameter, &m_store[i] );
+				glPixelStorei( parameter, g_pixelStoreParameters[i].plainValue );
+			}
+			glGetIntegerv( bufferBinding(), &m_buffer );
+			if( m_buffer )
+			{
+				glBindBuffer( bufferTarget(), 0 );
+			}
+		}
+
+		~ScopedPixelStore()
+		{
+			if( m_buffer )
+			{
+				glBindBuffer( bufferTarget(), m_buffer );
+			}
+			for( size_t i = m_alignment == Alignment::LeftAtOne ? 1 : 0; i < std::size( g_pixelStoreParameters ); ++i )
+			{
+				glPixelStorei( g_pixelStoreParameters[i].parameter( m_direction ), m_store[i] );
+			}
+			if( m_hasTransfer )
+			{
+				for( size_t i = 0; i < std::size( g_pixelTransferParameters ); ++i )
+				{
+					const PixelTransferParameter &p = g_pixelTransferParameters[i];
+					if( m_transfer[i] != p.neutralValue )
+					{
+						glPixelTransferf( p.parameter, m_transfer[i] );
+					}
+				}
+			}
+			if( m_hasPackInvert )
+			{
+				glPixelStorei( GL_PACK_INVERT_MESA, m_packInvert );
+			}
+		}
+
+	private :
+
+		GLenum bufferTarget() const
+		{
+			return m_direction == Direction::Pack ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER;
+		}
+
+		GLenum bufferBinding() const
+		{
+			return m_direction == Direction::Pack ? GL_PIXEL_PACK_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING;
+		}
+
+		const Direction m_direction;
+		const Alignment m_alignment;
+		GLint m_store[std::size( g_pixelStoreParameters )];
+		GLint m_buffer;
+		const bool m_hasTransfer;
+		GLfloat m_transfer[std::size( g_pixelTransferParameters )];
+		const bool m_hasPackInvert;
+		GLint m_packInvert;
+
+};
+
+// Attaches level 0 of a texture to a frame buffer of its own bound for reading, for the length of
+// a scope; the host's read frame buffer and colour clamping are back afterwards.
+class ScopedReadFrameBuffer : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedReadFrameBuffer( GLuint texture )
+			:	m_frameBuffer( 0 ), m_previous( 0 ), m_previousClamp( GL_FIXED_ONLY )
+		{
+			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &m_previous );
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &m_previousClamp );
+			glGenFramebuffers( 1, &m_frameBuffer );
+			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_frameBuffer );
+			glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0 );
+			// The read buffer belongs to this frame buffer, so it needs no restoring.
+			glReadBuffer( GL_COLOR_ATTACHMENT0 );
+			// As glGetTexImage reads: no clamping of floating-point values.
+			glClampColor( GL_CLAMP_READ_COLOR, GL_FIXED_ONLY );
+		}
+
+		~ScopedReadFrameBuffer()
+		{
+			glClampColor( GL_CLAMP_READ_COLOR, m_previousClamp );
+			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_previous );
+			glDeleteFramebuffers( 1, &m_frameBuffer );
+		}
+
+		bool complete() const
+		{
+			return glCheckFramebufferStatus( GL_READ_FRAMEBUFFER ) == GL_FRAMEBUFFER_COMPLETE;
+		}
+
+	private :
+
+		GLuint m_frameBuffer;
+		GLint m_previous;
+		GLint m_previousClamp;
+
+};
 
 } // namespace
-
-ScopedPixelStore::ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne )
-	:	m_direction( direction ), m_leaveAlignmentAtOne( leaveAlignmentAtOne ), m_savedBuffer( 0 ),
-		m_transferSaved( hasPixelTransfer() ), m_packInvertSaved( direction == Pack && GLEW_MESA_pack_invert ), m_savedPackInvert( 0 )
-{
-	static_assert( sizeof( g_pixelStoreParameters ) / sizeof( g_pixelStoreParameters[0] ) == g_numParameters, "one saved value per parameter" );
-	static_assert( sizeof( g_pixelTransferParameters ) / sizeof( g_pixelTransferParameters[0] ) == g_numTransferParameters, "one saved value per transfer parameter" );
-	if( m_transferSaved )
-	{
-		for( unsigned i = 0; i < g_numTransferParameters; ++i )
-		{
-			const PixelTransferParameter &p = g_pixelTransferParameters[i];
-			glGetFloatv( p.parameter, &m_savedTransfer[i] );
-			if( m_savedTransfer[i] != p.neutralValue )
-			{
-				glPixelTransferf( p.parameter, p.neutralValue );
-			}
-		}
-	}
-	if( m_packInvertSaved )
-	{
-		glGetIntegerv( GL_PACK_INVERT_MESA, &m_savedPackInvert );
-		glPixelStorei( GL_PACK_INVERT_MESA, GL_FALSE );
-	}
-	for( unsigned i = 0; i < g_numParameters; ++i )
-	{
-		const PixelStoreParameter &p = g_pixelStoreParameters[i];
-		glGetIntegerv( p.parameter[m_direction], &m_saved[i] );
-		glPixelStorei( p.parameter[m_direction], p.transferValue );
-	}
-	glGetIntegerv( g_pixelBufferBinding[m_direction], &m_savedBuffer );
-	if( m_savedBuffer )
-	{
-		glBindBuffer( g_pixelBufferTarget[m_direction], 0 );
-	}
-}
-
-ScopedPixelStore::~ScopedPixelStore()
-{
-	if( m_savedBuffer )
-	{
-		glBindBuffer( g_pixelBufferTarget[m_direction], m_savedBuffer );
-	}
-	for( unsigned i = m_leaveAlignmentAtOne ? 1 : 0; i < g_numParameters; ++i )
-	{
-		glPixelStorei( g_pixelStoreParameters[i].parameter[m_direction], m_saved[i] );
-	}
-	if( m_transferSaved )
-	{
-		for( unsigned i = 0; i < g_numTransferParameters; ++i )
-		{
-			const PixelTransferParameter &p = g_pixelTransferParameters[i];
-			if( m_savedTransfer[i] != p.neutralValue )
-			{
-				glPixelTransferf( p.parameter, m_savedTransfer[i] );
-			}
-		}
-	}
-	if( m_packInvertSaved )
-	{
-		glPixelStorei( GL_PACK_INVERT_MESA, m_savedPackInvert );
-	}
-}
 
 //////////////////////////////////////////////////////////////////////////
 // Texture
@@ -334,13 +421,25 @@ VorcelImage::ImagePrimitivePtr Texture::imagePrimitive() const
 	return nullptr;
 }
 
+GLint Texture::levelParameter( GLenum parameter ) const
+{
+	ScopedBinding binding( *this );
+	GLint value = 0;
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, parameter, &value );
+	return value;
+}
+
+//////////////////////////////////////////////////////////////////////////
+// Upload
+//////////////////////////////////////////////////////////////////////////
+
 void TextureTransfer::upload( Texture &texture, Upload upload, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage )
 {
 	const UploadFormat &format = uploadFormat( upload );
 	checkEntryPoints( glBindBuffer, glGenerateMipmap );
 	glGenTextures( 1, &texture.m_texture );
 	Texture::ScopedBinding binding( texture );
-	ScopedPixelStore pixelStore( ScopedPixelStore::Unpack, format.unpackAlignment == UnpackAlignment::LeftAtOne );
+	ScopedPixelStore pixelStore( Direction::Unpack, format.unpackAlignment );
 
 	switch( format.sampling )
 	{
@@ -398,57 +497,12 @@ void TextureTransfer::upload( Texture &texture, Upload upload, unsigned width, u
 	}
 }
 
-GLint Texture::levelParameter( GLenum parameter ) const
-{
-	ScopedBinding binding( *this );
-	GLint value = 0;
-	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, parameter, &value );
-	return value;
-}
+//////////////////////////////////////////////////////////////////////////
+// Read-back
+//////////////////////////////////////////////////////////////////////////
 
 namespace
 {
-
-// Attaches level 0 of a texture to a frame buffer of its own bound for reading, for the length of
-// a scope; the host's read frame buffer and colour clamping are back afterwards.
-class ScopedReadFrameBuffer : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedReadFrameBuffer( GLuint texture )
-			:	m_frameBuffer( 0 ), m_previous( 0 ), m_previousClamp( GL_FIXED_ONLY )
-		{
-			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &m_previous );
-			glGetIntegerv( GL_CLAMP_READ_COLOR, &m_previousClamp );
-			glGenFramebuffers( 1, &m_frameBuffer );
-			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_frameBuffer );
-			glFramebufferTexture2D( GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0 );
-			// The read buffer belongs to this frame buffer, so it needs no restoring.
-			glReadBuffer( GL_COLOR_ATTACHMENT0 );
-			// As glGetTexImage reads: no clamping of floating-point values.
-			glClampColor( GL_CLAMP_READ_COLOR, GL_FIXED_ONLY );
-		}
-
-		~ScopedReadFrameBuffer()
-		{
-			glClampColor( GL_CLAMP_READ_COLOR, m_previousClamp );
-			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_previous );
-			glDeleteFramebuffers( 1, &m_frameBuffer );
-		}
-
-		bool complete() const
-		{
-			return glCheckFramebufferStatus( GL_READ_FRAMEBUFFER ) == GL_FRAMEBUFFER_COMPLETE;
-		}
-
-	private :
-
-		GLuint m_frameBuffer;
-		GLint m_previous;
-		GLint m_previousClamp;
-
-};
 
 // glReadPixels applies the pixel-transfer scales, biases and colour map, which glGetTexImage does
 // not: a read-back may only go through a frame buffer while they would change nothing. The pack
@@ -667,7 +721,7 @@ VorcelImage::ImagePrimitivePtr readBackTyped( GLuint texture, const ReadBackForm
 
 	if( w && h )
 	{
-		ScopedPixelStore pixelStore( ScopedPixelStore::Pack, false );
+		ScopedPixelStore pixelStore( Direction::Pack, Alignment::Restored );
 		std::optional<ScopedReadFrameBuffer> frameBuffer;
 		if( format.route != ReadRoute::WholeLevel && pixelTransferIsNeutral() )
 		{

@@ -16,7 +16,6 @@
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "boost/format.hpp"
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -58,44 +57,6 @@ enum class ReadBack
 	Depth,
 	UInt,
 	Count
-};
-
-/// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
-/// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
-/// buffer) and puts everything back at the end. A host's row length, skips or bound pixel buffer
-/// would otherwise make GL read or write outside our buffers. Likewise the pixel-transfer state of
-/// the compatibility profile (scales, biases, shifts, colour and stencil maps), which would scale
-/// or map every value on its way, is made neutral, and for read-backs Mesa's pack inversion, which
-/// would turn the rows upside down.
-class ScopedPixelStore : boost::noncopyable
-{
-
-	public :
-
-		enum Direction
-		{
-			Unpack = 0,
-			Pack = 1
-		};
-
-		/// With `leaveAlignmentAtOne` the alignment is not restored.
-		ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne );
-		~ScopedPixelStore();
-
-	private :
-
-		static const unsigned g_numParameters = 5;
-		static const unsigned g_numTransferParameters = 14;
-
-		Direction m_direction;
-		bool m_leaveAlignmentAtOne;
-		GLint m_saved[g_numParameters];
-		GLint m_savedBuffer;
-		bool m_transferSaved;
-		GLfloat m_savedTransfer[g_numTransferParameters];
-		bool m_packInvertSaved;
-		GLint m_savedPackInvert;
-
 };
 
 /// The pixels of an upload: up to four channels of one element type, each width x height values
