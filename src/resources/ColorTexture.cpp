@@ -52,11 +52,11 @@ struct InternalFormatReadBack
 };
 
 const InternalFormatReadBack g_readBacks[] = {
-	{ GL_RGBA,        ReadBack::RGBA },   // the render target, its format reported as it was asked for
-	{ GL_RGBA8,       ReadBack::RGBA },   // or as the sized format the driver chose
-	{ GL_RGBA32F,     ReadBack::RGBA },   // floating-point colour
-	{ GL_RGBA16,      ReadBack::RGBA16 }, // channel arrays with alpha: 16-bit normalised values, read as such
-	{ GL_RGB16,       ReadBack::RGB16 },  // channel arrays without alpha
+	{ GL_RGBA,    ReadBack::RGBA },   // the render target, its format reported as it was asked for
+	{ GL_RGBA8,   ReadBack::RGBA },   // or as the sized format the driver chose
+	{ GL_RGBA32F, ReadBack::RGBA },   // floating-point colour
+	{ GL_RGBA16,  ReadBack::RGBA16 }, // channel arrays with alpha: 16-bit normalised values, read as such
+	{ GL_RGB16,   ReadBack::RGB16 },  // channel arrays without alpha
 };
 
 } // namespace

@@ -26,7 +26,7 @@ using namespace VorcelGL::Detail;
 VORCEL_DEFINE_RUNTIMETYPED( Texture )
 
 //////////////////////////////////////////////////////////////////////////
-// Format tables
+// Format tables and strip sizes
 //////////////////////////////////////////////////////////////////////////
 
 namespace
@@ -149,12 +149,13 @@ constexpr bool oneRowPerEnumerator( const Row ( &rows )[N], Enum Row::*column, E
 static_assert( oneRowPerEnumerator( g_uploadFormats, &UploadFormat::upload, Upload::Count ), "one upload row per enumerator, in order" );
 static_assert( oneRowPerEnumerator( g_readBackFormats, &ReadBackFormat::readBack, ReadBack::Count ), "one read-back row per enumerator, in order" );
 
-/// The read-backs split each pixel's components into channels, and the 16-bit kernels split four floats.
+/// The read-backs make float or unsigned-int channels of each pixel's first components, and the
+/// 16-bit kernels split four floats.
 constexpr bool readBackRowsAreSound()
 {
 	for( const ReadBackFormat &f : g_readBackFormats )
 	{
-		if( f.numChannels() == 0 || f.numChannels() > f.components )
+		if( ( f.type != GL_FLOAT && f.type != GL_UNSIGNED_INT ) || f.numChannels() == 0 || f.numChannels() > f.components )
 		{
 			return false;
 		}
@@ -166,7 +167,7 @@ constexpr bool readBackRowsAreSound()
 	return true;
 }
 
-static_assert( readBackRowsAreSound(), "every read-back row's channels fit its components" );
+static_assert( readBackRowsAreSound(), "every read-back row is one the read-back can make" );
 
 // The size of the strips in which uploads are interleaved and read-backs split.
 const size_t g_stripBytes = 1 << 20;
