@@ -2,6 +2,7 @@
 
 #include "CurvesIndices.h"
 #include "GeometryStageInput.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -248,6 +249,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	MemberData &d = *m_memberData;
 	if( !linear && pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -331,6 +333,7 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !linear && pickingWithGLSelect() && m_memberData->selectionSetupIsBound() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		const GLsizei count = m_memberData->ensureSelectionPoints()->readable().size();
 		if( count )
 		{

@@ -1,6 +1,7 @@
 #include "VorcelGL/Primitive.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -98,6 +99,7 @@ bool isWidth( float width )
 /// attributes keep all three switches.
 void disableSmoothing()
 {
+	Detail::workaround( Detail::Workaround::SmoothLinesCrashOnIntegerTargets );
 	glDisable( GL_POINT_SMOOTH );
 	glDisable( GL_LINE_SMOOTH );
 	glDisable( GL_POLYGON_SMOOTH );

@@ -1,6 +1,7 @@
 #include "VorcelGL/Scene.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/GL.h"
 
@@ -131,6 +132,7 @@ void Scene::render( State *currentState ) const
 	// declared in this order so that the attributes are popped before the program, the unit and
 	// the current colour are restored.
 	ScopedProgram program;
+	Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
 	ScopedActiveTexture activeTexture;
 	Detail::ScopedCurrentVertexState currentVertex;
 	ScopedAttributes attributes;

@@ -3,6 +3,7 @@
 #include "Display.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
@@ -38,6 +39,7 @@ struct ImmediateRendererImplementation::HostState
 
 	HostState()
 	{
+		Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
 		glGetIntegerv( GL_ACTIVE_TEXTURE, &activeTexture );
 		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
 		glGetIntegerv( GL_MATRIX_MODE, &matrixMode );

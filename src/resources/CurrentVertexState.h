@@ -1,6 +1,8 @@
 #ifndef VORCELGL_CURRENTVERTEXSTATE_H
 #define VORCELGL_CURRENTVERTEXSTATE_H
 
+#include "DriverWorkarounds.h"
+
 #include "VorcelGL/GL.h"
 
 #include "boost/noncopyable.hpp"
@@ -21,6 +23,7 @@ namespace Detail
 /// and GroupTest.AHostsPopRestoresTheColourAGroupLeftWhileAProgramIsCurrent.
 inline void flushCurrentVertexState()
 {
+	workaround( Workaround::PendingCurrentValuesLandInTheOpenLevel );
 	GLfloat color[4];
 	glGetFloatv( GL_CURRENT_COLOR, color );
 }
