@@ -1,7 +1,7 @@
 #include "VorcelGL/Primitive.h"
 
-#include "../resources/CurrentVertexState.h"
 #include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -11,8 +11,6 @@
 #include "Vorcel/Exception.h"
 #include "Vorcel/MurmurHash.h"
 #include "Vorcel/TypedData.h"
-
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 
@@ -60,26 +58,6 @@ namespace
 {
 
 const GLbitfield g_passAttributes = GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT;
-
-/// Pushes the attributes the passes change and pops them however the scope is left.
-class ScopedPassAttributes : boost::noncopyable
-{
-
-	public :
-
-		ScopedPassAttributes()
-		{
-			// So that a colour the caller set just before still belongs to the caller's own level.
-			Detail::flushCurrentVertexState();
-			glPushAttrib( g_passAttributes );
-		}
-
-		~ScopedPassAttributes()
-		{
-			glPopAttrib();
-		}
-
-};
 
 template<typename T>
 const typename T::ValueType &value( const State *state )
@@ -215,7 +193,7 @@ void Primitive::render( State *state ) const
 		return;
 	}
 
-	ScopedPassAttributes attributes;
+	Detail::ScopedAttributes attributes( g_passAttributes );
 
 	const bool drawSolid = value<DrawSolid>( state );
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )

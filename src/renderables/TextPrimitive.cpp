@@ -1,7 +1,7 @@
 #include "VorcelGL/TextPrimitive.h"
 
-#include "../resources/CurrentVertexState.h"
 #include "FontDetail.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Selector.h"
@@ -10,8 +10,6 @@
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/TypedData.h"
-
-#include "boost/noncopyable.hpp"
 
 #include <vector>
 
@@ -34,49 +32,6 @@ VORCEL_DEFINE_RUNTIMETYPED( TextPrimitive )
 
 namespace
 {
-
-// Puts back the program that was current, also when drawing throws.
-class ScopedProgram : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedProgram( GLuint program )
-		{
-			glGetIntegerv( GL_CURRENT_PROGRAM, &m_previous );
-			glUseProgram( program );
-		}
-
-		~ScopedProgram()
-		{
-			glUseProgram( m_previous );
-		}
-
-	private :
-
-		GLint m_previous;
-
-};
-
-// Attributes and the model-view matrix, pushed and popped together.
-class ScopedAttributesAndMatrix : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedAttributesAndMatrix( GLbitfield attributes )
-		{
-			glPushAttrib( attributes );
-			glPushMatrix();
-		}
-
-		~ScopedAttributesAndMatrix()
-		{
-			glPopMatrix();
-			glPopAttrib();
-		}
-
-};
 
 // The ID shader of sprites: the name, where the atlas is not transparent.
 const std::string &spriteIDFragmentSource()
@@ -246,7 +201,8 @@ void TextPrimitive::renderSprites( State *state ) const
 	// attribute push does not keep.
 	Detail::ScopedCurrentVertexState currentVertex;
 	// The colour buffer bit for the alpha test below.
-	ScopedAttributesAndMatrix scopedAttributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
+	Detail::ScopedAttributes attributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
+	Detail::ScopedModelViewMatrix modelView;
 
 	if( selector && selector->mode() == Selector::IDRender )
 	{
@@ -258,7 +214,7 @@ void TextPrimitive::renderSprites( State *state ) const
 		return;
 	}
 
-	ScopedProgram program( 0 );
+	Detail::ScopedProgram program( 0 );
 	// Unit 0 first: enabling texturing on whatever unit the host left active would modulate the
 	// sprites with that unit's texture instead.
 	glActiveTexture( GL_TEXTURE0 );

@@ -1,7 +1,7 @@
 #include "VorcelGL/Selector.h"
 
 #include "SelectorPass.h"
-#include "../resources/CurrentVertexState.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
@@ -33,8 +33,6 @@ namespace
 // Each one-name record takes 4 GLuints, so the buffer holds 5000 records.
 const GLsizei g_selectBufferSize = 20000;
 const unsigned g_idBufferSize = 128;
-// The twenty attribute groups from GL_CURRENT_BIT to GL_SCISSOR_BIT.
-const GLbitfield g_passAttributes = 0xFFFFF;
 
 const char *g_endContext = "VorcelGL::Selector end";
 const char *g_selectEndContext = "VorcelGL::Selector::end";
@@ -78,33 +76,6 @@ void reportPendingErrors()
 		Vorcel::msg( Vorcel::Msg::Error, g_endContext, text ? reinterpret_cast<const char *>( text ) : "Unknown error" );
 	}
 }
-
-/// Sets clear values for the length of a scope.
-class ScopedClearValues : boost::noncopyable
-{
-
-	public :
-
-		ScopedClearValues( const GLfloat *color, GLdouble depth )
-		{
-			glGetFloatv( GL_COLOR_CLEAR_VALUE, m_color );
-			glGetDoublev( GL_DEPTH_CLEAR_VALUE, &m_depth );
-			glClearColor( color[0], color[1], color[2], color[3] );
-			glClearDepth( depth );
-		}
-
-		~ScopedClearValues()
-		{
-			glClearColor( m_color[0], m_color[1], m_color[2], m_color[3] );
-			glClearDepth( m_depth );
-		}
-
-	private :
-
-		GLfloat m_color[4];
-		GLdouble m_depth;
-
-};
 
 } // namespace
 
@@ -215,7 +186,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 						queryNames.clear();
 						{
 							const GLfloat black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
-							ScopedClearValues clearValues( black, 1.0 );
+							Detail::ScopedClearValues clearValues( black, 1.0 );
 							glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
 						}
 						baseState->add( depthTestOff(), true );
@@ -239,7 +210,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 			}
 
 			// The settings above lie outside this push, so the end's pop does not undo them.
-			glPushAttrib( g_passAttributes );
+			glPushAttrib( Detail::allAttributeGroups );
 		}
 
 		void beginIDRender()
