@@ -2,6 +2,7 @@
 
 #include "FontDetail.h"
 #include "../resources/GLScopes.h"
+#include "../shading/StateValue.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Selector.h"
@@ -64,12 +65,6 @@ const Shader *spriteIDShader()
 	return shader.get();
 }
 
-template<typename T>
-const typename T::ValueType &componentValue( const State *state )
-{
-	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
-}
-
 } // namespace
 
 struct TextPrimitive::MemberData : public Vorcel::RefCounted
@@ -128,7 +123,7 @@ void TextPrimitive::render( State *currentState ) const
 		return;
 	}
 
-	switch( componentValue<Type>( currentState ) )
+	switch( Detail::stateValue<Type>( currentState ) )
 	{
 		case Mesh :
 			m_memberData->font->renderMeshes( m_memberData->text, currentState );
@@ -178,13 +173,13 @@ const Shader::Setup &TextPrimitive::MemberData::idSetup() const
 
 void TextPrimitive::renderSprites( State *state ) const
 {
-	if( !componentValue<Primitive::DrawSolid>( state ) )
+	if( !Detail::stateValue<Primitive::DrawSolid>( state ) )
 	{
 		return;
 	}
 
 	const Selector *selector = Selector::currentSelector();
-	if( selector && !componentValue<Primitive::Selectable>( state ) )
+	if( selector && !Detail::stateValue<Primitive::Selectable>( state ) )
 	{
 		return;
 	}
@@ -227,7 +222,7 @@ void TextPrimitive::renderSprites( State *state ) const
 	glAlphaFunc( GL_GREATER, 0.0f );
 	// The state's colour, as binding the state sets it, whatever an earlier draw left current;
 	// opaque while picking, so that the texels alone decide what is hit, as in the ID pass.
-	const Imath::Color4f color = selector ? Imath::Color4f( 1.0f ) : componentValue<Color>( state );
+	const Imath::Color4f color = selector ? Imath::Color4f( 1.0f ) : Detail::stateValue<Color>( state );
 	glColor4fv( color.getValue() );
 	const AlphaTexture *atlas = m_memberData->font->texture();
 	atlas->bind();
