@@ -124,7 +124,7 @@ Group::Mutex &Group::mutex() const
 void Group::render( State *currentState ) const
 {
 	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). The matrix
-	// the group began with goes on GL's matrix stack while that has room, and is kept here beyond.
+	// the group began with goes on GL's matrix stack while that has room, and into the scope beyond.
 	std::optional<Detail::ScopedModelViewMatrix> modelView;
 	if( m_data->transform != Imath::M44f() )
 	{
