@@ -3,6 +3,7 @@
 #include "CurvesIndices.h"
 #include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -401,6 +402,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	MemberData &d = *m_memberData;
 	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -483,6 +485,7 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( pickingWithGLSelect() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		if( const Shader *selectionShader = m_memberData->boundSelectionShader() )
 		{
 			renderForGLSelection( *m_memberData, *selectionShader, linear, ribbons );

@@ -2,7 +2,8 @@
 
 #include "VertexValueCount.h"
 
-#include "../resources/CurrentVertexState.h"
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -15,7 +16,6 @@
 #include "Vorcel/TypedData.h"
 
 #include "boost/format.hpp"
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 
@@ -64,26 +64,6 @@ namespace
 
 const GLbitfield g_passAttributes = GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT;
 
-/// Pushes the attributes the passes change and pops them however the scope is left.
-class ScopedPassAttributes : boost::noncopyable
-{
-
-	public :
-
-		ScopedPassAttributes()
-		{
-			// So that a colour the caller set just before still belongs to the caller's own level.
-			Detail::flushCurrentVertexState();
-			glPushAttrib( g_passAttributes );
-		}
-
-		~ScopedPassAttributes()
-		{
-			glPopAttrib();
-		}
-
-};
-
 template<typename T>
 const typename T::ValueType &value( const State *state )
 {
@@ -102,6 +82,7 @@ bool isWidth( float width )
 /// attributes keep all three switches.
 void disableSmoothing()
 {
+	Detail::workaround( Detail::Workaround::SmoothLinesCrashOnIntegerTargets );
 	glDisable( GL_POINT_SMOOTH );
 	glDisable( GL_LINE_SMOOTH );
 	glDisable( GL_POLYGON_SMOOTH );
@@ -226,7 +207,7 @@ void Primitive::render( State *state ) const
 		return;
 	}
 
-	ScopedPassAttributes attributes;
+	Detail::ScopedAttributes attributes( g_passAttributes );
 
 	const bool drawSolid = value<DrawSolid>( state );
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )
