@@ -185,6 +185,39 @@ enum VORCELGL_API RendererSpace
 	} \
 	template<> const StateComponent::Description<TYPE> TYPE::g_description{};
 
+/// A class's own components come from one list of rows, `LIST( X, CLASS )` expanding
+/// X( CLASS, member name, value type, type id, default value ) for each row, in the order in which
+/// they register at load; each registers as "CLASS::member name". The class declares them among
+/// its public members with VORCELGL_TYPEDSTATECOMPONENT_MEMBERS, its header follows the class with
+/// VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS (the specialisations each instance defines, and the
+/// instantiations, which the library alone makes), and the one source file that registers them
+/// defines and instantiates them with VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS.
+#define VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( LIST, CLASS ) \
+	LIST( VORCELGL_TYPEDSTATECOMPONENT_MEMBER, CLASS )
+
+#define VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( LIST, CLASS ) \
+	LIST( VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENT, CLASS )
+
+/// The definitions first, in the list's order, which is the order of registration; then the
+/// explicit instantiations, without which no instance's members would exist in the library.
+#define VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( LIST, CLASS ) \
+	LIST( VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENT, CLASS ) \
+	LIST( VORCELGL_INSTANTIATE_CLASS_TYPEDSTATECOMPONENT, CLASS )
+
+#define VORCELGL_TYPEDSTATECOMPONENT_MEMBER( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	typedef TypedStateComponent<VALUETYPE, ID> NAME; \
+	typedef boost::intrusive_ptr<NAME> NAME##Ptr;
+
+#define VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CLASS::NAME ) \
+	extern template class TypedStateComponent<VALUETYPE, ID>;
+
+#define VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CLASS::NAME, #CLASS "::" #NAME, DEFAULTVALUE )
+
+#define VORCELGL_INSTANTIATE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	template class TypedStateComponent<VALUETYPE, ID>;
+
 /// The components defined with the template, in the order in which they register at load:
 /// X( typedef and registered type name, value type, type id, default value ).
 #define VORCELGL_TYPEDSTATECOMPONENTS( X ) \

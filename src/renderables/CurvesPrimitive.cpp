@@ -27,13 +27,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis, "CurvesPrimitive::IgnoreBasis", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines, "CurvesPrimitive::UseGLLines", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth, "CurvesPrimitive::GLLineWidth", 1.0f )
-
-template class TypedStateComponent<bool, 105052>;
-template class TypedStateComponent<bool, 105051>;
-template class TypedStateComponent<float, 105050>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 

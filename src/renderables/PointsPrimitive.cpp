@@ -20,11 +20,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints, "PointsPrimitive::UseGLPoints", ForGLPoints )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth, "PointsPrimitive::GLPointWidth", 1.0f )
-
-template class TypedStateComponent<GLPointsUsage, 105042>;
-template class TypedStateComponent<float, 105043>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 } // namespace VorcelGL
 

@@ -29,27 +29,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawBound, "Primitive::DrawBound", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawWireframe, "Primitive::DrawWireframe", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::WireframeWidth, "Primitive::WireframeWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawSolid, "Primitive::DrawSolid", true )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawOutline, "Primitive::DrawOutline", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::OutlineWidth, "Primitive::OutlineWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawPoints, "Primitive::DrawPoints", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::PointWidth, "Primitive::PointWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::Selectable, "Primitive::Selectable", true )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::TransparencySort, "Primitive::TransparencySort", true )
-
-template class TypedStateComponent<bool, 105002>;
-template class TypedStateComponent<bool, 105003>;
-template class TypedStateComponent<float, 105020>;
-template class TypedStateComponent<bool, 105004>;
-template class TypedStateComponent<bool, 105005>;
-template class TypedStateComponent<float, 105021>;
-template class TypedStateComponent<bool, 105022>;
-template class TypedStateComponent<float, 105023>;
-template class TypedStateComponent<bool, 105080>;
-template class TypedStateComponent<bool, 105034>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_PRIMITIVE_STATECOMPONENTS, Primitive )
 
 } // namespace VorcelGL
 
