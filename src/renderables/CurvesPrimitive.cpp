@@ -3,6 +3,7 @@
 #include "CurvesIndices.h"
 #include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
+#include "PassRules.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -246,9 +247,9 @@ void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbon
 	}
 	else
 	{
-		linear = static_cast<const IgnoreBasis *>( state->get( IgnoreBasis::staticTypeId() ) )->value();
+		linear = Detail::stateValue<IgnoreBasis>( state );
 	}
-	ribbons = !static_cast<const UseGLLines *>( state->get( UseGLLines::staticTypeId() ) )->value();
+	ribbons = !Detail::stateValue<UseGLLines>( state );
 }
 
 namespace
@@ -407,9 +408,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 		return setup.get();
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	for( const MemberData::GeometrySetup &s : d.geometrySetups )
@@ -453,17 +452,12 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !ribbons )
 	{
-		// Lines are what a wireframe pass draws anyway, so with wireframe on they are drawn there
-		// and only there.
-		if( style != Primitive::DrawWireframe::staticTypeId() &&
-			static_cast<const Primitive::DrawWireframe *>( currentState->get( Primitive::DrawWireframe::staticTypeId() ) )->value() )
+		if( !Detail::drawsGLPointsAndLinesInPass( currentState, style ) )
 		{
 			return;
 		}
-		// GL refuses a width that is not above zero, keeping the last one and leaving an error
-		// pending: lines of such a width draw nothing.
-		const float width = static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value();
-		if( !( width > 0.0f ) )
+		const float width = Detail::stateValue<GLLineWidth>( currentState );
+		if( !Detail::drawsAtWidth( width ) )
 		{
 			return;
 		}

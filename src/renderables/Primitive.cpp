@@ -1,5 +1,6 @@
 #include "VorcelGL/Primitive.h"
 
+#include "PassRules.h"
 #include "VertexValueCount.h"
 
 #include "../resources/CurrentVertexState.h"
@@ -64,19 +65,6 @@ class ScopedPassAttributes : boost::noncopyable
 
 };
 
-template<typename T>
-const typename T::ValueType &value( const State *state )
-{
-	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
-}
-
-/// GL refuses a line or point width that is not above zero, keeping the last one and leaving an
-/// error pending: a pass of such a width (or of none, a NaN) draws nothing.
-bool isWidth( float width )
-{
-	return width > 0.0f;
-}
-
 /// An ID is no colour to blend a coverage into: smoothing would spoil the IDs along the edges, and
 /// Mesa's llvmpipe (22.3) crashes compiling smooth lines for the integer ID target. The pass
 /// attributes keep all three switches.
@@ -116,7 +104,7 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 	// they belong to may already be gone.
 	static std::vector<FlatConstant> *g_flatConstants = new std::vector<FlatConstant>;
 
-	ShaderStateComponent *shaderComponent = static_cast<ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) );
+	ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	Vorcel::MurmurHash key = shaderComponent->hash();
 	key.append( id );
 
@@ -201,14 +189,14 @@ Primitive::~Primitive()
 void Primitive::render( State *state ) const
 {
 	const Selector *selector = Selector::currentSelector();
-	if( selector && !value<Selectable>( state ) )
+	if( selector && !Detail::stateValue<Selectable>( state ) )
 	{
 		return;
 	}
 
 	ScopedPassAttributes attributes;
 
-	const bool drawSolid = value<DrawSolid>( state );
+	const bool drawSolid = Detail::stateValue<DrawSolid>( state );
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )
 	{
 		// GL selection records hits per name, not per pass: one solid draw is all it needs.
@@ -231,22 +219,22 @@ void Primitive::render( State *state ) const
 
 		const Shader::Setup *stateSetup = idRender ?
 			flatConstantShaderSetup( state, true ) :
-			static_cast<ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) )->shaderSetup()
+			Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup()
 		;
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
 		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
 		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
 		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
 		{
-			setCs( ownSetup->shader(), value<Color>( state ) );
+			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ) );
 		}
 		render( state, DrawSolid::staticTypeId() );
 	}
 
-	const bool drawOutline = value<DrawOutline>( state ) && isWidth( value<OutlineWidth>( state ) );
-	const bool drawWireframe = value<DrawWireframe>( state ) && isWidth( value<WireframeWidth>( state ) );
-	const bool drawPoints = value<DrawPoints>( state ) && isWidth( value<PointWidth>( state ) );
-	const bool drawBound = value<DrawBound>( state );
+	const bool drawOutline = Detail::stateValue<DrawOutline>( state ) && Detail::drawsAtWidth( Detail::stateValue<OutlineWidth>( state ) );
+	const bool drawWireframe = Detail::stateValue<DrawWireframe>( state ) && Detail::drawsAtWidth( Detail::stateValue<WireframeWidth>( state ) );
+	const bool drawPoints = Detail::stateValue<DrawPoints>( state ) && Detail::drawsAtWidth( Detail::stateValue<PointWidth>( state ) );
+	const bool drawBound = Detail::stateValue<DrawBound>( state );
 	if( !drawOutline && !drawWireframe && !drawPoints && !drawBound )
 	{
 		return;
@@ -262,35 +250,35 @@ void Primitive::render( State *state ) const
 
 	if( drawWireframe )
 	{
-		const float width = value<WireframeWidth>( state );
+		const float width = Detail::stateValue<WireframeWidth>( state );
 		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
 		glEnable( GL_POLYGON_OFFSET_LINE );
 		glPolygonOffset( -width, -1 );
 		glLineWidth( width );
-		setCs( currentShader, value<WireframeColorStateComponent>( state ) );
+		setCs( currentShader, Detail::stateValue<WireframeColorStateComponent>( state ) );
 		render( state, DrawWireframe::staticTypeId() );
 	}
 
 	if( drawPoints )
 	{
-		const float width = value<PointWidth>( state );
+		const float width = Detail::stateValue<PointWidth>( state );
 		glPolygonMode( GL_FRONT_AND_BACK, GL_POINT );
 		glEnable( GL_POLYGON_OFFSET_POINT );
 		glPolygonOffset( -2 * width, -1 );
 		glPointSize( width );
-		setCs( currentShader, value<PointColorStateComponent>( state ) );
+		setCs( currentShader, Detail::stateValue<PointColorStateComponent>( state ) );
 		render( state, DrawPoints::staticTypeId() );
 	}
 
 	if( drawOutline )
 	{
 		// Pushed behind the surface and twice as wide, so that only the silhouette shows.
-		const float width = value<OutlineWidth>( state );
+		const float width = Detail::stateValue<OutlineWidth>( state );
 		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
 		glEnable( GL_POLYGON_OFFSET_LINE );
 		glPolygonOffset( 4 * width, 1 );
 		glLineWidth( 2 * width );
-		setCs( currentShader, value<OutlineColorStateComponent>( state ) );
+		setCs( currentShader, Detail::stateValue<OutlineColorStateComponent>( state ) );
 		render( state, DrawOutline::staticTypeId() );
 	}
 
@@ -300,7 +288,7 @@ void Primitive::render( State *state ) const
 		const Shader::Setup *setup = boundSetup();
 		Shader::Setup::ScopedBinding boundBinding( *setup );
 		glLineWidth( 1 );
-		setCs( setup->shader(), value<BoundColorStateComponent>( state ) );
+		setCs( setup->shader(), Detail::stateValue<BoundColorStateComponent>( state ) );
 		glDrawArrays( GL_LINES, 0, 24 );
 	}
 }
@@ -392,7 +380,7 @@ void Primitive::addPrimitiveVariablesToShaderSetup( Shader::Setup *shaderSetup, 
 
 bool Primitive::depthSortRequested( const State *state ) const
 {
-	return value<TransparencySort>( state ) && value<TransparentShadingStateComponent>( state );
+	return Detail::stateValue<TransparencySort>( state ) && Detail::stateValue<TransparentShadingStateComponent>( state );
 }
 
 void Primitive::addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data )
