@@ -19,6 +19,7 @@
 #include "boost/noncopyable.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace VorcelGL;
 
@@ -82,6 +83,47 @@ void setCs( const Shader *currentShader, const Imath::Color4f &color )
 		glUniform3fv( cs->location, 1, color.getValue() );
 	}
 }
+
+/// A pass that draws the primitive's edges or points over its surface with the flat set-up: in its
+/// polygon mode, moved by a polygon offset and at a line width or point size, the offset's factor
+/// and the size being its own multiples of the pass's width component, and in its own colour.
+struct PolygonModePass
+{
+	/// The type id of the component that asks for the pass.
+	Vorcel::TypeId style;
+	const bool &(*requested)( const State * );
+	const float &(*width)( const State * );
+	const Imath::Color4f &(*color)( const State * );
+	GLenum polygonMode;
+	GLenum polygonOffset;
+	float offsetFactor;
+	float offsetUnits;
+	void (GLAPIENTRY *setSize)( GLfloat );
+	float sizeFactor;
+};
+
+template<typename Requested, typename Width, typename Colour>
+PolygonModePass polygonModePass( GLenum polygonMode, GLenum polygonOffset, float offsetFactor, float offsetUnits, void (GLAPIENTRY *setSize)( GLfloat ), float sizeFactor )
+{
+	return {
+		Requested::staticTypeId(), &Detail::stateValue<Requested>, &Detail::stateValue<Width>, &Detail::stateValue<Colour>,
+		polygonMode, polygonOffset, offsetFactor, offsetUnits, setSize, sizeFactor
+	};
+}
+
+/// In the order in which they run. Wireframe and points are pulled forward onto the surface; the
+/// outline is pushed behind it and drawn twice as wide, so that only the silhouette shows. Polygon
+/// mode and offsets are not reset between passes: the pass attributes put them all back.
+const PolygonModePass g_polygonModePasses[] = {
+	// The components that ask for the pass, give its width and its colour; then its polygon mode,
+	// the offset it enables, the offset's factor and units, and how it sets its size, with factor.
+	polygonModePass<Primitive::DrawWireframe, Primitive::WireframeWidth, WireframeColorStateComponent>(
+		GL_LINE,  GL_POLYGON_OFFSET_LINE,  -1, -1, glLineWidth, 1 ),
+	polygonModePass<Primitive::DrawPoints, Primitive::PointWidth, PointColorStateComponent>(
+		GL_POINT, GL_POLYGON_OFFSET_POINT, -2, -1, glPointSize, 1 ),
+	polygonModePass<Primitive::DrawOutline, Primitive::OutlineWidth, OutlineColorStateComponent>(
+		GL_LINE,  GL_POLYGON_OFFSET_LINE,   4,  1, glLineWidth, 2 ),
+};
 
 struct FlatConstant
 {
@@ -231,11 +273,16 @@ void Primitive::render( State *state ) const
 		render( state, DrawSolid::staticTypeId() );
 	}
 
-	const bool drawOutline = Detail::stateValue<DrawOutline>( state ) && Detail::drawsAtWidth( Detail::stateValue<OutlineWidth>( state ) );
-	const bool drawWireframe = Detail::stateValue<DrawWireframe>( state ) && Detail::drawsAtWidth( Detail::stateValue<WireframeWidth>( state ) );
-	const bool drawPoints = Detail::stateValue<DrawPoints>( state ) && Detail::drawsAtWidth( Detail::stateValue<PointWidth>( state ) );
+	bool passRuns[std::size( g_polygonModePasses )];
+	bool anyPassRuns = false;
+	for( size_t i = 0; i < std::size( g_polygonModePasses ); ++i )
+	{
+		const PolygonModePass &pass = g_polygonModePasses[i];
+		passRuns[i] = pass.requested( state ) && Detail::drawsAtWidth( pass.width( state ) );
+		anyPassRuns = anyPassRuns || passRuns[i];
+	}
 	const bool drawBound = Detail::stateValue<DrawBound>( state );
-	if( !drawOutline && !drawWireframe && !drawPoints && !drawBound )
+	if( !anyPassRuns && !drawBound )
 	{
 		return;
 	}
@@ -248,38 +295,20 @@ void Primitive::render( State *state ) const
 	// that derive a shader of their own it is not the flat one, and "Cs" may sit elsewhere in it.
 	const Shader *currentShader = ownSetup->shader();
 
-	if( drawWireframe )
+	for( size_t i = 0; i < std::size( g_polygonModePasses ); ++i )
 	{
-		const float width = Detail::stateValue<WireframeWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
-		glEnable( GL_POLYGON_OFFSET_LINE );
-		glPolygonOffset( -width, -1 );
-		glLineWidth( width );
-		setCs( currentShader, Detail::stateValue<WireframeColorStateComponent>( state ) );
-		render( state, DrawWireframe::staticTypeId() );
-	}
-
-	if( drawPoints )
-	{
-		const float width = Detail::stateValue<PointWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_POINT );
-		glEnable( GL_POLYGON_OFFSET_POINT );
-		glPolygonOffset( -2 * width, -1 );
-		glPointSize( width );
-		setCs( currentShader, Detail::stateValue<PointColorStateComponent>( state ) );
-		render( state, DrawPoints::staticTypeId() );
-	}
-
-	if( drawOutline )
-	{
-		// Pushed behind the surface and twice as wide, so that only the silhouette shows.
-		const float width = Detail::stateValue<OutlineWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
-		glEnable( GL_POLYGON_OFFSET_LINE );
-		glPolygonOffset( 4 * width, 1 );
-		glLineWidth( 2 * width );
-		setCs( currentShader, Detail::stateValue<OutlineColorStateComponent>( state ) );
-		render( state, DrawOutline::staticTypeId() );
+		if( !passRuns[i] )
+		{
+			continue;
+		}
+		const PolygonModePass &pass = g_polygonModePasses[i];
+		const float width = pass.width( state );
+		glPolygonMode( GL_FRONT_AND_BACK, pass.polygonMode );
+		glEnable( pass.polygonOffset );
+		glPolygonOffset( pass.offsetFactor * width, pass.offsetUnits );
+		pass.setSize( pass.sizeFactor * width );
+		setCs( currentShader, pass.color( state ) );
+		render( state, pass.style );
 	}
 
 	// An empty bound would be drawn as lines out to the largest floats.
