@@ -452,16 +452,10 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !ribbons )
 	{
-		if( !Detail::drawsGLPointsAndLinesInPass( currentState, style ) )
+		if( !Detail::sizeGLPointsOrLinesForPass<GLLineWidth>( currentState, style, glLineWidth ) )
 		{
 			return;
 		}
-		const float width = Detail::stateValue<GLLineWidth>( currentState );
-		if( !Detail::drawsAtWidth( width ) )
-		{
-			return;
-		}
-		glLineWidth( width );
 		if( linear )
 		{
 			renderInstances( 1 );

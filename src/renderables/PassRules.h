@@ -26,6 +26,25 @@ inline bool drawsGLPointsAndLinesInPass( const State *state, Vorcel::TypeId styl
 	return style == Primitive::DrawWireframe::staticTypeId() || !stateValue<Primitive::DrawWireframe>( state );
 }
 
+/// Whether a primitive drawn as GL points or lines draws them in the pass of `style`, by both rules
+/// above, its `Width` component giving their size; when it does, the size is set with `setSize`
+/// (glPointSize or glLineWidth).
+template<typename Width>
+bool sizeGLPointsOrLinesForPass( const State *state, Vorcel::TypeId style, void (GLAPIENTRY *setSize)( GLfloat ) )
+{
+	if( !drawsGLPointsAndLinesInPass( state, style ) )
+	{
+		return false;
+	}
+	const float width = stateValue<Width>( state );
+	if( !drawsAtWidth( width ) )
+	{
+		return false;
+	}
+	setSize( width );
+	return true;
+}
+
 } // namespace Detail
 
 } // namespace VorcelGL

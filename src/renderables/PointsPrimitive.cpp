@@ -343,17 +343,10 @@ void PointsPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		return;
 	}
 
-	if( !Detail::drawsGLPointsAndLinesInPass( currentState, style ) )
+	if( Detail::sizeGLPointsOrLinesForPass<GLPointWidth>( currentState, style, glPointSize ) )
 	{
-		return;
+		renderInstances( 1 );
 	}
-	const float width = Detail::stateValue<GLPointWidth>( currentState );
-	if( !Detail::drawsAtWidth( width ) )
-	{
-		return;
-	}
-	glPointSize( width );
-	renderInstances( 1 );
 }
 
 void PointsPrimitive::renderInstances( size_t numInstances ) const
