@@ -186,12 +186,13 @@ enum VORCELGL_API RendererSpace
 	template<> const StateComponent::Description<TYPE> TYPE::g_description{};
 
 /// A class's own components come from one list of rows, `LIST( X, CLASS )` expanding
-/// X( CLASS, member name, value type, type id, default value ) for each row, in the order in which
-/// they register at load; each registers as "CLASS::member name". The class declares them among
-/// its public members with VORCELGL_TYPEDSTATECOMPONENT_MEMBERS, its header follows the class with
-/// VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS (the specialisations each instance defines, and the
-/// instantiations, which the library alone makes), and the one source file that registers them
-/// defines and instantiates them with VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS.
+/// X( CLASS, member name, value type, type id (its enumerator), default value ) for each row, in
+/// the order in which they register at load; each registers as "CLASS::member name". The class
+/// declares them among its public members with VORCELGL_TYPEDSTATECOMPONENT_MEMBERS, its header
+/// follows the class with VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS (the specialisations each
+/// instance defines, and the instantiations, which the library alone makes), and the one source
+/// file that registers them defines and instantiates them with
+/// VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS.
 #define VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( LIST, CLASS ) \
 	LIST( VORCELGL_TYPEDSTATECOMPONENT_MEMBER, CLASS )
 
@@ -219,7 +220,7 @@ enum VORCELGL_API RendererSpace
 	template class TypedStateComponent<VALUETYPE, ID>;
 
 /// The components defined with the template, in the order in which they register at load:
-/// X( typedef and registered type name, value type, type id, default value ).
+/// X( typedef and registered type name, value type, type id (its enumerator), default value ).
 #define VORCELGL_TYPEDSTATECOMPONENTS( X ) \
 	X( Color, Imath::Color4f, ColorTypeId, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
 	X( BlendColorStateComponent, Imath::Color4f, BlendColorStateComponentTypeId, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
