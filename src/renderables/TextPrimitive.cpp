@@ -23,9 +23,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( TextPrimitive::Type, "TextPrimitive::Type", TextPrimitive::Mesh )
-
-template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 } // namespace VorcelGL
 
