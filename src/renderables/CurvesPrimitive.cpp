@@ -529,93 +529,92 @@ void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 
 const std::string &CurvesPrimitive::cubicLinesGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = i / 9.0;\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )\n"
-		"\t\tgl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+#include "VorcelGL/CurvesPrimitive.h"
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = i / 9.0;
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )
+		gl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );
+		EmitVertex();
+	}
+})glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::cubicRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = float( i ) / 9.0;\n"
-		"\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tvec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );\n"
-		"\n"
-		"\t\tvec4 p;\n"
-		"\t\tvec4 n;\n"
-		"\t\tvec4 uTangent;\n"
-		"\t\tvec4 vTangent;\n"
-		"\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 0.0, t );\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 1.0, t );\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = float( i ) / 9.0;
+
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		vec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );
+
+		vec4 p;
+		vec4 n;
+		vec4 uTangent;
+		vec4 vTangent;
+
+		VORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 0.0, t );
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 1.0, t );
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::linearRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 2; i++ )\n"
-		"\t{\n"
-		"\t\tvec4 p; vec4 n; vec4 uTangent; vec4 vTangent;\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 2; i++ )
+	{
+		vec4 p; vec4 n; vec4 uTangent; vec4 vTangent;
+		VORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }
