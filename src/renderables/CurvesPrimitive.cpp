@@ -293,6 +293,7 @@ void renderForGLSelection( CurvesPrimitive::MemberData &d, const Shader &selecti
 		return;
 	}
 
+	Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
 	Detail::ScopedCameraSpace cameraSpace;
 	const std::vector<Imath::V3f> triangles = d.selectionRibbons( linear, { cameraSpace.modelView(), perspectiveProjection() } );
 	if( !triangles.empty() )
@@ -317,6 +318,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
 		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
+		Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
