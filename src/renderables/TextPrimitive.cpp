@@ -35,7 +35,7 @@ namespace
 // The ID shader of sprites: the name, where the atlas is not transparent.
 const std::string &spriteIDFragmentSource()
 {
-	static const std::string source = R"(#version 330
+	static const std::string source = R"glsl(#version 330
 
 uniform uint vorcelGLNameIn;
 uniform sampler2D glyphAtlas;
@@ -52,7 +52,7 @@ void main()
 	}
 	vorcelGLNameOut = vorcelGLNameIn;
 }
-)";
+)glsl";
 	return source;
 }
 

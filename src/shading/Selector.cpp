@@ -46,17 +46,17 @@ const int g_maxReportedErrors = 64;
 
 const std::string &idFragmentSource()
 {
-	static const std::string source =
-		"#version 330\n"
-		"\n"
-		"uniform uint vorcelGLNameIn;\n"
-		"\n"
-		"layout( location = 0 ) out uint vorcelGLNameOut;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	vorcelGLNameOut = vorcelGLNameIn;\n"
-		"}\n";
+	static const std::string source = R"glsl(#version 330
+
+uniform uint vorcelGLNameIn;
+
+layout( location = 0 ) out uint vorcelGLNameOut;
+
+void main()
+{
+	vorcelGLNameOut = vorcelGLNameIn;
+}
+)glsl";
 	return source;
 }
 

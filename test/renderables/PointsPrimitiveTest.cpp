@@ -630,3 +630,36 @@ TEST_F( PointsPrimitiveTest, VariablesOfNoValuesArePickedPastInGLSelection )
 		EXPECT_EQ( captured.messages().size(), 2u );
 	}
 }
+
+namespace
+{
+
+TEST( PointsPrimitiveSourcesTest, TheInstancingStageKeepsItsIncludesNamesAndLength )
+{
+	// What the include files and the set-ups rely on, in this order. Besides the four outputs
+	// that the instanced shapes' fragment stages read, fragmentP is handed on too, for lit ones.
+	const std::string &source = PointsPrimitive::instancingVertexSource();
+	const std::vector<std::string> lines = {
+		"#include \"VorcelGL/PointsPrimitive.h\"", "#include \"VorcelGL/VertexShader.h\"",
+		"VORCELGL_POINTSPRIMITIVE_DECLAREVERTEXPARAMETERS",
+		"VORCELGL_VERTEXSHADER_IN vec3 vertexCs;", "VORCELGL_VERTEXSHADER_IN vec3 instanceP;",
+		"VORCELGL_VERTEXSHADER_IN vec3 instanceN;", "VORCELGL_VERTEXSHADER_IN vec2 instanceuv;",
+		"uniform bool vertexCsActive = false;", "uniform vec3 Cs = vec3( 1, 1, 1 );",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentI;", "VORCELGL_VERTEXSHADER_OUT vec3 fragmentP;",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentN;", "VORCELGL_VERTEXSHADER_OUT vec2 fragmentuv;",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentCs;",
+		"mat4 instanceMatrix = VORCELGL_POINTSPRIMITIVE_INSTANCEMATRIX;",
+		"fragmentCs = mix( Cs, vertexCs, float( vertexCsActive ) );", "fragmentuv = instanceuv;",
+	};
+	EXPECT_EQ( source.compare( 0, 13, "#version 120\n" ), 0 ) << source;
+	size_t from = 0;
+	for( const std::string &line : lines )
+	{
+		const size_t at = source.find( line, from );
+		ASSERT_NE( at, std::string::npos ) << "\"" << line << "\" after offset " << from << " of\n" << source;
+		from = at + line.size();
+	}
+	EXPECT_EQ( source.size(), 1076u );
+}
+
+} // namespace

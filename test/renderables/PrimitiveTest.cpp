@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <string>
 
 using namespace VorcelGL;
 using namespace VorcelGLTest;
@@ -220,6 +222,85 @@ TEST_F( PrimitiveTest, EachLineAndPointPassDrawsTheShapeInItsOwnColour )
 			}
 		}
 	}
+}
+
+// Records the fragment stage of the program that is current when each pass is drawn.
+class FragmentStageRecorder : public Primitive
+{
+
+	public :
+
+		using Primitive::render;
+
+		Imath::Box3f bound() const override
+		{
+			return Imath::Box3f( Imath::V3f( -0.5f ), Imath::V3f( 0.5f ) );
+		}
+
+		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override
+		{
+			Primitive::addPrimitiveVariable( name, primVar );
+		}
+
+		void render( const State *currentState, Vorcel::TypeId style ) const override
+		{
+			GLint program = 0;
+			glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+			GLuint shaders[3] = { 0, 0, 0 };
+			GLsizei count = 0;
+			glGetAttachedShaders( GLuint( program ), 3, &count, shaders );
+			for( GLsizei i = 0; i < count; ++i )
+			{
+				GLint type = 0, length = 0;
+				glGetShaderiv( shaders[i], GL_SHADER_TYPE, &type );
+				glGetShaderiv( shaders[i], GL_SHADER_SOURCE_LENGTH, &length );
+				if( type == GL_FRAGMENT_SHADER && length > 0 )
+				{
+					std::string source( size_t( length ), '\0' );
+					glGetShaderSource( shaders[i], length, nullptr, &source[0] );
+					source.resize( size_t( length - 1 ) );
+					fragmentStages[style] = source;
+				}
+			}
+		}
+
+		void renderInstances( size_t numInstances ) const override
+		{
+		}
+
+		mutable std::map<Vorcel::TypeId, std::string> fragmentStages;
+
+};
+
+TEST_F( PrimitiveTest, TheLineAndPointPassesDrawWithTheFlatColourStage )
+{
+	// The state's stages are compiled as given, and its fragment stage is one no other test has:
+	// flat set-ups are kept for the process by the content of the state's shader.
+	static int run = 0;
+	const Vorcel::SearchPath noPaths( "" );
+	ShaderStateComponentPtr shader = new ShaderStateComponent(
+		new ShaderLoader( noPaths ), TextureLoader::defaultTextureLoader(), "", "",
+		"void main() { gl_FragColor = vec4( 1 ); } // the flat stage's recorder, run " + std::to_string( ++run ),
+		new Vorcel::CompoundObject
+	);
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), {
+		shader, new Primitive::DrawSolid( false ),
+		new Primitive::DrawWireframe( true ), new Primitive::DrawPoints( true ), new Primitive::DrawOutline( true )
+	} );
+	boost::intrusive_ptr<FragmentStageRecorder> recorder = new FragmentStageRecorder;
+	OrthographicTarget target;
+	target.draw( [&] { recorder->render( state.get() ); } );
+
+	const std::string flat = "uniform vec3 Cs;void main(){\tgl_FragColor = vec4( Cs, 1 );}";
+	EXPECT_EQ( flat.size(), 59u );
+	for( Vorcel::TypeId style : { Primitive::DrawWireframe::staticTypeId(), Primitive::DrawPoints::staticTypeId(), Primitive::DrawOutline::staticTypeId() } )
+	{
+		SCOPED_TRACE( Vorcel::RunTimeTyped::typeNameFromTypeId( style ) );
+		ASSERT_EQ( recorder->fragmentStages.count( style ), 1u );
+		// The loader hands GL every text it was given followed by a newline.
+		EXPECT_EQ( recorder->fragmentStages[style], flat + "\n" );
+	}
+	EXPECT_EQ( recorder->fragmentStages.size(), 3u );
 }
 
 TEST_F( PrimitiveTest, LinePassesOverTheSolidPassFollowTheirWidths )
