@@ -42,7 +42,7 @@ TEST_F( CurvesFallbackTest, EveryCurveIsDrawnAsLinearGLLinesWhateverTheStateAsks
 	for( bool useGLLines : { false, true } )
 	{
 		SCOPED_TRACE( useGLLines );
-		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), {
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), {
 			new CurvesPrimitive::UseGLLines( useGLLines ), new CurvesPrimitive::IgnoreBasis( false ), new CurvesPrimitive::GLLineWidth( 3 )
 		} );
 		PixelTarget target( 64 );

@@ -79,7 +79,7 @@ TEST_F( CurvesPrimitiveTest, ARibbonCoversItsWidthAcrossTheCurve )
 	{
 		SCOPED_TRACE( c.name );
 		CurvesPrimitivePtr ribbon = curves( c.basis, false, { 4 }, points, 10.0f );
-		StatePtr state = drawingState( g_red );
+		StatePtr state = flatState( g_red );
 		PixelTarget target( 64 );
 		HostileGLState hostile;
 		target.draw( [&] { ribbon->render( state.get() ); } );
@@ -132,7 +132,7 @@ TEST_F( CurvesPrimitiveTest, LinearRibbonsKeepTheirWidthAlongBothLegsOfACorner )
 			curves( basis, false, { 3 }, points, 10.0f ) :
 			curves( basis, false, { 5 }, { { 8, 16, 0 }, { 40, 16, 0 }, { 40, 56, 0 }, { 40, 56, 0 }, { 40, 56, 0 } }, 10.0f )
 		;
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( true ) } );
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::IgnoreBasis( true ) } );
 		PixelTarget target( 64 );
 		HostileGLState hostile;
 		target.draw( [&] { corner->render( state.get() ); } );
@@ -165,7 +165,7 @@ TEST_F( CurvesPrimitiveTest, RibbonOutlinesKeepTheirWidthOnEveryEdge )
 	for( const CurvesPrimitivePtr &c : { square, outline } )
 	{
 		SCOPED_TRACE( c == square ? "periodic square" : "box outline" );
-		StatePtr state = drawingState( g_red );
+		StatePtr state = flatState( g_red );
 		PixelTarget target( 64 );
 		target.draw( [&] { c->render( state.get() ); } );
 		for( int along : { 21, 26, 32, 38, 43 } )
@@ -181,7 +181,7 @@ TEST_F( CurvesPrimitiveTest, RibbonOutlinesKeepTheirWidthOnEveryEdge )
 	}
 	// The periodic square is closed all round, so its corners are mitred too.
 	PixelTarget target( 64 );
-	StatePtr state = drawingState( g_red );
+	StatePtr state = flatState( g_red );
 	target.draw( [&] { square->render( state.get() ); } );
 	for( const Imath::V2i &corner : { Imath::V2i( 12, 12 ), Imath::V2i( 51, 12 ), Imath::V2i( 51, 51 ), Imath::V2i( 12, 51 ) } )
 	{
@@ -200,7 +200,7 @@ TEST_F( CurvesPrimitiveTest, SharpCornersAreMitredNoFurtherThanTheLimit )
 		{ 48 - 40 * std::cos( halfAngle ), 32 - 40 * std::sin( halfAngle ), 0 },
 	};
 	CurvesPrimitivePtr hairpin = curves( Vorcel::CubicBasisf::linear(), false, { 3 }, points, 4.0f );
-	StatePtr state = drawingState( g_red );
+	StatePtr state = flatState( g_red );
 	PixelTarget target( 64 );
 	target.draw( [&] { hairpin->render( state.get() ); } );
 	EXPECT_TRUE( target.lit( 40, 32 ) ) << target.picture();
@@ -236,7 +236,7 @@ TEST_F( CurvesPrimitiveTest, ACubicCurvePassesThePointsItsBasisGives )
 		{
 			SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) );
 			CurvesPrimitivePtr curve = curves( c.basis, false, { 4 }, points, 3.0f );
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
 			PixelTarget target( 64 );
 			target.draw( [&] { curve->render( state.get() ); } );
 			for( const Imath::V2i &p : c.on )
@@ -269,7 +269,7 @@ TEST_F( CurvesPrimitiveTest, PeriodicCurvesClose )
 			{
 				SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) + ( periodic ? " periodic" : " open" ) );
 				CurvesPrimitivePtr loop = curves( c.basis, periodic, { 4 }, square, 3.0f );
-				StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+				StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
 				PixelTarget target( 64 );
 				target.draw( [&] { loop->render( state.get() ); } );
 				EXPECT_EQ( litNear( target, c.closing.x, c.closing.y ), periodic ) << target.picture();
@@ -292,7 +292,7 @@ TEST_F( CurvesPrimitiveTest, AStateGeometryStageForTrianglesDrawsNoCurvesAndLeav
 	{
 		SCOPED_TRACE( lines ? "lines" : "ribbons" );
 		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), false, { 4 }, points, 3.0f );
-		StatePtr state = drawingState( g_red, {
+		StatePtr state = flatState( g_red, {
 			new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", geometrySource, Shader::constantFragmentSource(), new Vorcel::CompoundObject ),
 			new CurvesPrimitive::UseGLLines( lines ),
 		} );
@@ -310,7 +310,7 @@ TEST_F( CurvesPrimitiveTest, GLLinesHonourTheLineWidth )
 	{
 		SCOPED_TRACE( width );
 		CurvesPrimitivePtr line = curves( Vorcel::CubicBasisf::linear(), false, { 2 }, points );
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( true ), new CurvesPrimitive::GLLineWidth( width ) } );
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( true ), new CurvesPrimitive::GLLineWidth( width ) } );
 		PixelTarget target( 64 );
 		HostileGLState hostile;
 		target.draw( [&] { line->render( state.get() ); } );
@@ -331,7 +331,7 @@ TEST_F( CurvesPrimitiveTest, WithWireframeOnLinesAreDrawnOnceInTheWireframePass 
 	for( const Vorcel::CubicBasisf &basis : { Vorcel::CubicBasisf::linear(), Vorcel::CubicBasisf::bezier() } )
 	{
 		CurvesPrimitivePtr curve = curves( basis, false, { 4 }, points );
-		StatePtr state = drawingState( g_red, {
+		StatePtr state = flatState( g_red, {
 			new CurvesPrimitive::UseGLLines( true ), new Primitive::DrawWireframe( true ),
 			new WireframeColorStateComponent( g_green )
 		} );
@@ -359,7 +359,7 @@ TEST_F( CurvesPrimitiveTest, IgnoringTheBasisDrawsStraightPiecesOverTheBasissSeg
 	{
 		SCOPED_TRACE( ignore );
 		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bSpline(), false, { 4 }, points, 3.0f );
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( ignore ) } );
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::IgnoreBasis( ignore ) } );
 		PixelTarget target( 64 );
 		target.draw( [&] { curve->render( state.get() ); } );
 		EXPECT_EQ( litNear( target, 8, 32 ), ignore ) << target.picture();
@@ -374,7 +374,7 @@ TEST_F( CurvesPrimitiveTest, CubicLinesOfAShaderWithoutFragmentStageAreConstantC
 	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
 	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points );
 	const Imath::Color4f magenta( 1, 0, 1, 1 );
-	StatePtr state = drawingState( magenta, { new CurvesPrimitive::UseGLLines( true ) } );
+	StatePtr state = flatState( magenta, { new CurvesPrimitive::UseGLLines( true ) } );
 	state->add( new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", "", new Vorcel::CompoundObject ) );
 	PixelTarget target( 64 );
 	target.draw( [&] {
@@ -410,7 +410,7 @@ TEST_F( CurvesPrimitiveTest, SetUpsFollowTheShaderComponentsValuesNotJustItsShad
 	{
 		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
 		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
-		StatePtr state = drawingState( g_red );
+		StatePtr state = flatState( g_red );
 		state->add( new ShaderStateComponent(
 			glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", Shader::constantFragmentSource(), parameters
 		) );
@@ -432,7 +432,7 @@ TEST_F( CurvesPrimitiveTest, CountsThatDoNotFitThePointsDrawOnlyWhatLiesWithinTh
 		{
 			SCOPED_TRACE( std::string( lines ? "lines" : "ribbons" ) + ( periodic ? " periodic" : " open" ) );
 			CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), periodic, { 1, 3, -1, 4 }, points, 3.0f );
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
 			PixelTarget target( 64 );
 			target.draw( [&] { curve->render( state.get() ); } );
 			EXPECT_TRUE( litNear( target, 20, 16 ) ) << target.picture();
@@ -483,7 +483,7 @@ TEST_F( CurvesPrimitiveTest, AVariableWithFewerValuesThanTheCurvesVerticesIsRefu
 					"Primitive variable \"Cs\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
 				} } );
 			}
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
 			PixelTarget target( 64 );
 			target.draw( [&] { curve->render( state.get() ); } );
 			PixelTarget expected( 64 );

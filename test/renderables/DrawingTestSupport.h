@@ -1,6 +1,8 @@
 #ifndef VORCELGL_TEST_RENDERABLES_DRAWINGTESTSUPPORT_H
 #define VORCELGL_TEST_RENDERABLES_DRAWINGTESTSUPPORT_H
 
+#include "FlatState.h"
+
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/Camera.h"
 #include "VorcelGL/ColorTexture.h"
@@ -45,28 +47,6 @@ inline VorcelGL::ShaderLoaderPtr glslShaderLoader()
 {
 	const Vorcel::SearchPath includePaths( VORCELGL_SOURCE_DIR "/glsl" );
 	return new VorcelGL::ShaderLoader( Vorcel::SearchPath( "" ), &includePaths );
-}
-
-/// A shader component of the constant fragment stage, so every lit pixel has exactly the colour.
-inline VorcelGL::StateComponentPtr constantShaderComponent()
-{
-	return new VorcelGL::ShaderStateComponent(
-		glslShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
-		"", "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	);
-}
-
-/// A complete state: the defaults, the constant shader, the colour and the components given.
-inline VorcelGL::StatePtr drawingState( const Imath::Color4f &color, const std::vector<VorcelGL::StateComponentPtr> &components = {} )
-{
-	VorcelGL::StatePtr state = new VorcelGL::State( *VorcelGL::State::defaultState() );
-	state->add( constantShaderComponent() );
-	state->add( new VorcelGL::Color( color ) );
-	for( const VorcelGL::StateComponentPtr &c : components )
-	{
-		state->add( c );
-	}
-	return state;
 }
 
 /// A size x size colour and depth target drawn into with one unit per pixel: x and y from 0 to
@@ -215,7 +195,7 @@ inline VorcelGL::ScenePtr namedScene( const std::string &name, VorcelGL::Rendera
 		Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 64 ) ), Imath::V2f( 0.1f, 100 )
 	) );
 	VorcelGL::GroupPtr group = new VorcelGL::Group;
-	group->getState()->add( constantShaderComponent() );
+	group->getState()->add( constantShader() );
 	group->getState()->add( new VorcelGL::NameStateComponent( name ) );
 	for( const VorcelGL::StateComponentPtr &c : components )
 	{

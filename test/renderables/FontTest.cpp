@@ -79,7 +79,7 @@ const float g_scale = 48.0f;
 
 StatePtr textState( TextPrimitive::RenderType type, const std::vector<StateComponentPtr> &components = {} )
 {
-	StatePtr state = drawingState( g_red, components );
+	StatePtr state = flatState( g_red, components );
 	state->add( new TextPrimitive::Type( type ) );
 	return state;
 }

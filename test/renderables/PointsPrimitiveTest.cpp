@@ -128,7 +128,7 @@ TEST_F( PointsPrimitiveTest, EachTypeDrawsAsAShapeOrAGLPointAsTheUsageSays )
 		SCOPED_TRACE( "type " + std::to_string( c.type ) + ", usage " + std::to_string( c.usage ) );
 		// Off the pixel grid, so that a GL point of size 1 covers exactly one pixel.
 		PointsPrimitivePtr points = makePoints( c.type, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 20 ) } } );
-		const std::vector<std::string> picture = draw( *points, withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), c.usage ) );
+		const std::vector<std::string> picture = draw( *points, withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), c.usage ) );
 
 		const Look seen = look( picture );
 		EXPECT_EQ( lookName( seen ), std::string( lookName( c.expected ) ) );
@@ -186,7 +186,7 @@ TEST_F( PointsPrimitiveTest, SizeAndAspectRatioFollowTheVariablesInConstantAndVe
 	{
 		SCOPED_TRACE( c.description );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, c.variables );
-		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 1, 0, 1 ) ) );
+		const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 0, 1, 0, 1 ) ) );
 
 		Imath::Box3f expectedBound;
 		for( int i = 0; i < 2; ++i )
@@ -226,7 +226,7 @@ TEST_F( PointsPrimitiveTest, RotationTurnsInstancesInConstantAndVertexForm )
 	{
 		SCOPED_TRACE( c.description );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, { { "constantwidth", constant( 14 ) }, { "patchrotation", c.rotation } } );
-		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) );
+		const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 0, 0, 1, 1 ) ) );
 		for( int i = 0; i < 2; ++i )
 		{
 			const int x = int( p[i].x ) + 32;
@@ -306,7 +306,7 @@ TEST_F( PointsPrimitiveTest, TurnedQuadsStayInsideTheirBound )
 		Variables variables = c.variables;
 		variables.insert( variables.begin(), { "constantwidth", constant( c.width ) } );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, { Imath::V3f( 0 ) }, variables );
-		const PixelBox box = coverage( draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) ) );
+		const PixelBox box = coverage( draw( *points, flatState( Imath::Color4f( 0, 0, 1, 1 ) ) ) );
 		const Imath::Box3f bound = points->bound();
 
 		// Pixel x covers x - 32 to x - 31, and row y covers y - 32 to y - 31.
@@ -373,8 +373,8 @@ TEST_F( PointsPrimitiveTest, SetUpsAreKeptPerShaderComponentContentNotOnlyPerSha
 TEST_F( PointsPrimitiveTest, ChangingTheUsageBetweenDrawsDrawsTheOtherWay )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 10 ) } } );
-	const StatePtr shapes = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForGLPoints );
-	const StatePtr glPoints = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForAll );
+	const StatePtr shapes = withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), ForGLPoints );
+	const StatePtr glPoints = withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), ForAll );
 	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
 	EXPECT_EQ( look( draw( *points, glPoints ) ), Look::GLPoint );
 	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
@@ -383,7 +383,7 @@ TEST_F( PointsPrimitiveTest, ChangingTheUsageBetweenDrawsDrawsTheOtherWay )
 TEST_F( PointsPrimitiveTest, GLPointsTakeTheirSizeFromGLPointWidth )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0, 0, 0 ) } );
-	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 	state->add( new PointsPrimitive::GLPointWidth( 6 ) );
 	const PixelBox box = coverage( draw( *points, state ) );
 	EXPECT_EQ( box.width(), 6 );
@@ -393,7 +393,7 @@ TEST_F( PointsPrimitiveTest, GLPointsTakeTheirSizeFromGLPointWidth )
 TEST_F( PointsPrimitiveTest, GLPointsWithWireframeAreDrawnOnceInTheWireframeColour )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) } );
-	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 	state->add( new Primitive::DrawWireframe( true ) );
 	state->add( new WireframeColorStateComponent( Imath::Color4f( 0, 1, 0, 1 ) ) );
 	const std::vector<std::string> picture = draw( *points, state );
@@ -408,7 +408,7 @@ TEST_F( PointsPrimitiveTest, PointsWithoutPositionsDrawNothing )
 	{
 		PointsPrimitivePtr points = new PointsPrimitive( type );
 		points->addPrimitiveVariable( "constantwidth", constant( 10 ) );
-		EXPECT_TRUE( coverage( draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) ) ).empty() ) << "type " << type;
+		EXPECT_TRUE( coverage( draw( *points, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) ) ).empty() ) << "type " << type;
 	}
 }
 
@@ -421,7 +421,7 @@ TEST_F( PointsPrimitiveTest, PerPointColourReachesInstances )
 			{ "Cs", PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { Imath::Color3f( 1, 0, 0 ), Imath::Color3f( 0, 0, 1 ) } ) ) }
 		}
 	);
-	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 1, 1, 1 ) ) );
+	const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 1, 1, 1, 1 ) ) );
 	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 42, 32 ), 'b' );
 }
@@ -554,7 +554,7 @@ TEST_F( PointsPrimitiveTest, AVariableWithFewerValuesThanPointsIsRefusedForDrawi
 				g_shadeVertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
 			) );
 		}
-		StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 		for( const StateComponentPtr &component : components )
 		{
 			state->add( component );
@@ -602,7 +602,7 @@ TEST_F( PointsPrimitiveTest, VariablesGivenBeforeThePointsAreJudgedWhenThePoints
 		Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored."
 	} } );
 
-	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) );
+	const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) );
 	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 42, 32 ), 'r' );
 }

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TEST_RENDERABLES_PRIMITIVETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERABLES_PRIMITIVETESTSUPPORT_H
 
+#include "FlatState.h"
 #include "GLTestFixture.h"
 #include "LetterPicture.h"
 
@@ -268,29 +269,6 @@ class OrthographicTarget
 		VorcelGL::FrameBufferPtr m_frameBuffer;
 
 };
-
-/// A shader component of the default vertex stage (or the one given) and the constant fragment
-/// stage, so that a primitive draws exactly its "Cs".
-inline VorcelGL::ShaderStateComponentPtr constantShader( const std::string &vertexSource = "" )
-{
-	return new VorcelGL::ShaderStateComponent(
-		VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
-		vertexSource, "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	);
-}
-
-/// A complete state drawing in flat colour, with the components given added over it.
-inline VorcelGL::StatePtr flatState( const Imath::Color4f &color, const std::vector<VorcelGL::StateComponentPtr> &components = {} )
-{
-	VorcelGL::StatePtr state = new VorcelGL::State( true );
-	state->add( constantShader() );
-	state->add( new VorcelGL::Color( color ) );
-	for( const VorcelGL::StateComponentPtr &c : components )
-	{
-		state->add( c );
-	}
-	return state;
-}
 
 /// Two triangles covering the rectangle x0..x1, y0..y1 at height z, facing +z.
 inline std::vector<Imath::V3f> rectangleTriangles( float x0, float y0, float x1, float y1, float z = 0 )

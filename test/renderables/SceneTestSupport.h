@@ -1,6 +1,7 @@
 #ifndef VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
 
+#include "FlatState.h"
 #include "FrameworkCube.h"
 #include "GLTestFixture.h"
 #include "LetterPicture.h"
@@ -361,18 +362,6 @@ inline void loadPixelCamera( int size )
 	glOrtho( -size / 2.0, size / 2.0, -size / 2.0, size / 2.0, -100, 100 );
 	glMatrixMode( GL_MODELVIEW );
 	glLoadIdentity();
-}
-
-/// A copy of the complete default state, drawing unlit in one colour.
-inline VorcelGL::StatePtr constantState( const Imath::Color4f &color )
-{
-	VorcelGL::StatePtr state = new VorcelGL::State( *VorcelGL::State::defaultState() );
-	state->add( new VorcelGL::ShaderStateComponent(
-		VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
-		"", "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	) );
-	state->add( new VorcelGL::Color( color ) );
-	return state;
 }
 
 /// Draws as a host does: base state, then the complete state, then the renderable under it.

@@ -257,7 +257,7 @@ TEST_F( ToGLCurvesConverterGLTest, TheWidthIsAConstantWidthElseAConstantConstant
 		}
 		CurvesPrimitivePtr gl = convert( curves.get() );
 		PixelTarget target( 64 );
-		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ) );
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 		// The curve runs along y 16, so a ribbon of width w covers w rows centred there; an odd width
 		// is moved up half a row so that its edges fall between pixel centres.
 		target.draw( [&] {
@@ -277,7 +277,7 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 	);
 	CurvesPrimitivePtr gl = convert( curves.get() );
 
-	StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
 	PixelTarget target( 64 );
 	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
 	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 0, 1, 0, 1 ) );
