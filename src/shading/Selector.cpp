@@ -121,7 +121,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 			:	mode( mode ), hits( hits ), baseState( new State( true ) ), currentName( 0 ), nextGeneratedName( 1 ),
 				previousProgram( 0 ), previousViewport{ 0, 0, 0, 0 }, nameUniformLocation( -1 ),
 				ownIDShaderEntries( 0 ), viewportSaved( false ), programSaved( false ), writeStateSaved( false ),
-				previousScissorTest( GL_FALSE ), previousLogicOp( GL_FALSE )
+				sampleTestsSaved( false ), previousScissorTest( GL_FALSE ), previousLogicOp( GL_FALSE ), previousStencilTest( GL_FALSE )
 		{
 		}
 
@@ -149,11 +149,14 @@ class Selector::Implementation : public Vorcel::RefCounted
 		bool viewportSaved;
 		bool programSaved;
 		bool writeStateSaved;
+		bool sampleTestsSaved;
 		// The host's scissor test, colour masks (one per draw buffer) and logic op, which would
-		// otherwise clip, mask or mangle the IDs: given back at the end.
+		// otherwise clip, mask or mangle the IDs, and its stencil test, which would keep samples from
+		// the occlusion queries: given back at the end.
 		GLboolean previousScissorTest;
 		GLboolean previousLogicOp;
 		std::vector<GLboolean> previousColorMasks;
+		GLboolean previousStencilTest;
 
 		static Selector *g_currentSelector;
 
@@ -219,6 +222,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 							glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
 						}
 						baseState->add( depthTestOff(), true );
+						openOcclusionSamples();
 						break;
 					}
 					case IDRender :
@@ -318,6 +322,30 @@ class Selector::Implementation : public Vorcel::RefCounted
 			}
 			previousScissorTest ? glEnable( GL_SCISSOR_TEST ) : glDisable( GL_SCISSOR_TEST );
 			previousLogicOp ? glEnable( GL_COLOR_LOGIC_OP ) : glDisable( GL_COLOR_LOGIC_OP );
+		}
+
+		// The pass maps the region onto the whole viewport, so a scissor box or a stencil test the
+		// host set for its own view would keep the region's samples from the queries. Set outside the
+		// pass's attribute push, so the end gives the host's settings back explicitly.
+		void openOcclusionSamples()
+		{
+			previousScissorTest = glIsEnabled( GL_SCISSOR_TEST );
+			previousStencilTest = glIsEnabled( GL_STENCIL_TEST );
+			sampleTestsSaved = true;
+
+			glDisable( GL_SCISSOR_TEST );
+			glDisable( GL_STENCIL_TEST );
+		}
+
+		void restoreOcclusionSamples()
+		{
+			if( !sampleTestsSaved )
+			{
+				return;
+			}
+			sampleTestsSaved = false;
+			previousScissorTest ? glEnable( GL_SCISSOR_TEST ) : glDisable( GL_SCISSOR_TEST );
+			previousStencilTest ? glEnable( GL_STENCIL_TEST ) : glDisable( GL_STENCIL_TEST );
 		}
 
 		/// Undoes the mode set-up of a beginning that failed.
@@ -473,6 +501,7 @@ class Selector::Implementation : public Vorcel::RefCounted
 
 		void endOcclusionQuery()
 		{
+			restoreOcclusionSamples();
 			std::vector<GLuint> results( queries.size(), 0 );
 			if( !queries.empty() )
 			{

@@ -121,6 +121,63 @@ class BoundTarget
 
 };
 
+/// A 32 x 32 colour, depth and stencil target, as a host's window has, bound for the length of a
+/// scope: a stencil test acts only where there is a stencil buffer.
+class StencilledTarget
+{
+
+	public :
+
+		StencilledTarget()
+		{
+			glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw );
+			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &m_previousRead );
+			glGetIntegerv( GL_RENDERBUFFER_BINDING, &m_previousRenderBuffer );
+			glGenRenderbuffers( 2, m_renderBuffers );
+			const GLenum formats[2] = { GL_RGBA8, GL_DEPTH24_STENCIL8 };
+			for( int i = 0; i < 2; ++i )
+			{
+				glBindRenderbuffer( GL_RENDERBUFFER, m_renderBuffers[i] );
+				glRenderbufferStorage( GL_RENDERBUFFER, formats[i], g_size, g_size );
+			}
+			glBindRenderbuffer( GL_RENDERBUFFER, m_previousRenderBuffer );
+			glGenFramebuffers( 1, &m_frameBuffer );
+			glBindFramebuffer( GL_FRAMEBUFFER, m_frameBuffer );
+			glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderBuffers[0] );
+			glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_renderBuffers[1] );
+			EXPECT_EQ( glCheckFramebufferStatus( GL_FRAMEBUFFER ), GLenum( GL_FRAMEBUFFER_COMPLETE ) );
+			glViewport( 0, 0, g_size, g_size );
+			glPushAttrib( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT );
+			glClearColor( 0, 0, 0, 0 );
+			glClearDepth( 1 );
+			glClearStencil( 0 );
+			glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT );
+			glPopAttrib();
+		}
+
+		~StencilledTarget()
+		{
+			glBindFramebuffer( GL_DRAW_FRAMEBUFFER, m_previousDraw );
+			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_previousRead );
+			glDeleteFramebuffers( 1, &m_frameBuffer );
+			glDeleteRenderbuffers( 2, m_renderBuffers );
+		}
+
+		StencilledTarget( const StencilledTarget & ) = delete;
+		StencilledTarget &operator=( const StencilledTarget & ) = delete;
+
+	private :
+
+		static const GLsizei g_size = 32;
+
+		GLint m_previousDraw = 0;
+		GLint m_previousRead = 0;
+		GLint m_previousRenderBuffer = 0;
+		GLuint m_renderBuffers[2] = { 0, 0 };
+		GLuint m_frameBuffer = 0;
+
+};
+
 } // namespace
 
 //////////////////////////////////////////////////////////////////////////
@@ -852,4 +909,48 @@ TEST_F( SelectorTest, OcclusionQueryRecordsEveryNameThatPassedSamplesWithDepthTe
 		drawFixedFunction( { -1, -1, 1, 1, 0.2f } );
 	}
 	expectHits( hits, { { 12345, 0.0f, 1.0f }, { 1, 0, 0 }, { 3, 0, 0 }, { 1, 0, 0 } } );
+}
+
+TEST_F( SelectorTest, OcclusionQueryCountsTheWholeRegionWhateverTheHostsScissorBoxAndStencilTest )
+{
+	// The pass maps the region onto the whole viewport, so a scissor box or a stencil test the
+	// host set for its own view must keep no sample of the region from the queries. The rectangle
+	// lies wholly outside the scissor box.
+	struct Case
+	{
+		const char *name;
+		std::function<void()> hostState;
+	};
+
+	const Case cases[] = {
+		{ "scissor box elsewhere", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 2, 2 ); } },
+		{ "empty scissor box", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 0, 0 ); } },
+		{ "stencil test passing nothing", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_NEVER, 0, ~0u ); } },
+		{ "stencil test passing only what the stencil marks", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_EQUAL, 1, ~0u ); } },
+	};
+
+	StencilledTarget target;
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		glPushAttrib( GL_ALL_ATTRIB_BITS );
+		c.hostState();
+		const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
+		const GLboolean stencilTestBefore = glIsEnabled( GL_STENCIL_TEST );
+
+		std::vector<HitRecord> hits;
+		{
+			Selector selector( wholeRegion(), Selector::OcclusionQuery, hits );
+			// As a scene draws, under the pass's base state, which turns depth testing off.
+			selector.baseState()->bind();
+			selector.loadName( 8 );
+			drawFixedFunction( { 0, -1, 1, 1, 0.5f } );
+		}
+		expectHits( hits, { { 8, 0.0f, 0.0f } } );
+
+		// And the host's settings are its own again.
+		EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
+		EXPECT_EQ( glIsEnabled( GL_STENCIL_TEST ), stencilTestBefore );
+		glPopAttrib();
+	}
 }
