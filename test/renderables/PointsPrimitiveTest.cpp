@@ -64,12 +64,13 @@ PointsPrimitivePtr makePoints( PointsPrimitive::Type type, const std::vector<Ima
 std::vector<std::string> draw( const Renderable &renderable, const StatePtr &state )
 {
 	RenderTarget target( g_size );
+	HostileHostState hostile;
 	target.draw( [&] {
-		HostileGLState hostile;
 		loadPixelCamera( g_size );
 		drawUnder( renderable, *state );
 	} );
-	return target.picture();
+	hostile.expectUntouched();
+	return target.picture().letters();
 }
 
 StatePtr withUsage( StatePtr state, GLPointsUsage usage )
@@ -149,13 +150,14 @@ TEST_F( PointsPrimitiveTest, SphereInstancesAreShadedAsSpheres )
 	StatePtr state = new State( *State::defaultState() );
 
 	RenderTarget target( g_size );
+	HostileHostState hostile;
 	target.draw( [&] {
-		HostileGLState hostile;
 		loadPixelCamera( g_size );
 		drawUnder( *points, *state );
 	} );
+	hostile.expectUntouched();
 	// Lit fully at the centre, less near the rim, nothing outside.
-	const std::vector<std::string> picture = target.picture();
+	const std::vector<std::string> picture = target.picture().letters();
 	EXPECT_EQ( pixel( picture, 32, 32 ), 'w' );
 	EXPECT_EQ( pixel( picture, 32 + 18, 32 ), '?' );
 	EXPECT_EQ( pixel( picture, 32 + 22, 32 ), '.' );
@@ -481,9 +483,10 @@ std::set<std::string> pickPixel( const Scene &scene, Selector::Mode mode, int x,
 	std::vector<HitRecord> hits;
 	RenderTarget target( g_size );
 	target.draw( [&] {
-		HostileGLState hostile;
+		HostileHostState hostile;
 		const Imath::V2f rowFromTop( float( x ), float( g_size - 1 - y ) );
 		scene.select( mode, Imath::Box2f( rowFromTop / g_size, ( rowFromTop + Imath::V2f( 1 ) ) / g_size ), hits );
+		hostile.expectUntouched();
 	} );
 	return hitNames( hits );
 }

@@ -402,8 +402,8 @@ TEST_F( RendererEditTest, AnExternalProceduralShowsItsBoxAsLines )
 		) );
 	} );
 	// The edges show, the inside does not.
-	EXPECT_GT( picture.at( -1.0f, 0 ).g + picture.at( -0.97f, 0 ).g, 0.5f );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
+	EXPECT_GT( at( picture, -1.0f, 0 ).g + at( picture, -0.97f, 0 ).g, 0.5f );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0 ) ) );
 }
 
 } // namespace

@@ -43,9 +43,7 @@ class RendererImmediateTest : public GLTest
 
 		static Picture readPicture( const std::string &fileName )
 		{
-			Picture picture;
-			picture.image = readImage( fileName );
-			return picture;
+			return Picture( readImage( fileName ) );
 		}
 
 		static void colour( VorcelScene::Renderer *renderer, const Color4f &c )
@@ -73,10 +71,11 @@ class RendererImmediateTest : public GLTest
 			addPictureCamera( renderer );
 			renderer.display( fileName, "exr", "rgba", Vorcel::CompoundDataMap() );
 			{
-				HostileGLState hostile;
+				HostileHostState hostile;
 				renderer.worldBegin();
 				world( renderer );
 				renderer.worldEnd();
+				hostile.expectUntouched();
 			}
 			return readPicture( fileName );
 		}
@@ -103,14 +102,14 @@ TEST_F( RendererImmediateTest, TheLastCameraGivenSizesTheFrameBufferAndIsDrawnWi
 	renderer.worldEnd();
 
 	Picture picture = readPicture( fileName );
-	ASSERT_TRUE( picture.image );
+	ASSERT_TRUE( picture.image() );
 	ASSERT_EQ( picture.width(), 48 );
 	ASSERT_EQ( picture.height(), 24 );
-	// The square covers x 6..17 and rows 6..17 (rows counted top-down).
-	EXPECT_TRUE( colorNear( picture.pixel( 12, 12 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 7, 7 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 20, 12 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 12, 3 ), g_clear ) );
+	// The square covers x 6..17 and y 6..17 (rows 6..17 from the top as from the bottom).
+	EXPECT_TRUE( colorNear( picture.pixel( 12, 11 ), g_red ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 7, 16 ), g_red ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 20, 11 ), g_clear ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 12, 20 ), g_clear ) );
 	EXPECT_EQ( picture.coveredPixels(), 144u );
 }
 
@@ -127,11 +126,12 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 	renderer.display( rgb, "png", "rgb", Vorcel::CompoundDataMap() );
 	renderer.display( z, "exr", "z", Vorcel::CompoundDataMap() );
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		renderer.worldBegin();
 		colour( &renderer, g_green );
 		addSquare( &renderer, V2f( 0 ), 1.0f );
 		renderer.worldEnd();
+		hostile.expectUntouched();
 	}
 
 	VorcelImage::ConstImagePrimitivePtr colourImage = readImage( rgba );
@@ -141,16 +141,16 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 		EXPECT_TRUE( colourImage->channels.count( channel ) ) << channel;
 	}
 	Picture colourPicture{ colourImage };
-	EXPECT_TRUE( colorNear( colourPicture.at( 0, 0 ), g_green ) );
-	EXPECT_TRUE( colorNear( colourPicture.at( 1.5f, 1.5f ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( colourPicture, 0, 0 ), g_green ) );
+	EXPECT_TRUE( colorNear( at( colourPicture, 1.5f, 1.5f ), g_clear ) );
 
 	VorcelImage::ConstImagePrimitivePtr rgbImage = readImage( rgb );
 	ASSERT_TRUE( rgbImage );
 	EXPECT_EQ( rgbImage->channels.size(), 3u );
 	EXPECT_FALSE( rgbImage->channels.count( "A" ) );
 	Picture rgbPicture{ rgbImage };
-	EXPECT_NEAR( rgbPicture.channel( "G", 32, 32 ), 1.0f, 0.01f );
-	EXPECT_NEAR( rgbPicture.channel( "R", 32, 32 ), 0.0f, 0.01f );
+	EXPECT_NEAR( rgbPicture.channel( "G", 32, 31 ), 1.0f, 0.01f );
+	EXPECT_NEAR( rgbPicture.channel( "R", 32, 31 ), 0.0f, 0.01f );
 
 	VorcelImage::ConstImagePrimitivePtr depthImage = readImage( z );
 	ASSERT_TRUE( depthImage );
@@ -158,9 +158,9 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 	ASSERT_TRUE( depthImage->channels.count( "Z" ) );
 	Picture depthPicture{ depthImage };
 	// The square lies 5 units in front of the camera, well inside the clipping range.
-	EXPECT_LT( depthPicture.channel( "Z", 32, 32 ), 0.999f );
-	EXPECT_GT( depthPicture.channel( "Z", 32, 32 ), 0.0f );
-	EXPECT_FLOAT_EQ( depthPicture.channel( "Z", 2, 2 ), 1.0f );
+	EXPECT_LT( depthPicture.channel( "Z", 32, 31 ), 0.999f );
+	EXPECT_GT( depthPicture.channel( "Z", 32, 31 ), 0.0f );
+	EXPECT_FLOAT_EQ( depthPicture.channel( "Z", 2, 61 ), 1.0f );
 }
 
 TEST_F( RendererImmediateTest, DisplayWithUnknownDataOrTypeWarnsAndTheNextIsStillWritten )
@@ -195,7 +195,7 @@ TEST_F( RendererImmediateTest, HostileHostStateNeitherMasksNorClipsTheWorld )
 	addPictureCamera( renderer );
 	renderer.display( second, "exr", "rgba", Vorcel::CompoundDataMap() );
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		glColorMask( GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE );
 		glDepthMask( GL_FALSE );
 		glEnable( GL_STENCIL_TEST );
@@ -219,9 +219,9 @@ TEST_F( RendererImmediateTest, HostileHostStateNeitherMasksNorClipsTheWorld )
 		EXPECT_TRUE( glIsEnabled( GL_STENCIL_TEST ) );
 	}
 	Picture drawn = readPicture( second );
-	ASSERT_TRUE( drawn.image );
-	EXPECT_TRUE( colorNear( drawn.at( 0, 0 ), g_red ) );
-	EXPECT_TRUE( colorNear( drawn.at( 1.5f, 1.5f ), g_clear ) );
+	ASSERT_TRUE( drawn.image() );
+	EXPECT_TRUE( colorNear( at( drawn, 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( drawn, 1.5f, 1.5f ), g_clear ) );
 	EXPECT_EQ( drawn.coveredPixels(), 32u * 32u );
 }
 
@@ -283,9 +283,9 @@ TEST_F( RendererImmediateTest, CameraInvisibleContentIsSkippedWhileStatesStillAp
 		directory.fileName( "visibility.exr" )
 	);
 	EXPECT_EQ( expansions, 0 );
-	EXPECT_TRUE( colorNear( picture.at( -1, 0 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 0 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, 1 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_red ) );
 }
 
 TEST_F( RendererImmediateTest, SetTransformIsReadBackByGetTransform )
@@ -332,9 +332,9 @@ TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 	} );
 	// The first square in the block, moved and red; the second after it, back at the origin
 	// in the world's white.
-	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, 1 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, -1 ), Color4f( 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, -1 ), Color4f( 1 ) ) );
 }
 
 TEST_F( RendererImmediateTest, BlocksLeftOpenAtWorldEndAreClosedWithTheWorld )
@@ -423,8 +423,8 @@ TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 		directory.fileName( "procedural.exr" )
 	);
 	EXPECT_EQ( expandedOn, std::this_thread::get_id() );
-	EXPECT_TRUE( colorNear( picture.at( -1, 0 ), g_green ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_green ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_clear ) );
 }
 
 } // namespace

@@ -111,10 +111,10 @@ TEST_F( RendererInstanceTest, InstancesDrawWhereTheyArePlaced )
 			r.instance( "square" );
 		};
 		const Picture picture = std::string( mode ) == "immediate" ? renderImmediate( world, beforeWorld ) : renderScene( buildDeferred( world, beforeWorld ).get() );
-		EXPECT_GT( picture.at( -1, -1 ).r, 0.5f );
-		EXPECT_GT( picture.at( 1, 1 ).r, 0.5f );
-		EXPECT_TRUE( colorNear( picture.at( 1, -1 ), Imath::Color4f( 0 ) ) );
-		EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
+		EXPECT_GT( at( picture, -1, -1 ).r, 0.5f );
+		EXPECT_GT( at( picture, 1, 1 ).r, 0.5f );
+		EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 0 ) ) );
+		EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0 ) ) );
 	}
 }
 

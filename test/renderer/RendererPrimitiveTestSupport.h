@@ -1,11 +1,10 @@
 #ifndef VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 
+#include "HostileHostState.h"
+#include "RenderTarget.h"
 #include "TemporaryDirectory.h"
 
-#include "VorcelGL/ColorTexture.h"
-#include "VorcelGL/DepthTexture.h"
-#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/Renderer.h"
@@ -23,6 +22,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,55 +45,13 @@ inline void addPictureCamera( VorcelGL::Renderer &renderer )
 	renderer.transformEnd();
 }
 
-/// A picture read back, rows top-down.
-struct Picture
+/// The pixel at a point of the plane z = 0 as the picture camera sees it.
+inline Imath::Color4f at( const Picture &picture, float x, float y )
 {
-	VorcelImage::ConstImagePrimitivePtr image;
-
-	int width() const
-	{
-		return image->getDataWindow().size().x + 1;
-	}
-
-	int height() const
-	{
-		return image->getDataWindow().size().y + 1;
-	}
-
-	float channel( const char *name, int x, int y ) const
-	{
-		const Vorcel::FloatVectorData *c = image->getChannel<float>( name );
-		return c ? c->readable()[y * width() + x] : 0.0f;
-	}
-
-	Imath::Color4f pixel( int x, int y ) const
-	{
-		return Imath::Color4f( channel( "R", x, y ), channel( "G", x, y ), channel( "B", x, y ), channel( "A", x, y ) );
-	}
-
-	/// The pixel at a point of the plane z = 0 as the picture camera sees it.
-	Imath::Color4f at( float x, float y ) const
-	{
-		const int px = int( std::floor( ( x + 2.0f ) / 4.0f * width() ) );
-		const int py = int( std::floor( ( 2.0f - y ) / 4.0f * height() ) );
-		return pixel( px, py );
-	}
-
-	/// How many pixels are not transparent black.
-	size_t coveredPixels() const
-	{
-		size_t n = 0;
-		for( int y = 0; y < height(); ++y )
-		{
-			for( int x = 0; x < width(); ++x )
-			{
-				const Imath::Color4f p = pixel( x, y );
-				n += ( p.r + p.g + p.b + p.a ) > 0.01f;
-			}
-		}
-		return n;
-	}
-};
+	const int px = int( std::floor( ( x + 2.0f ) / 4.0f * picture.width() ) );
+	const int rowFromTop = int( std::floor( ( 2.0f - y ) / 4.0f * picture.height() ) );
+	return picture.pixel( px, picture.height() - 1 - rowFromTop );
+}
 
 inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const Imath::Color4f &expected, float tolerance = 0.02f )
 {
@@ -108,57 +66,6 @@ inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const
 	}
 	return ::testing::AssertionSuccess();
 }
-
-/// GL state a host may well have set when it calls the renderer, all of it legal and none of it
-/// what the renderer wants: a scissor box, pixel store settings, a current colour and texture
-/// coordinates, bound buffers and textures on another unit. Restored at the end of the scope.
-class HostileGLState
-{
-
-	public :
-
-		HostileGLState()
-		{
-			glPushAttrib( GL_ALL_ATTRIB_BITS );
-			glPushClientAttrib( GL_CLIENT_ALL_ATTRIB_BITS );
-			glEnable( GL_SCISSOR_TEST );
-			glScissor( 0, 0, 3, 3 );
-			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
-			glPixelStorei( GL_PACK_ROW_LENGTH, 13 );
-			glPixelStorei( GL_PACK_SKIP_ROWS, 2 );
-			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
-			glPixelStorei( GL_UNPACK_ROW_LENGTH, 13 );
-			glColor4f( 0.3f, 0.9f, 0.1f, 0.5f );
-			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
-			// Read back at once: Mesa credits a current value to the attribute level open when it
-			// reaches the context, and a push of the test's own may come first, whose pop would then
-			// keep this level's pop from putting the test's colour back.
-			GLfloat color[4];
-			glGetFloatv( GL_CURRENT_COLOR, color );
-			glGenBuffers( 1, &m_buffer );
-			glBindBuffer( GL_ARRAY_BUFFER, m_buffer );
-			glGenTextures( 1, &m_texture );
-			glActiveTexture( GL_TEXTURE3 );
-			glBindTexture( GL_TEXTURE_2D, m_texture );
-		}
-
-		~HostileGLState()
-		{
-			glBindTexture( GL_TEXTURE_2D, 0 );
-			glActiveTexture( GL_TEXTURE0 );
-			glBindBuffer( GL_ARRAY_BUFFER, 0 );
-			glDeleteTextures( 1, &m_texture );
-			glDeleteBuffers( 1, &m_buffer );
-			glPopClientAttrib();
-			glPopAttrib();
-		}
-
-	private :
-
-		GLuint m_buffer = 0;
-		GLuint m_texture = 0;
-
-};
 
 typedef std::function<void( VorcelGL::Renderer & )> Description;
 
@@ -177,50 +84,34 @@ inline Picture renderImmediate( const Description &world, const Description &bef
 		beforeWorld( renderer );
 	}
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		renderer.worldBegin();
 		world( renderer );
 		renderer.worldEnd();
+		hostile.expectUntouched();
 	}
 
-	Picture picture;
+	VorcelImage::ConstImagePrimitivePtr image;
 	Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
 	EXPECT_TRUE( reader ) << fileName;
 	if( reader )
 	{
-		picture.image = Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() );
+		image = Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() );
 	}
-	if( !picture.image )
+	if( !image )
 	{
 		ADD_FAILURE() << "no picture was written";
-		picture.image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ) );
+		image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ) );
 	}
-	return picture;
+	return Picture( image );
 }
 
-/// Draws a scene into a frame buffer of the picture's size and reads it back.
+/// Draws a scene into a target of the picture's size, under a hostile host, and reads it back. The
+/// host owns the viewport and the clear; the scene draws into what it is given.
 inline Picture renderScene( const VorcelGL::Scene *scene )
 {
-	VorcelGL::FrameBufferPtr frameBuffer = new VorcelGL::FrameBuffer;
-	frameBuffer->setColor( new VorcelGL::ColorTexture( g_pictureSize, g_pictureSize ), 0 );
-	frameBuffer->setDepth( new VorcelGL::DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
-	frameBuffer->validate();
-	{
-		HostileGLState hostile;
-		VorcelGL::FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		// The host owns the viewport and the clear; the scene draws into what it is given.
-		glDisable( GL_SCISSOR_TEST );
-		glViewport( 0, 0, g_pictureSize, g_pictureSize );
-		glClearColor( 0, 0, 0, 0 );
-		glClearDepth( 1 );
-		glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		scene->render();
-		glPopAttrib();
-	}
-	Picture picture;
-	picture.image = VorcelGL::ConstColorTexturePtr( Vorcel::runTimeCast<const VorcelGL::ColorTexture>( frameBuffer->getColor( 0 ).get() ) )->imagePrimitive();
-	return picture;
+	RenderTarget target( g_pictureSize, std::nullopt, RenderTarget::DepthUntested, RenderTarget::HostileHost );
+	return target.draw( [&] { scene->render(); } );
 }
 
 /// Describes a world in deferred mode with the picture camera and returns its scene.

@@ -406,7 +406,7 @@ TEST_P( RendererProceduralFailureTest, AThrowingProceduralLeavesTheCallersBlocks
 	// The 2 x 2 square, 16 pixels a unit, where the host put it, in the host's colour and facing
 	// the host's way.
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), {} );
 }
 
@@ -425,7 +425,7 @@ TEST_P( RendererProceduralFailureTest, AProceduralEndsOnlyTheBlocksItOpened )
 		addSquare( &r, V2f( 0 ), 1 );
 		r.attributeEnd();
 	} );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), { { Warning, modeContext( "attributeEnd" ), "Bad nesting." } } );
 }
 
@@ -450,7 +450,7 @@ TEST_P( RendererProceduralFailureTest, AnImageThatCannotBeATextureIsLeftOutWithO
 		} ) );
 	} );
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), {
 		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
 	} );

@@ -1,11 +1,9 @@
 #include "CapturedMessages.h"
+#include "RenderTarget.h"
 #include "SelectorTestSupport.h"
 #include "ShadingTestSupport.h"
 
-#include "VorcelGL/ColorTexture.h"
-#include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
-#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/HitRecord.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
@@ -90,93 +88,6 @@ std::vector<double> passGLState()
 	result.insert( result.end(), clearColor, clearColor + 4 );
 	return result;
 }
-
-/// A colour and depth target of the default viewport's size, bound for the length of a scope.
-class BoundTarget
-{
-
-	public :
-
-		BoundTarget()
-			:	m_frameBuffer( makeFrameBuffer() ), m_binding( *m_frameBuffer, GL_FRAMEBUFFER )
-		{
-			glViewport( 0, 0, g_size, g_size );
-		}
-
-	private :
-
-		static const unsigned g_size = 32;
-
-		static FrameBufferPtr makeFrameBuffer()
-		{
-			FrameBufferPtr frameBuffer = new FrameBuffer;
-			frameBuffer->setColor( new ColorTexture( g_size, g_size ), 0 );
-			frameBuffer->setDepth( new DepthTexture( g_size, g_size, nullptr ) );
-			frameBuffer->validate();
-			return frameBuffer;
-		}
-
-		FrameBufferPtr m_frameBuffer;
-		FrameBuffer::ScopedBinding m_binding;
-
-};
-
-/// A 32 x 32 colour, depth and stencil target, as a host's window has, bound for the length of a
-/// scope: a stencil test acts only where there is a stencil buffer.
-class StencilledTarget
-{
-
-	public :
-
-		StencilledTarget()
-		{
-			glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &m_previousDraw );
-			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &m_previousRead );
-			glGetIntegerv( GL_RENDERBUFFER_BINDING, &m_previousRenderBuffer );
-			glGenRenderbuffers( 2, m_renderBuffers );
-			const GLenum formats[2] = { GL_RGBA8, GL_DEPTH24_STENCIL8 };
-			for( int i = 0; i < 2; ++i )
-			{
-				glBindRenderbuffer( GL_RENDERBUFFER, m_renderBuffers[i] );
-				glRenderbufferStorage( GL_RENDERBUFFER, formats[i], g_size, g_size );
-			}
-			glBindRenderbuffer( GL_RENDERBUFFER, m_previousRenderBuffer );
-			glGenFramebuffers( 1, &m_frameBuffer );
-			glBindFramebuffer( GL_FRAMEBUFFER, m_frameBuffer );
-			glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderBuffers[0] );
-			glFramebufferRenderbuffer( GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_renderBuffers[1] );
-			EXPECT_EQ( glCheckFramebufferStatus( GL_FRAMEBUFFER ), GLenum( GL_FRAMEBUFFER_COMPLETE ) );
-			glViewport( 0, 0, g_size, g_size );
-			glPushAttrib( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT );
-			glClearColor( 0, 0, 0, 0 );
-			glClearDepth( 1 );
-			glClearStencil( 0 );
-			glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT );
-			glPopAttrib();
-		}
-
-		~StencilledTarget()
-		{
-			glBindFramebuffer( GL_DRAW_FRAMEBUFFER, m_previousDraw );
-			glBindFramebuffer( GL_READ_FRAMEBUFFER, m_previousRead );
-			glDeleteFramebuffers( 1, &m_frameBuffer );
-			glDeleteRenderbuffers( 2, m_renderBuffers );
-		}
-
-		StencilledTarget( const StencilledTarget & ) = delete;
-		StencilledTarget &operator=( const StencilledTarget & ) = delete;
-
-	private :
-
-		static const GLsizei g_size = 32;
-
-		GLint m_previousDraw = 0;
-		GLint m_previousRead = 0;
-		GLint m_previousRenderBuffer = 0;
-		GLuint m_renderBuffers[2] = { 0, 0 };
-		GLuint m_frameBuffer = 0;
-
-};
 
 } // namespace
 
@@ -356,42 +267,44 @@ TEST_F( SelectorTest, AConstructorThatFailsLeavesNoSelectorAndGLAsItFoundIt )
 
 	// Made before any of the cases keeps GL busy.
 	Selector::defaultIDShader();
-	BoundTarget target;
+	RenderTarget target( 32 );
 	IDRectangles rectangles( g_leftHalf );
 
-	for( const Case &c : cases )
-	{
-		SCOPED_TRACE( c.name );
-		glMatrixMode( GL_PROJECTION );
-		glLoadIdentity();
-		glOrtho( -1, 1, -1, 1, -1, 1 );
-		glMatrixMode( GL_MODELVIEW );
-
-		TransformFeedback transformFeedback;
-		c.provoke( transformFeedback );
-		const std::vector<double> before = passGLState();
-
-		std::vector<HitRecord> hits = { HitRecord( 0, 0, 99 ) };
-		EXPECT_EQ(
-			thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), c.mode, hits ); } ),
-			reinterpret_cast<const char *>( gluErrorString( c.error ) )
-		);
-		EXPECT_EQ( Selector::currentSelector(), nullptr );
-		EXPECT_EQ( passGLState(), before );
-		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
-		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 99 } ) );
-		c.end( transformFeedback );
-
-		// And the next pass runs.
-		hits.clear();
+	target.draw( [&] {
+		for( const Case &c : cases )
 		{
-			Selector selector( wholeRegion(), Selector::IDRender, hits );
-			selector.loadName( 3 );
-			Shader::Setup::ScopedBinding binding( rectangles.setup() );
-			rectangles.draw( 0 );
+			SCOPED_TRACE( c.name );
+			glMatrixMode( GL_PROJECTION );
+			glLoadIdentity();
+			glOrtho( -1, 1, -1, 1, -1, 1 );
+			glMatrixMode( GL_MODELVIEW );
+
+			TransformFeedback transformFeedback;
+			c.provoke( transformFeedback );
+			const std::vector<double> before = passGLState();
+
+			std::vector<HitRecord> hits = { HitRecord( 0, 0, 99 ) };
+			EXPECT_EQ(
+				thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), c.mode, hits ); } ),
+				reinterpret_cast<const char *>( gluErrorString( c.error ) )
+			);
+			EXPECT_EQ( Selector::currentSelector(), nullptr );
+			EXPECT_EQ( passGLState(), before );
+			EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+			EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 99 } ) );
+			c.end( transformFeedback );
+
+			// And the next pass runs.
+			hits.clear();
+			{
+				Selector selector( wholeRegion(), Selector::IDRender, hits );
+				selector.loadName( 3 );
+				Shader::Setup::ScopedBinding binding( rectangles.setup() );
+				rectangles.draw( 0 );
+			}
+			EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 3 } ) );
 		}
-		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 3 } ) );
-	}
+	} );
 }
 
 TEST_F( SelectorTest, LoadNameWithoutAnArgumentCountsFromOneOnEachSelector )
@@ -495,11 +408,13 @@ TEST_F( SelectorTest, IDRenderClearsItsTargetsWhateverTheHostsMasksAndScissorBox
 	expectHits( hits, { { 4, 1.0f, 1.0f } } );
 }
 
-TEST_F( SelectorTest, IDRenderPicksTheWholeRegionWhateverTheHostsScissorMaskAndLogicOp )
+TEST_F( SelectorTest, IDRenderAndOcclusionQueryPickTheWholeRegionWhateverTheHostsScissorMaskStencilAndLogicOp )
 {
-	// A host picking in a scissored panel, or with colour writes partly off, or with a logic op
-	// left on, must find what the other modes find. The rectangle lies wholly outside the scissor
-	// box, so nothing of it would reach the ID buffer if the box clipped the pass.
+	// A host picking in a scissored panel, or with colour writes partly off, a stencil test or a
+	// logic op left on, must find what the other modes find: both passes map the region onto a
+	// whole viewport, the ID buffer's or the host's, which the host's settings for its own view do
+	// not fit. The rectangle lies wholly outside the scissor box, so nothing of it would reach the
+	// ID buffer or pass a query if the box clipped the pass.
 	struct Case
 	{
 		const char *name;
@@ -513,41 +428,64 @@ TEST_F( SelectorTest, IDRenderPicksTheWholeRegionWhateverTheHostsScissorMaskAndL
 		{ "all colour writes off", [] { glColorMask( GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE ); } },
 		{ "logic op clear", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_CLEAR ); } },
 		{ "logic op invert", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_INVERT ); } },
+		{ "stencil test passing nothing", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_NEVER, 0, ~0u ); } },
+		{ "stencil test passing only what the stencil marks", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_EQUAL, 1, ~0u ); } },
 	};
 
-	IDRectangles rectangles( { { 0, -1, 1, 1, 0.5f } } );
+	// A target with a stencil buffer, as a host's window has: a stencil test acts only there. The
+	// ID pass keeps the host's depth test, which writes the depths it records.
+	RenderTarget target( 32, Imath::M44f(), RenderTarget::DepthTested );
+	const Rectangle rightHalf = { 0, -1, 1, 1, 0.5f };
+	IDRectangles rectangles( { rightHalf } );
 	for( const Case &c : cases )
 	{
-		SCOPED_TRACE( c.name );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		c.hostState();
-
-		GLboolean masksBefore[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, masksBefore );
-		GLint scissorBefore[4];
-		glGetIntegerv( GL_SCISSOR_BOX, scissorBefore );
-		const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
-		const GLboolean logicOpBefore = glIsEnabled( GL_COLOR_LOGIC_OP );
-
-		std::vector<HitRecord> hits;
+		for( Selector::Mode mode : { Selector::IDRender, Selector::OcclusionQuery } )
 		{
-			Selector selector( wholeRegion(), Selector::IDRender, hits );
-			selector.loadName( 8 );
-			Shader::Setup::ScopedBinding binding( rectangles.setup() );
-			rectangles.draw( 0 );
-		}
-		expectHits( hits, { { 8, 0.5f, 0.5f } } );
+			SCOPED_TRACE( std::string( c.name ) + ( mode == Selector::IDRender ? ", IDRender" : ", OcclusionQuery" ) );
+			std::vector<HitRecord> hits;
+			target.draw( [&] {
+				c.hostState();
 
-		// And the host's settings are its own again.
-		GLboolean masksAfter[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, masksAfter );
-		GLint scissorAfter[4];
-		glGetIntegerv( GL_SCISSOR_BOX, scissorAfter );
-		EXPECT_EQ( std::vector<GLboolean>( masksAfter, masksAfter + 4 ), std::vector<GLboolean>( masksBefore, masksBefore + 4 ) );
-		EXPECT_EQ( std::vector<GLint>( scissorAfter, scissorAfter + 4 ), std::vector<GLint>( scissorBefore, scissorBefore + 4 ) );
-		EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
-		EXPECT_EQ( glIsEnabled( GL_COLOR_LOGIC_OP ), logicOpBefore );
-		glPopAttrib();
+				GLboolean masksBefore[4];
+				glGetBooleanv( GL_COLOR_WRITEMASK, masksBefore );
+				GLint scissorBefore[4];
+				glGetIntegerv( GL_SCISSOR_BOX, scissorBefore );
+				const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
+				const GLboolean logicOpBefore = glIsEnabled( GL_COLOR_LOGIC_OP );
+				const GLboolean stencilTestBefore = glIsEnabled( GL_STENCIL_TEST );
+
+				{
+					Selector selector( wholeRegion(), mode, hits );
+					if( mode == Selector::IDRender )
+					{
+						selector.loadName( 8 );
+						Shader::Setup::ScopedBinding binding( rectangles.setup() );
+						rectangles.draw( 0 );
+					}
+					else
+					{
+						// As a scene draws, under the pass's base state, which turns depth testing off.
+						selector.baseState()->bind();
+						selector.loadName( 8 );
+						drawFixedFunction( rightHalf );
+					}
+				}
+
+				// And the host's settings are its own again.
+				GLboolean masksAfter[4];
+				glGetBooleanv( GL_COLOR_WRITEMASK, masksAfter );
+				GLint scissorAfter[4];
+				glGetIntegerv( GL_SCISSOR_BOX, scissorAfter );
+				EXPECT_EQ( std::vector<GLboolean>( masksAfter, masksAfter + 4 ), std::vector<GLboolean>( masksBefore, masksBefore + 4 ) );
+				EXPECT_EQ( std::vector<GLint>( scissorAfter, scissorAfter + 4 ), std::vector<GLint>( scissorBefore, scissorBefore + 4 ) );
+				EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
+				EXPECT_EQ( glIsEnabled( GL_COLOR_LOGIC_OP ), logicOpBefore );
+				EXPECT_EQ( glIsEnabled( GL_STENCIL_TEST ), stencilTestBefore );
+			} );
+			// ID rendering records the depth drawn at; a query has no depth to give.
+			const float depth = mode == Selector::IDRender ? 0.5f : 0.0f;
+			expectHits( hits, { { 8, depth, depth } } );
+		}
 	}
 }
 
@@ -884,9 +822,9 @@ TEST( HitRecordTest, SortingPutsTheNearestFirst )
 
 TEST_F( SelectorTest, OcclusionQueryRecordsEveryNameThatPassedSamplesWithDepthTestingForcedOff )
 {
-	BoundTarget target;
+	RenderTarget target( 32, Imath::M44f() );
 	std::vector<HitRecord> hits = { HitRecord( 0.0f, 1.0f, 12345 ) };
-	{
+	target.draw( [&] {
 		Selector selector( wholeRegion(), Selector::OcclusionQuery, hits );
 
 		// No state bound during the pass turns depth testing back on.
@@ -907,50 +845,6 @@ TEST_F( SelectorTest, OcclusionQueryRecordsEveryNameThatPassedSamplesWithDepthTe
 		// A name loaded again gets a query, and a record, of its own.
 		selector.loadName( 1 );
 		drawFixedFunction( { -1, -1, 1, 1, 0.2f } );
-	}
+	} );
 	expectHits( hits, { { 12345, 0.0f, 1.0f }, { 1, 0, 0 }, { 3, 0, 0 }, { 1, 0, 0 } } );
-}
-
-TEST_F( SelectorTest, OcclusionQueryCountsTheWholeRegionWhateverTheHostsScissorBoxAndStencilTest )
-{
-	// The pass maps the region onto the whole viewport, so a scissor box or a stencil test the
-	// host set for its own view must keep no sample of the region from the queries. The rectangle
-	// lies wholly outside the scissor box.
-	struct Case
-	{
-		const char *name;
-		std::function<void()> hostState;
-	};
-
-	const Case cases[] = {
-		{ "scissor box elsewhere", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 2, 2 ); } },
-		{ "empty scissor box", [] { glEnable( GL_SCISSOR_TEST ); glScissor( 0, 0, 0, 0 ); } },
-		{ "stencil test passing nothing", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_NEVER, 0, ~0u ); } },
-		{ "stencil test passing only what the stencil marks", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_EQUAL, 1, ~0u ); } },
-	};
-
-	StencilledTarget target;
-	for( const Case &c : cases )
-	{
-		SCOPED_TRACE( c.name );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		c.hostState();
-		const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
-		const GLboolean stencilTestBefore = glIsEnabled( GL_STENCIL_TEST );
-
-		std::vector<HitRecord> hits;
-		{
-			Selector selector( wholeRegion(), Selector::OcclusionQuery, hits );
-			// As a scene draws, under the pass's base state, which turns depth testing off.
-			selector.baseState()->bind();
-			selector.loadName( 8 );
-			drawFixedFunction( { 0, -1, 1, 1, 0.5f } );
-		}
-		expectHits( hits, { { 8, 0.0f, 0.0f } } );
-
-		// And the host's settings are its own again.
-		EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
-		EXPECT_EQ( glIsEnabled( GL_STENCIL_TEST ), stencilTestBefore );
-		glPopAttrib();
-	}
 }
