@@ -1215,7 +1215,7 @@ TEST_F( DefaultShaderLoaderDeathTest, LambertCompilesFromTheLibrarysGLSLFilesAft
 	}
 }
 
-TEST_F( DefaultShaderLoaderDeathTest, ConcurrentFirstUseMakesOneLoader )
+TEST_F( DefaultShaderLoaderDeathTest, FirstUseFromManyThreadsAtOnceMakesOneLoader )
 {
 	auto child = [] {
 		const int threadCount = 16;
