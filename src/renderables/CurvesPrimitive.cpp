@@ -3,6 +3,8 @@
 #include "CurvesIndices.h"
 #include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
+#include "PassRules.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -27,13 +29,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis, "CurvesPrimitive::IgnoreBasis", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines, "CurvesPrimitive::UseGLLines", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth, "CurvesPrimitive::GLLineWidth", 1.0f )
-
-template class TypedStateComponent<bool, 105052>;
-template class TypedStateComponent<bool, 105051>;
-template class TypedStateComponent<float, 105050>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 
@@ -49,9 +45,7 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	MemberData( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width )
 		:	basis( basis ), periodic( periodic ),
 			vertsPerCurve( new Vorcel::IntVectorData( vertsPerCurve ? vertsPerCurve->readable() : std::vector<int>() ) ),
-			width( width ), numVertices( 0 ),
-			numVertIds( 0 ), numAdjacencyVertIds( 0 ), numLinearAdjacencyVertIds( 0 ),
-			vertIdsBuilt( false ), adjacencyVertIdsBuilt( false ), linearAdjacencyVertIdsBuilt( false )
+			width( width ), numVertices( 0 )
 	{
 		for( int n : this->vertsPerCurve->readable() )
 		{
@@ -69,15 +63,17 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	size_t numVertices;
 	Vorcel::ConstV3fVectorDataPtr points;
 
-	ConstBufferPtr vertIdsBuffer;
-	unsigned numVertIds;
-	ConstBufferPtr adjacencyVertIdsBuffer;
-	unsigned numAdjacencyVertIds;
-	ConstBufferPtr linearAdjacencyVertIdsBuffer;
-	unsigned numLinearAdjacencyVertIds;
-	bool vertIdsBuilt;
-	bool adjacencyVertIdsBuilt;
-	bool linearAdjacencyVertIdsBuilt;
+	// An index list as a buffer, made at the first draw that needs it: for GL lines, for cubic
+	// segments and for linear segments.
+	struct IndexBuffer
+	{
+		ConstBufferPtr buffer;
+		unsigned count = 0;
+		bool built = false;
+	};
+	IndexBuffer vertIds;
+	IndexBuffer adjacencyVertIds;
+	IndexBuffer linearAdjacencyVertIds;
 
 	struct GeometrySetup
 	{
@@ -173,24 +169,30 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 		return points ? points->readable().size() : 0;
 	}
 
-	// Turns an index list into a buffer through the shared cache, so equal lists share one.
-	void makeBuffer( const std::vector<unsigned> &indices, ConstBufferPtr &buffer, unsigned &count, bool &built )
+	// Turns the list that `makeIndices` makes into a buffer through the shared cache, so equal
+	// lists share one, unless that was done before.
+	template<typename MakeIndices>
+	void ensure( IndexBuffer &indexBuffer, MakeIndices makeIndices )
 	{
-		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( indices );
-		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
-		buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
-		count = indices.size();
-		built = true;
-	}
-
-	void drawElements( const ConstBufferPtr &buffer, unsigned count, GLenum mode ) const
-	{
-		if( !buffer || !count || !Detail::currentProgramTakes( mode ) )
+		if( indexBuffer.built )
 		{
 			return;
 		}
-		Buffer::ScopedBinding binding( *buffer, GL_ELEMENT_ARRAY_BUFFER );
-		glDrawElements( mode, count, GL_UNSIGNED_INT, nullptr );
+		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( makeIndices() );
+		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
+		indexBuffer.buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
+		indexBuffer.count = data->readable().size();
+		indexBuffer.built = true;
+	}
+
+	void drawElements( const IndexBuffer &indexBuffer, GLenum mode ) const
+	{
+		if( !indexBuffer.buffer || !indexBuffer.count || !Detail::currentProgramTakes( mode ) )
+		{
+			return;
+		}
+		Buffer::ScopedBinding binding( *indexBuffer.buffer, GL_ELEMENT_ARRAY_BUFFER );
+		glDrawElements( mode, indexBuffer.count, GL_UNSIGNED_INT, nullptr );
 	}
 
 };
@@ -252,9 +254,9 @@ void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbon
 	}
 	else
 	{
-		linear = static_cast<const IgnoreBasis *>( state->get( IgnoreBasis::staticTypeId() ) )->value();
+		linear = Detail::stateValue<IgnoreBasis>( state );
 	}
-	ribbons = !static_cast<const UseGLLines *>( state->get( UseGLLines::staticTypeId() ) )->value();
+	ribbons = !Detail::stateValue<UseGLLines>( state );
 }
 
 namespace
@@ -401,6 +403,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	MemberData &d = *m_memberData;
 	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -413,9 +416,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 		return setup.get();
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	for( const MemberData::GeometrySetup &s : d.geometrySetups )
@@ -459,21 +460,10 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !ribbons )
 	{
-		// Lines are what a wireframe pass draws anyway, so with wireframe on they are drawn there
-		// and only there.
-		if( style != Primitive::DrawWireframe::staticTypeId() &&
-			static_cast<const Primitive::DrawWireframe *>( currentState->get( Primitive::DrawWireframe::staticTypeId() ) )->value() )
+		if( !Detail::sizeGLPointsOrLinesForPass<GLLineWidth>( currentState, style, glLineWidth ) )
 		{
 			return;
 		}
-		// GL refuses a width that is not above zero, keeping the last one and leaving an error
-		// pending: lines of such a width draw nothing.
-		const float width = static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value();
-		if( !( width > 0.0f ) )
-		{
-			return;
-		}
-		glLineWidth( width );
 		if( linear )
 		{
 			renderInstances( 1 );
@@ -483,6 +473,7 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( pickingWithGLSelect() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		if( const Shader *selectionShader = m_memberData->boundSelectionShader() )
 		{
 			renderForGLSelection( *m_memberData, *selectionShader, linear, ribbons );
@@ -493,64 +484,43 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 	if( linear )
 	{
 		ensureLinearAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->linearAdjacencyVertIdsBuffer, m_memberData->numLinearAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->linearAdjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 	else
 	{
 		ensureAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->adjacencyVertIdsBuffer, m_memberData->numAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->adjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 }
 
 void CurvesPrimitive::renderInstances( size_t numInstances ) const
 {
 	ensureVertIds();
-	const MemberData &d = *m_memberData;
-	if( !d.vertIdsBuffer || !d.numVertIds || !Detail::currentProgramTakes( GL_LINES ) )
+	const MemberData::IndexBuffer &lines = m_memberData->vertIds;
+	if( !lines.buffer || !lines.count || !Detail::currentProgramTakes( GL_LINES ) )
 	{
 		return;
 	}
-	Buffer::ScopedBinding binding( *d.vertIdsBuffer, GL_ELEMENT_ARRAY_BUFFER );
-	glDrawElementsInstancedARB( GL_LINES, d.numVertIds, GL_UNSIGNED_INT, nullptr, numInstances );
+	Buffer::ScopedBinding binding( *lines.buffer, GL_ELEMENT_ARRAY_BUFFER );
+	glDrawElementsInstancedARB( GL_LINES, lines.count, GL_UNSIGNED_INT, nullptr, numInstances );
 }
 
 void CurvesPrimitive::ensureVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.vertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ),
-		d.vertIdsBuffer, d.numVertIds, d.vertIdsBuilt
-	);
+	d.ensure( d.vertIds, [&d] { return Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.adjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.adjacencyVertIdsBuffer, d.numAdjacencyVertIds, d.adjacencyVertIdsBuilt
-	);
+	d.ensure( d.adjacencyVertIds, [&d] { return Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.linearAdjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.linearAdjacencyVertIdsBuffer, d.numLinearAdjacencyVertIds, d.linearAdjacencyVertIdsBuilt
-	);
+	d.ensure( d.linearAdjacencyVertIds, [&d] { return Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 //////////////////////////////////////////////////////////////////////////

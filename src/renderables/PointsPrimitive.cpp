@@ -1,6 +1,7 @@
 #include "VorcelGL/PointsPrimitive.h"
 
 #include "GeometryStageInput.h"
+#include "PassRules.h"
 
 #include "VorcelGL/DiskPrimitive.h"
 #include "VorcelGL/QuadPrimitive.h"
@@ -20,11 +21,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints, "PointsPrimitive::UseGLPoints", ForGLPoints )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth, "PointsPrimitive::GLPointWidth", 1.0f )
-
-template class TypedStateComponent<GLPointsUsage, 105042>;
-template class TypedStateComponent<float, 105043>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 } // namespace VorcelGL
 
@@ -199,8 +196,7 @@ PointsPrimitive::~PointsPrimitive()
 
 PointsPrimitive::Type PointsPrimitive::effectiveType( const State *state ) const
 {
-	const GLPointsUsage usage = static_cast<const UseGLPoints *>( state->get( UseGLPoints::staticTypeId() ) )->value();
-	switch( usage )
+	switch( Detail::stateValue<UseGLPoints>( state ) )
 	{
 		case ForAll :
 			return Point;
@@ -295,9 +291,7 @@ const Shader::Setup *PointsPrimitive::shaderSetup( const Shader *shader, State *
 		return Primitive::shaderSetup( shader, state );
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	MemberData &d = *m_memberData;
@@ -349,22 +343,10 @@ void PointsPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		return;
 	}
 
-	// GL points have no area for a wireframe to outline: with wireframe on they are drawn once, by
-	// the wireframe pass, rather than once more by the solid pass on top.
-	if( style != Primitive::DrawWireframe::staticTypeId() &&
-		static_cast<const DrawWireframe *>( currentState->get( DrawWireframe::staticTypeId() ) )->value() )
+	if( Detail::sizeGLPointsOrLinesForPass<GLPointWidth>( currentState, style, glPointSize ) )
 	{
-		return;
+		renderInstances( 1 );
 	}
-	// GL refuses a size that is not above zero, keeping the last one and leaving an error pending:
-	// points of such a size draw nothing.
-	const float width = static_cast<const GLPointWidth *>( currentState->get( GLPointWidth::staticTypeId() ) )->value();
-	if( !( width > 0.0f ) )
-	{
-		return;
-	}
-	glPointSize( width );
-	renderInstances( 1 );
 }
 
 void PointsPrimitive::renderInstances( size_t numInstances ) const

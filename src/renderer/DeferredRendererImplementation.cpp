@@ -1,5 +1,7 @@
 #include "DeferredRendererImplementation.h"
 
+#include "../shading/StateValue.h"
+
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
@@ -262,7 +264,7 @@ tbb::task_arena &expansionArena()
 
 const ShaderStateComponent *shaderOf( const State *state )
 {
-	return state ? static_cast<const ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) ) : nullptr;
+	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
 }
 
 /// True when the group, or a group below it, sets a shader of its own.
@@ -392,9 +394,14 @@ void DeferredRendererImplementation::worldEnd()
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
 
+	takeOutUndrawable();
+}
+
+void DeferredRendererImplementation::takeOutUndrawable()
+{
 	// Drawing compiles each shader on first use, and one that fails would throw at every draw of
 	// the scene: compiled here, on the host's GL thread, what cannot be drawn is left out, as the
-	// immediate mode leaves it out.
+	// immediate mode leaves it out. Shaders tried before are not tried or reported again.
 	removeUndrawable( m_scene->root().get(), nullptr );
 }
 

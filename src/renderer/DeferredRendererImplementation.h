@@ -67,6 +67,11 @@ class DeferredRendererImplementation : public RendererImplementation
 		void reportShaderAs( const ShaderStateComponent *component, const char *context ) override;
 
 		ScenePtr scene();
+		/// Takes out of the scene what would be drawn under a shader whose set-up cannot be made,
+		/// reporting each such shader once, so that the scene draws. Run whenever the scene goes back
+		/// to the host after changes: at world end and when an edit ends. Needs the GL thread, with
+		/// no expansion running.
+		void takeOutUndrawable();
 
 		/// One build position.
 		struct RenderContext : public Vorcel::RefCounted
@@ -131,10 +136,11 @@ class DeferredRendererImplementation : public RendererImplementation
 		// copy of the current state, unless the current state hides it from the camera.
 		void addLeaf( RenderablePtr renderable );
 		void endBlock( RenderContext *context );
-		/// At world end, on the GL thread: what would be drawn under a shader whose set-up cannot be
-		/// made is taken out of the group's subtree, and groups emptied by that go too. True when
-		/// anything was taken out. A null `inherited` is the default state's shader. Groups that set no shader below them are never changed inside,
-		/// only kept or taken out whole, so instance groups that several leaves share stay as they are.
+		/// On the GL thread: what would be drawn under a shader whose set-up cannot be made is taken
+		/// out of the group's subtree, and groups emptied by that go too. True when anything was
+		/// taken out. A null `inherited` is the default state's shader. Groups that set no shader
+		/// below them are never changed inside, only kept or taken out whole, so instance groups
+		/// that several leaves share stay as they are.
 		bool removeUndrawable( Group *group, const ShaderStateComponent *inherited );
 		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 

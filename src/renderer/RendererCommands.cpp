@@ -69,7 +69,7 @@ bool carriesName( const Group *group, const std::string &name )
 	{
 		return false;
 	}
-	const NameStateComponent *nameComponent = static_cast<const NameStateComponent *>( state->get( NameStateComponent::staticTypeId() ) );
+	const NameStateComponent *nameComponent = Detail::stateComponent<NameStateComponent>( state );
 	return nameComponent && nameComponent->name() == name;
 }
 
@@ -150,15 +150,7 @@ Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::C
 		return nullptr;
 	}
 
-	std::string name;
-	const auto it = parameters.find( "name" );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			name = s->readable();
-		}
-	}
+	const std::string name = parameterValue( "name", parameters, "" );
 	if( name.empty() )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "removeObject command expects StringData parameter \"name\"" );
@@ -188,6 +180,9 @@ Vorcel::DataPtr editEndCommand( const std::string &command, const Vorcel::Compou
 	}
 	data->inWorld = false;
 	data->endEdit();
+	// What the edit added goes back to the host as a world's content does at its end; an edit
+	// opened inside the world ends it here, without worldEnd.
+	static_cast<DeferredRendererImplementation *>( data->implementation.get() )->takeOutUndrawable();
 	return new Vorcel::BoolData( true );
 }
 
@@ -237,11 +232,8 @@ void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );
 		return;
 	}
-	// Before the first world there is nothing to expand into, and after an immediate world its
-	// content would land in whatever frame buffer the host has bound.
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "procedural", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Unsupported procedural call outside world begin/end blocks." );
 		return;
 	}
 
@@ -279,7 +271,7 @@ Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::Compou
 		return it->second.function( name, parameters, data );
 	}
 
-	if( name.compare( 0, 3, "gl:" ) == 0 || name.find( ':' ) == std::string::npos )
+	if( isOwnName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "Unsuppported command \"%s\"." ) % name );
 	}

@@ -25,7 +25,6 @@
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
-#include "Vorcel/SearchPath.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
@@ -41,31 +40,11 @@ namespace
 
 typedef Renderer::MemberData MemberData;
 
-/// The component in force for what is being described: the current block's inside a world, and
-/// the defaults while an instance is recorded, when no world (and perhaps no drawing mode) exists.
-template<class T>
-const T *currentComponent( const MemberData *data )
-{
-	if( data->inWorld )
-	{
-		return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
-	}
-	return static_cast<const T *>( State::defaultState()->get( T::staticTypeId() ) );
-}
-
-/// True when a geometry call may go on. Before the first world there is nothing to draw into,
-/// and after a world has ended an immediate mode would draw into whatever the host has bound.
+/// True when a geometry call may go on: in a world, and while an instance is recorded for the calls
+/// that instances take.
 bool acceptsGeometry( const MemberData *data, const char *call, bool insideInstances )
 {
-	if( data->inWorld || ( insideInstances && data->currentInstance ) )
-	{
-		return true;
-	}
-	Vorcel::msg(
-		Vorcel::Msg::Warning, std::string( "Renderer::" ) + call,
-		boost::format( "Unsupported %s call outside world begin/end blocks." ) % call
-	);
-	return false;
+	return ( insideInstances && data->currentInstance ) || !data->refuseOutsideWorld( call, MemberData::OperationCall );
 }
 
 void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::PrimitiveVariableMap &primVars )
@@ -84,19 +63,6 @@ void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::Primitiv
 			);
 		}
 	}
-}
-
-std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
-{
-	const auto it = parameters.find( name );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			return s->readable();
-		}
-	}
-	return defaultValue;
 }
 
 const std::string &imageFragmentShader()
@@ -141,21 +107,30 @@ FontLoaderPtr fontLoaderForDescription( const MemberData *data )
 	{
 		return data->fontLoader;
 	}
-	if( data->options.fontSearchPath == data->options.fontSearchPathDefault )
-	{
-		return FontLoader::defaultFontLoader();
-	}
-	return new FontLoader( Vorcel::SearchPath( data->options.fontSearchPath ) );
+	return data->options.chooseFontLoader();
 }
 
 } // namespace
+
+std::string VorcelGL::parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
+{
+	const auto it = parameters.find( name );
+	if( it != parameters.end() )
+	{
+		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
+		{
+			return s->readable();
+		}
+	}
+	return defaultValue;
+}
 
 // Culling and adding
 // ==================
 
 bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 {
-	const Imath::Box3f &cullingBox = currentComponent<CullingBoxStateComponent>( this )->value();
+	const Imath::Box3f &cullingBox = currentValue<CullingBoxStateComponent>();
 	if( cullingBox.isEmpty() )
 	{
 		return true;
@@ -168,7 +143,7 @@ bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 	}
 
 	Imath::Box3f b = bound;
-	switch( currentComponent<CullingSpaceStateComponent>( this )->value() )
+	switch( currentValue<CullingSpaceStateComponent>() )
 	{
 		case ObjectSpace :
 			break;
@@ -212,7 +187,7 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive )
 {
 	Vorcel::RunTimeTypedPtr converted;
-	if( currentComponent<AutomaticInstancingStateComponent>( this )->value() )
+	if( currentValue<AutomaticInstancingStateComponent>() )
 	{
 		converted = cachedConverter->convert( primitive );
 	}
@@ -496,15 +471,14 @@ void Renderer::coordinateSystem( const std::string &name )
 void Renderer::shader( const std::string &type, const std::string &name, const Vorcel::CompoundDataMap &parameters )
 {
 	MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "shader", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", "Unsupported shader call outside world begin/end blocks." );
 		return;
 	}
 
 	if( type != "surface" && type != "gl:surface" )
 	{
-		if( type.compare( 0, 3, "gl:" ) == 0 || type.find( ':' ) == std::string::npos )
+		if( isOwnName( type ) )
 		{
 			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", boost::format( "Unsupported shader type \"%s\"." ) % type );
 		}

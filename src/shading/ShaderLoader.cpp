@@ -494,6 +494,7 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 {
 	// Blanks are allowed around the "#".
 	static const std::regex g_lineDirective( "([ \t]*#[ \t]*)line([ \t].*|\r?)" );
+	static const std::regex g_emptyPragma( "([ \t]*#[ \t]*)pragma([ \t]*\r?)" );
 
 	std::string result;
 	result.reserve( text.size() + 1 );
@@ -510,6 +511,10 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 		if( line.find( '#' ) != std::string::npos && std::regex_match( line, match, g_lineDirective ) )
 		{
 			result += match.str( 1 ) + passedLineDirective() + match.str( 2 );
+		}
+		else if( line.find( '#' ) != std::string::npos && std::regex_match( line, match, g_emptyPragma ) )
+		{
+			result += match.str( 1 ) + passedEmptyPragma() + match.str( 2 );
 		}
 		else
 		{

@@ -9,8 +9,8 @@ namespace VorcelGL
 namespace Detail
 {
 
-/// The component of type `T` that `state` holds, cast to its class. Drawing and the renderer read
-/// complete states only, which hold one of every registered type, so the result is never null there.
+/// The component of type `T` that `state` holds, cast to its class, or null when it holds none. A
+/// complete state, which drawing reads, holds one of every registered type.
 template<typename T>
 const T *stateComponent( const State *state )
 {

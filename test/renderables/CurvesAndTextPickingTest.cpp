@@ -1,3 +1,4 @@
+#include "ChildTestRun.h"
 #include "DrawingTestSupport.h"
 #include "GLTestFixture.h"
 
@@ -297,9 +298,9 @@ TEST_F( CurvesAndTextPickingTest, OnlyWhatTheGlyphsCoverIsPickedInEveryMode )
 namespace
 {
 
-// Runs in a process of its own whose context reports GLSL 1.50: ribbons are drawn by geometry
+// Runs in a process whose context reports GLSL 1.50 (a child of its own in any other process): ribbons are drawn by geometry
 // stages, but ID picking falls back to GL selection, so there too ribbons are hit across their width.
-class CurvesPickingFallbackTest : public GLTest
+class CurvesPickingFallbackTest : public GLTest, public GLSLVersionInChild
 {
 
 	protected :
@@ -307,13 +308,20 @@ class CurvesPickingFallbackTest : public GLTest
 		void SetUp() override
 		{
 			GLTest::SetUp();
-			ASSERT_EQ( glslVersion(), 150 ) << "run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150";
+			if( !HasFatalFailure() )
+			{
+				require( 150, glslVersion() );
+			}
 		}
 
 };
 
 TEST_F( CurvesPickingFallbackTest, RibbonsArePickedAcrossTheirWholeWidthInEveryMode )
 {
+	if( ranInChild() )
+	{
+		return;
+	}
 	expectRibbonsHitAcrossTheirWidth();
 }
 

@@ -95,11 +95,6 @@ void image( Renderer &r, const Imath::Box2i &displayWindow, const Imath::Color3f
 	return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
-{
-	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
-}
-
 /// One thing drawn, where it must show and where it must not.
 struct DrawCase
 {

@@ -67,6 +67,12 @@ inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const
 	return ::testing::AssertionSuccess();
 }
 
+/// Nothing drawn there: the transparent black the picture starts from.
+inline ::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
+{
+	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
+}
+
 typedef std::function<void( VorcelGL::Renderer & )> Description;
 
 /// Describes a world in immediate mode with the picture camera and one "rgba" display, under
