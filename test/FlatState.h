@@ -10,6 +10,7 @@
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundObject.h"
+#include "Vorcel/TypedData.h"
 
 #include "Imath/ImathColor.h"
 
@@ -19,14 +20,27 @@
 namespace VorcelGLTest
 {
 
-/// A shader component of the default vertex stage (or the one given) and the constant fragment
-/// stage, so that every lit pixel has exactly the colour drawn with, its "Cs".
-inline VorcelGL::ShaderStateComponentPtr constantShader( const std::string &vertexSource = "" )
+/// A shader component of the default vertex stage (or the one given), the geometry stage given
+/// if any, and the constant fragment stage, so that every lit pixel has exactly the colour drawn
+/// with, its "Cs". Without parameters or a loader it has none and the default loader.
+inline VorcelGL::ShaderStateComponentPtr constantShader(
+	const std::string &vertexSource = "", const std::string &geometrySource = "",
+	Vorcel::ConstCompoundObjectPtr parameters = nullptr, VorcelGL::ShaderLoaderPtr loader = nullptr
+)
 {
 	return new VorcelGL::ShaderStateComponent(
-		VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
-		vertexSource, "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
+		loader ? loader : VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
+		vertexSource, geometrySource, VorcelGL::Shader::constantFragmentSource(),
+		parameters ? parameters : new Vorcel::CompoundObject
 	);
+}
+
+/// The constant shader's parameters that give it a "Cs" of its own.
+inline Vorcel::CompoundObjectPtr constantColor( const Imath::Color3f &cs )
+{
+	Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
+	parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
+	return parameters;
 }
 
 /// A complete state drawing unlit in one colour: the defaults, the constant shader and the colour,

@@ -293,7 +293,7 @@ TEST_F( CurvesPrimitiveTest, AStateGeometryStageForTrianglesDrawsNoCurvesAndLeav
 		SCOPED_TRACE( lines ? "lines" : "ribbons" );
 		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), false, { 4 }, points, 3.0f );
 		StatePtr state = flatState( g_red, {
-			new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", geometrySource, Shader::constantFragmentSource(), new Vorcel::CompoundObject ),
+			constantShader( "", geometrySource, nullptr, glslShaderLoader() ),
 			new CurvesPrimitive::UseGLLines( lines ),
 		} );
 		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
@@ -408,12 +408,8 @@ TEST_F( CurvesPrimitiveTest, SetUpsFollowTheShaderComponentsValuesNotJustItsShad
 	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points, 6.0f );
 	for( const Imath::Color3f &cs : { Imath::Color3f( 0, 1, 0 ), Imath::Color3f( 0, 0, 1 ), Imath::Color3f( 0, 1, 0 ) } )
 	{
-		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
-		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
 		StatePtr state = flatState( g_red );
-		state->add( new ShaderStateComponent(
-			glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", Shader::constantFragmentSource(), parameters
-		) );
+		state->add( constantShader( "", "", constantColor( cs ), glslShaderLoader() ) );
 		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { curve->render( state.get() ); } );
 		EXPECT_EQ( target.picture().pixel( 32, 32 ), Imath::Color4f( cs.x, cs.y, cs.z, 1 ) );

@@ -349,18 +349,10 @@ TEST_F( PointsPrimitiveTest, SetUpsAreKeptPerShaderComponentContentNotOnlyPerSha
 {
 	// Two components of the same sources compile to the same shader, but their parameter values
 	// differ, and the instancing set-up holds those values.
-	auto component = []( const Imath::Color3f &cs ) {
-		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
-		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
-		return ShaderStateComponentPtr( new ShaderStateComponent(
-			ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-			"", "", Shader::constantFragmentSource(), parameters
-		) );
-	};
 	StatePtr red = new State( *State::defaultState() );
-	red->add( component( Imath::Color3f( 1, 0, 0 ) ) );
+	red->add( constantShader( "", "", constantColor( Imath::Color3f( 1, 0, 0 ) ) ) );
 	StatePtr green = new State( *State::defaultState() );
-	green->add( component( Imath::Color3f( 0, 1, 0 ) ) );
+	green->add( constantShader( "", "", constantColor( Imath::Color3f( 0, 1, 0 ) ) ) );
 
 	for( PointsPrimitive::Type type : { PointsPrimitive::Disk, PointsPrimitive::Quad, PointsPrimitive::Sphere } )
 	{
@@ -442,10 +434,7 @@ TEST_F( PointsPrimitiveTest, AStateShaderWithItsOwnVertexStageIsUsedUnchanged )
 		"	fragmentCs = vec3( 0, 0, 1 );\n"
 		"}\n";
 	StatePtr state = new State( *State::defaultState() );
-	state->add( new ShaderStateComponent(
-		ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-		vertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	) );
+	state->add( constantShader( vertexSource ) );
 
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 20.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 4 ) } } );
 	const std::vector<std::string> picture = draw( *points, state );
@@ -552,16 +541,9 @@ TEST_F( PointsPrimitiveTest, AVariableWithFewerValuesThanPointsIsRefusedForDrawi
 		std::vector<StateComponentPtr> components = { new PointsPrimitive::GLPointWidth( 3 ) };
 		if( c.shadeShader )
 		{
-			components.push_back( new ShaderStateComponent(
-				ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-				g_shadeVertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
-			) );
+			components = { components[0], constantShader( g_shadeVertexSource ) };
 		}
-		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
-		for( const StateComponentPtr &component : components )
-		{
-			state->add( component );
-		}
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), components );
 
 		PointsPrimitivePtr reference = makePoints( c.type, p, { { "constantwidth", constant( 4 ) } } );
 		PointsPrimitivePtr points;

@@ -25,8 +25,6 @@
 #include "Imath/ImathColor.h"
 #include "Imath/ImathMatrix.h"
 
-#include "boost/noncopyable.hpp"
-
 #include "gtest/gtest.h"
 
 #include <algorithm>
