@@ -133,6 +133,7 @@ struct HostStateSnapshot
 				{
 					real( query.first, query.second );
 				}
+				integer( "GL_CLAMP_READ_COLOR", GL_CLAMP_READ_COLOR );
 
 				// Bindings.
 				integer( "GL_CURRENT_PROGRAM", GL_CURRENT_PROGRAM );
@@ -219,11 +220,11 @@ struct HostStateSnapshot
 /// library wants, all of it set for the scope and put back at its end: a scissor box in a corner,
 /// colour, depth and stencil writes off, a stencil test that passes nothing, blending and a logic
 /// op that keep nothing drawn, a pixel store and pixel transfer that would scramble every upload
-/// and read-back, pixel buffers bound for both, other buffers bound for vertices and indices (with
-/// data that would draw nonsense if used), another program current, another texture unit active
-/// with a texture bound, wide lines and points, a polygon offset, a faint current colour, odd
-/// texture coordinates and generic attributes whose current value is 3 (what an unbound attribute
-/// reads).
+/// and read-back, read clamping on, pixel buffers bound for both, other buffers bound for vertices
+/// and indices (with data that would draw nonsense if used), another program current, another
+/// texture unit active with a texture bound, wide lines and points, a polygon offset, a faint
+/// current colour, odd texture coordinates and generic attributes whose current value is 3 (what
+/// an unbound attribute reads).
 ///
 /// Where the host's own drawing lands (the scissor box, the masks, stencil, blending and logic op)
 /// is for the host to set up: a `RenderTarget` sets it up as a host does for its own frame, so a
@@ -280,6 +281,7 @@ class HostileHostState
 			{
 				glPixelTransferf( HostStateSnapshot::pixelTransferQueries()[i].second, pixelTransfer[i] );
 			}
+			glClampColor( GL_CLAMP_READ_COLOR, GL_TRUE );
 
 			// Filled with a value that would put any vertex read from them far outside the view,
 			// and any index far past the arrays.
