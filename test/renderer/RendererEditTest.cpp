@@ -37,16 +37,6 @@ namespace
 
 const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
-void square( Renderer &r, float x0, float y0, float x1, float y1 )
-{
-	PrimitiveVariableMap primVars;
-	primVars["P"] = PrimitiveVariable(
-		PrimitiveVariable::Vertex,
-		new Vorcel::V3fVectorData( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
-	);
-	r.mesh( new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", primVars );
-}
-
 void setName( Renderer &r, const std::string &name )
 {
 	r.setAttribute( "name", new Vorcel::StringData( name ) );
@@ -485,11 +475,6 @@ class RendererSceneHandBackTest : public GLTest, public ::testing::WithParamInte
 		}
 
 };
-
-void setColor( Renderer &r, const Imath::Color4f &c )
-{
-	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
-}
 
 TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
 {

@@ -34,18 +34,6 @@ class RendererImmediateTest : public GLTest
 
 	protected :
 
-		static VorcelImage::ConstImagePrimitivePtr readImage( const std::string &fileName )
-		{
-			Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
-			EXPECT_TRUE( reader ) << fileName;
-			return reader ? Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() ) : nullptr;
-		}
-
-		static Picture readPicture( const std::string &fileName )
-		{
-			return Picture( readImage( fileName ) );
-		}
-
 		static void colour( VorcelScene::Renderer *renderer, const Color4f &c )
 		{
 			renderer->setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
@@ -61,23 +49,6 @@ class RendererImmediateTest : public GLTest
 			renderer.concatTransform( M44f().setTranslation( position ) );
 			renderer.camera( "c", parameters );
 			renderer.transformEnd();
-		}
-
-		/// The picture camera, one "rgba" display to the file, a world described under hostile host
-		/// state; the picture as written.
-		static Picture draw( const Description &world, const std::string &fileName )
-		{
-			Renderer renderer;
-			addPictureCamera( renderer );
-			renderer.display( fileName, "exr", "rgba", Vorcel::CompoundDataMap() );
-			{
-				HostileHostState hostile;
-				renderer.worldBegin();
-				world( renderer );
-				renderer.worldEnd();
-				hostile.expectUntouched();
-			}
-			return readPicture( fileName );
 		}
 
 };
@@ -269,9 +240,8 @@ TEST_F( RendererImmediateTest, HostsFrameBufferProgramAndMatricesAreBackAfterThe
 
 TEST_F( RendererImmediateTest, CameraInvisibleContentIsSkippedWhileStatesStillApply )
 {
-	TemporaryDirectory directory;
 	int expansions = 0;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[&expansions]( Renderer &renderer ) {
 			renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( false ) );
 			addSquare( &renderer, V2f( -1, 0 ), 0.5f );
@@ -279,8 +249,7 @@ TEST_F( RendererImmediateTest, CameraInvisibleContentIsSkippedWhileStatesStillAp
 			colour( &renderer, g_red );
 			renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( true ) );
 			addSquare( &renderer, V2f( 0, 1 ), 0.5f );
-		},
-		directory.fileName( "visibility.exr" )
+		}
 	);
 	EXPECT_EQ( expansions, 0 );
 	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_clear ) );
@@ -303,9 +272,8 @@ TEST_F( RendererImmediateTest, SetTransformIsReadBackByGetTransform )
 
 TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 {
-	TemporaryDirectory directory;
 	CapturedMessages captured;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[]( Renderer &renderer ) {
 			renderer.attributeBegin();
 			renderer.concatTransform( M44f().setTranslation( V3f( 1, 0, 0 ) ) );
@@ -321,8 +289,7 @@ TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 			renderer.attributeEnd();
 			renderer.transformEnd();
 			addSquare( &renderer, V2f( 0, -1 ), 0.25f );
-		},
-		directory.fileName( "nesting.exr" )
+		}
 	);
 	expectMessages( captured.messages(), {
 		{ Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." },
@@ -409,9 +376,8 @@ TEST_F( RendererImmediateTest, FrameBufferThatCannotBeMadeIsReportedAndNothingIs
 
 TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 {
-	TemporaryDirectory directory;
 	std::thread::id expandedOn;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[&expandedOn]( Renderer &renderer ) {
 			colour( &renderer, g_green );
 			renderer.procedural( procedural( [&expandedOn]( VorcelScene::Renderer *r ) {
@@ -419,8 +385,7 @@ TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 				r->concatTransform( M44f().setTranslation( V3f( -1, 0, 0 ) ) );
 				addSquare( r, V2f( 0 ), 0.5f );
 			} ) );
-		},
-		directory.fileName( "procedural.exr" )
+		}
 	);
 	EXPECT_EQ( expandedOn, std::this_thread::get_id() );
 	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_green ) );

@@ -45,32 +45,6 @@ const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
 const char *g_fontDirectory = "/usr/share/fonts/truetype/dejavu";
 
-Imath::M44f translation( float x, float y, float z = 0 )
-{
-	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
-}
-
-void setColor( Renderer &r, const Imath::Color4f &c )
-{
-	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
-}
-
-PrimitiveVariableMap positions( const std::vector<Imath::V3f> &p )
-{
-	PrimitiveVariableMap primVars;
-	primVars["P"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( p ) );
-	return primVars;
-}
-
-/// A square facing the camera, from (x0, y0) to (x1, y1).
-void square( Renderer &r, float x0, float y0, float x1, float y1 )
-{
-	r.mesh(
-		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear",
-		positions( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
-	);
-}
-
 void image( Renderer &r, const Imath::Box2i &displayWindow, const Imath::Color3f &c )
 {
 	const size_t n = ( displayWindow.size().x + 1 ) * ( displayWindow.size().y + 1 );

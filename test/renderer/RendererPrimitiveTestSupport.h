@@ -12,6 +12,8 @@
 
 #include "VorcelImage/ImagePrimitive.h"
 
+#include "VorcelScene/PrimitiveVariable.h"
+
 #include "Vorcel/Reader.h"
 #include "Vorcel/TypedData.h"
 
@@ -73,7 +75,46 @@ inline ::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
 	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
 }
 
+inline Imath::M44f translation( float x, float y, float z = 0 )
+{
+	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
+}
+
+inline void setColor( VorcelGL::Renderer &r, const Imath::Color4f &c )
+{
+	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
+}
+
+inline VorcelScene::PrimitiveVariableMap positions( const std::vector<Imath::V3f> &p )
+{
+	VorcelScene::PrimitiveVariableMap primVars;
+	primVars["P"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( p ) );
+	return primVars;
+}
+
+/// A square facing the picture camera, from (x0, y0) to (x1, y1) in the plane z = 0.
+inline void square( VorcelGL::Renderer &r, float x0, float y0, float x1, float y1 )
+{
+	r.mesh(
+		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear",
+		positions( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
+	);
+}
+
 typedef std::function<void( VorcelGL::Renderer & )> Description;
+
+/// The image a display wrote, null (with a failure) when there is none to read.
+inline VorcelImage::ConstImagePrimitivePtr readImage( const std::string &fileName )
+{
+	Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
+	EXPECT_TRUE( reader ) << fileName;
+	return reader ? Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() ) : nullptr;
+}
+
+inline Picture readPicture( const std::string &fileName )
+{
+	return Picture( readImage( fileName ) );
+}
 
 /// Describes a world in immediate mode with the picture camera and one "rgba" display, under
 /// hostile host state, and reads the written display back.
@@ -97,13 +138,7 @@ inline Picture renderImmediate( const Description &world, const Description &bef
 		hostile.expectUntouched();
 	}
 
-	VorcelImage::ConstImagePrimitivePtr image;
-	Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
-	EXPECT_TRUE( reader ) << fileName;
-	if( reader )
-	{
-		image = Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() );
-	}
+	VorcelImage::ConstImagePrimitivePtr image = readImage( fileName );
 	if( !image )
 	{
 		ADD_FAILURE() << "no picture was written";
