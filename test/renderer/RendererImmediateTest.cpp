@@ -174,20 +174,20 @@ TEST_F( RendererImmediateTest, HostileHostStateNeitherMasksNorClipsTheWorld )
 		glDepthFunc( GL_NEVER );
 		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
 		glClearColor( 1, 1, 1, 1 );
+		const HostStateSnapshot before;
 		renderer.worldBegin();
 		colour( &renderer, g_red );
 		addSquare( &renderer, V2f( 0 ), 1.0f );
 		renderer.worldEnd();
 
 		// Given back as the host set it.
-		GLboolean mask[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, mask );
-		EXPECT_FALSE( mask[0] || mask[1] || mask[2] || mask[3] );
+		HostStateSnapshot().expectEqual( before, "was not given back by the world" );
 		GLint depthFunc = 0;
 		glGetIntegerv( GL_DEPTH_FUNC, &depthFunc );
 		EXPECT_EQ( depthFunc, GL_NEVER );
-		EXPECT_TRUE( glIsEnabled( GL_SCISSOR_TEST ) );
-		EXPECT_TRUE( glIsEnabled( GL_STENCIL_TEST ) );
+		GLfloat clearColor[4];
+		glGetFloatv( GL_COLOR_CLEAR_VALUE, clearColor );
+		EXPECT_EQ( Color4f( clearColor[0], clearColor[1], clearColor[2], clearColor[3] ), Color4f( 1 ) );
 	}
 	Picture drawn = readPicture( second );
 	ASSERT_TRUE( drawn.image() );
