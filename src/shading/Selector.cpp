@@ -307,6 +307,7 @@ class OcclusionQueryMechanism : public Mechanism
 				glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
 			}
 			m_baseState.add( depthTestOff(), true );
+			m_openSamples.emplace();
 		}
 
 		~OcclusionQueryMechanism() override
@@ -333,6 +334,7 @@ class OcclusionQueryMechanism : public Mechanism
 
 		void end( std::vector<HitRecord> &hits ) override
 		{
+			m_openSamples.reset();
 			std::vector<GLuint> results( m_queries.size(), 0 );
 			if( !m_queries.empty() )
 			{
@@ -358,7 +360,24 @@ class OcclusionQueryMechanism : public Mechanism
 
 	private :
 
+		// The pass maps the region onto the whole viewport, so a scissor box or a stencil test the
+		// host set for its own view would keep the region's samples from the queries. Set outside
+		// the pass's attribute push, so its pop does not give the host's settings back: these do.
+		struct OpenSamples
+		{
+
+			OpenSamples()
+				:	scissorTest( GL_SCISSOR_TEST, false ), stencilTest( GL_STENCIL_TEST, false )
+			{
+			}
+
+			Detail::ScopedCapability scissorTest;
+			Detail::ScopedCapability stencilTest;
+
+		};
+
 		State &m_baseState;
+		std::optional<OpenSamples> m_openSamples;
 		std::vector<GLuint> m_queries;
 		// The name loaded when each query began, index for index.
 		std::vector<GLuint> m_queryNames;

@@ -205,7 +205,7 @@ TEST_F( ShaderTest, DefaultSourcesDrawTheColourTheirInterfaceIsGiven )
 		{ "facing ratio, per vertex", Shader::facingRatio(), true, Imath::Color3f( 0.5f, 0.25f, 1.0f ) },
 	};
 
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( c.name );
@@ -221,7 +221,7 @@ TEST_F( ShaderTest, DefaultSourcesDrawTheColourTheirInterfaceIsGiven )
 		const Imath::Color4f colour = target.draw( [&] {
 			Shader::Setup::ScopedBinding binding( *setup );
 			glDrawArrays( GL_TRIANGLES, 0, 3 );
-		} );
+		} ).centre();
 		EXPECT_NEAR( colour.r, c.expected.x, 0.01f );
 		EXPECT_NEAR( colour.g, c.expected.y, 0.01f );
 		EXPECT_NEAR( colour.b, c.expected.z, 0.01f );
