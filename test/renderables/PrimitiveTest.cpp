@@ -288,7 +288,7 @@ TEST_F( PrimitiveTest, TheLineAndPointPassesDrawWithTheFlatColourStage )
 		new Primitive::DrawWireframe( true ), new Primitive::DrawPoints( true ), new Primitive::DrawOutline( true )
 	} );
 	boost::intrusive_ptr<FragmentStageRecorder> recorder = new FragmentStageRecorder;
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { recorder->render( state.get() ); } );
 
 	const std::string flat = "uniform vec3 Cs;void main(){\tgl_FragColor = vec4( Cs, 1 );}";
