@@ -4,6 +4,8 @@
 #include "RendererMemberData.h"
 #include "RendererImplementation.h"
 
+#include "../renderables/GroupChanges.h"
+
 #include "VorcelGL/Group.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/State.h"
@@ -16,8 +18,10 @@
 #include "boost/format.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace VorcelGL;
@@ -62,15 +66,17 @@ bool requireDeferredMode( const MemberData *data, const char *command )
 	return false;
 }
 
-bool carriesName( const Group *group, const std::string &name )
+/// The name component of the group's own state, not what it inherits; null when it has none.
+const NameStateComponent *nameComponent( const Group *group )
 {
 	const State *state = group->getState();
-	if( !state )
-	{
-		return false;
-	}
-	const NameStateComponent *nameComponent = Detail::stateComponent<NameStateComponent>( state );
-	return nameComponent && nameComponent->name() == name;
+	return state ? Detail::stateComponent<NameStateComponent>( state ) : nullptr;
+}
+
+bool carriesName( const Group *group, const std::string &name )
+{
+	const NameStateComponent *component = nameComponent( group );
+	return component && component->name() == name;
 }
 
 /// Keeps a removed renderable alive until the edit ends, so that the walk and any thread still
@@ -138,6 +144,73 @@ bool removeObjectWalk( Group *parent, Group *group, const std::string &name, Mem
 	return result;
 }
 
+/// What the walk from the root removes, found through the edit's index of names where the index
+/// can answer, so that removing many names in one edit stays linear.
+bool removeObject( const GroupPtr &root, const std::string &name, MemberData *data )
+{
+	// Commands from procedurals come while other threads add to the tree and would share the
+	// index with them: they walk. A root carrying the name is emptied whole, the walk's first step.
+	if( data->implementation->expansionRunning() || carriesName( root.get(), name ) )
+	{
+		return removeObjectWalk( nullptr, root.get(), name, data );
+	}
+
+	MemberData::EditRemovals &removals = data->editRemovals;
+	std::unique_ptr<NamedGroupIndex> &index = removals.index;
+	if( index && !index->madeFor( root.get() ) )
+	{
+		// Made for another scene: nothing it knows is of use.
+		removals = MemberData::EditRemovals();
+	}
+
+	if( !index || !index->current() )
+	{
+		// An index costs a few walks, paid back only over removals that find the tree unchanged.
+		// So a removal walks while the tree changes between removals, as when a host replaces
+		// objects one by one, and while an index would not yet be paid for by the walks it saves;
+		// a stale index is kept meanwhile, for telling of changes.
+		const bool settled = removals.walks && Detail::GroupChanges::count() == removals.changesAfterWalk;
+		if( !settled || removals.walks < removals.walksBeforeIndex )
+		{
+			const bool result = removeObjectWalk( nullptr, root.get(), name, data );
+			++removals.walks;
+			removals.changesAfterWalk = Detail::GroupChanges::count();
+			return result;
+		}
+		if( index )
+		{
+			// An index that answered nothing itself, its names all under shared groups, is made
+			// again only after twice as many walks.
+			removals.walksBeforeIndex = removals.indexAnswered ? 2 : 2 * removals.walksBeforeIndex;
+		}
+		else
+		{
+			removals.walksBeforeIndex = 2;
+		}
+		// Released first: the old index holds every group it found.
+		index.reset();
+		index.reset( new NamedGroupIndex( root ) );
+		removals.walks = 0;
+		removals.indexAnswered = false;
+	}
+
+	switch( index->remove( name, data ) )
+	{
+		case NamedGroupIndex::Removed :
+			removals.indexAnswered = true;
+			return true;
+		case NamedGroupIndex::NothingRemoved :
+			removals.indexAnswered = true;
+			return false;
+		case NamedGroupIndex::LeftToWalk :
+			break;
+	}
+	const bool result = removeObjectWalk( nullptr, root.get(), name, data );
+	++removals.walks;
+	removals.changesAfterWalk = Detail::GroupChanges::count();
+	return result;
+}
+
 Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
 {
 	if( !requireDeferredMode( data, "removeObject" ) )
@@ -157,8 +230,8 @@ Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::C
 		return nullptr;
 	}
 
-	Group *root = static_cast<DeferredRendererImplementation *>( data->implementation.get() )->scene()->root().get();
-	return new Vorcel::BoolData( removeObjectWalk( nullptr, root, name, data ) );
+	GroupPtr root = static_cast<DeferredRendererImplementation *>( data->implementation.get() )->scene()->root();
+	return new Vorcel::BoolData( removeObject( root, name, data ) );
 }
 
 Vorcel::DataPtr editBeginCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
@@ -169,6 +242,8 @@ Vorcel::DataPtr editBeginCommand( const std::string &command, const Vorcel::Comp
 	}
 	data->inWorld = true;
 	data->inEdit = true;
+	// An edit opened in the world, or a second editBegin, must not trust what an earlier one found.
+	data->editRemovals = MemberData::EditRemovals();
 	return new Vorcel::BoolData( true );
 }
 
@@ -276,4 +351,168 @@ Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::Compou
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "Unsuppported command \"%s\"." ) % name );
 	}
 	return nullptr;
+}
+
+//////////////////////////////////////////////////////////////////////////
+// NamedGroupIndex
+//////////////////////////////////////////////////////////////////////////
+
+NamedGroupIndex::NamedGroupIndex( GroupPtr root )
+	:	m_changes( Detail::GroupChanges::count() )
+{
+	std::unordered_map<const Group *, uint32_t> found;
+	found.emplace( root.get(), 0 );
+	add( root.get(), g_none, found );
+
+	// A parent comes before its children in the walk's order, so one pass carries sharing down.
+	for( Node &node : m_nodes )
+	{
+		if( node.parent != g_none && m_nodes[node.parent].shared )
+		{
+			node.shared = true;
+		}
+	}
+	for( auto &entry : m_names )
+	{
+		for( uint32_t node = entry.second.first; node != g_none && !entry.second.shared; node = m_nodes[node].nextCarrier )
+		{
+			entry.second.shared = m_nodes[node].shared;
+		}
+	}
+}
+
+NamedGroupIndex::~NamedGroupIndex()
+{
+	for( const Node &node : m_nodes )
+	{
+		Detail::GroupChanges::unwatch( node.group.get() );
+	}
+}
+
+bool NamedGroupIndex::madeFor( const Group *root ) const
+{
+	return root == m_nodes.front().group.get();
+}
+
+bool NamedGroupIndex::current() const
+{
+	return Detail::GroupChanges::count() == m_changes;
+}
+
+NamedGroupIndex::Result NamedGroupIndex::remove( const std::string &name, MemberData *data )
+{
+	const auto it = m_names.find( name );
+	if( it == m_names.end() )
+	{
+		return NothingRemoved;
+	}
+	if( it->second.shared )
+	{
+		return LeftToWalk;
+	}
+
+	// In the walk's order. A carrier under another, taken out before, is no longer in the tree;
+	// neither is one whose ancestors an earlier removal emptied.
+	bool removed = false;
+	for( uint32_t node = it->second.first; node != g_none; node = m_nodes[node].nextCarrier )
+	{
+		if( attached( node ) )
+		{
+			takeOut( node, data );
+			removed = true;
+		}
+	}
+	return removed ? Removed : NothingRemoved;
+}
+
+void NamedGroupIndex::add( Group *group, uint32_t parent, std::unordered_map<const Group *, uint32_t> &found )
+{
+	const uint32_t index = m_nodes.size();
+	m_nodes.push_back( { group, parent, g_none, false, false } );
+	Detail::GroupChanges::watch( group );
+
+	// The root's own name is asked for at each removal: the walk empties it then.
+	const NameStateComponent *component = nameComponent( group );
+	if( component && parent != g_none )
+	{
+		const auto inserted = m_names.emplace( component->name(), Carriers{ index, index, false } );
+		if( !inserted.second )
+		{
+			m_nodes[inserted.first->second.last].nextCarrier = index;
+			inserted.first->second.last = index;
+		}
+	}
+
+	std::lock_guard<Group::Mutex> lock( group->mutex() );
+	for( const auto &child : group->children() )
+	{
+		Group *childGroup = Vorcel::runTimeCast<Group>( child.get() );
+		if( !childGroup )
+		{
+			continue;
+		}
+		// Held by the entry that led here alone, a group cannot be reached again: most groups of a
+		// described scene need no entry in `found`.
+		if( childGroup->refCount() == 1 )
+		{
+			add( childGroup, index, found );
+			continue;
+		}
+		const auto inserted = found.emplace( childGroup, uint32_t( m_nodes.size() ) );
+		if( inserted.second )
+		{
+			add( childGroup, index, found );
+		}
+		// A child listed twice in one group is taken out whole, like one listed once.
+		else if( m_nodes[inserted.first->second].parent != index )
+		{
+			m_nodes[inserted.first->second].shared = true;
+		}
+	}
+}
+
+bool NamedGroupIndex::attached( uint32_t node )
+{
+	uint32_t ancestor = node;
+	while( ancestor != g_none && !m_nodes[ancestor].detached )
+	{
+		ancestor = m_nodes[ancestor].parent;
+	}
+	if( ancestor == g_none )
+	{
+		return true;
+	}
+	// Marked on the way up, so that the next carrier under the same taken-out group is known at once.
+	for( uint32_t n = node; n != ancestor; n = m_nodes[n].parent )
+	{
+		m_nodes[n].detached = true;
+	}
+	return false;
+}
+
+void NamedGroupIndex::takeOut( uint32_t node, MemberData *data )
+{
+	// Held as the walk holds them when it takes a group out: every ancestor's, from the root down.
+	for( uint32_t ancestor = m_nodes[node].parent; ancestor != g_none; ancestor = m_nodes[ancestor].parent )
+	{
+		m_ancestors.push_back( m_nodes[ancestor].group.get() );
+	}
+	for( auto it = m_ancestors.rbegin(); it != m_ancestors.rend(); ++it )
+	{
+		m_locks.emplace_back( ( *it )->mutex() );
+	}
+
+	uint32_t current = node;
+	do
+	{
+		Node &n = m_nodes[current];
+		removeFromParent( m_nodes[n.parent].group.get(), n.group.get(), data );
+		// The parent is watched: the change is this index's own.
+		++m_changes;
+		n.detached = true;
+		current = n.parent;
+	} while( m_nodes[current].parent != g_none && m_nodes[current].group->children().empty() );
+
+	m_locks.clear();
+	m_ancestors.clear();
 }
