@@ -7,7 +7,7 @@
 //
 // Beside them, one build alone; an edit of a single removal of a name that no group carries, what
 // a host pays to take out one object; and an edit that replaces objects one at a time, removing
-// one and describing another, whose removals should each cost no more than that single one.
+// one and describing another, whose rounds should each cost about that single removal.
 //
 // Run under a display (xvfb-run -a bench/RendererRemoveObjectBenchmark); for figures, with
 // --benchmark_repetitions=5.
@@ -154,7 +154,7 @@ void BM_OneRemovalInAnEdit( benchmark::State &state )
 
 /// A host that takes out one object and describes its replacement, many times in one edit: the
 /// tree changes between any two removals, so no removal can rely on what an earlier one found.
-/// Reported per removal, to set beside the single removal's walk.
+/// Reported per round of one removal and one addition, to set beside the single removal's walk.
 void BM_RemovalsBetweenAdditions( benchmark::State &state )
 {
 	const int rounds = 100;
