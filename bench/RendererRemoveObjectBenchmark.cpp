@@ -5,9 +5,9 @@
 // and reports the edit's time as `per_build`, a multiple of that build's: the goal is within 2.
 // The edit's time includes "editEnd", which releases what was removed.
 //
-// Beside them, one build alone; an edit of a single removal of a name that no group carries, what
-// a host pays to take out one object; and an edit that replaces objects one at a time, removing
-// one and describing another, whose rounds should each cost about that single removal.
+// Beside them, one build alone; edits of one to five removals of a name that no group carries, what
+// a host pays to take out a few objects; and an edit that replaces objects one at a time, removing
+// one and describing another, whose rounds should each cost about a single removal.
 //
 // Run under a display (xvfb-run -a bench/RendererRemoveObjectBenchmark); for figures, with
 // --benchmark_repetitions=5.
@@ -138,7 +138,9 @@ void BM_RemoveInOneEdit( benchmark::State &state )
 	state.SetItemsProcessed( state.iterations() * g_numLeaves );
 }
 
-void BM_OneRemovalInAnEdit( benchmark::State &state )
+/// Edits of a few removals of names that no group carries: each costs about one walk of the tree,
+/// as long as the edit is too short to pay for an index of the names.
+void BM_AFewRemovalsInAnEdit( benchmark::State &state )
 {
 	RendererPtr renderer = namedScene();
 	const Vorcel::CompoundDataMap none;
@@ -147,14 +149,17 @@ void BM_OneRemovalInAnEdit( benchmark::State &state )
 	for( auto _ : state )
 	{
 		renderer->command( "editBegin", none );
-		benchmark::DoNotOptimize( renderer->command( "removeObject", absent ) );
+		for( int64_t i = 0; i < state.range( 0 ); ++i )
+		{
+			benchmark::DoNotOptimize( renderer->command( "removeObject", absent ) );
+		}
 		renderer->command( "editEnd", none );
 	}
 }
 
 /// A host that takes out one object and describes its replacement, many times in one edit: the
 /// tree changes between any two removals, so no removal can rely on what an earlier one found.
-/// Reported per round of one removal and one addition, to set beside the single removal's walk.
+/// Reported per round of one removal and one addition, to set beside a single removal's walk.
 void BM_RemovalsBetweenAdditions( benchmark::State &state )
 {
 	const int rounds = 100;
@@ -193,7 +198,7 @@ BENCHMARK( BM_BuildNamedScene )->Unit( benchmark::kMillisecond );
 BENCHMARK( BM_RemoveInOneEdit )
 	->ArgName( "order" )->Arg( BuildOrder )->Arg( ReverseOrder )->Arg( AbsentNames )
 	->Unit( benchmark::kMillisecond )->UseManualTime()->Iterations( 5 );
-BENCHMARK( BM_OneRemovalInAnEdit )->Unit( benchmark::kMicrosecond );
+BENCHMARK( BM_AFewRemovalsInAnEdit )->ArgName( "removals" )->DenseRange( 1, 5 )->Unit( benchmark::kMicrosecond );
 BENCHMARK( BM_RemovalsBetweenAdditions )->Unit( benchmark::kMicrosecond )->UseManualTime()->Iterations( 5 );
 
 } // namespace
