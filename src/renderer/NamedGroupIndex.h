@@ -15,6 +15,8 @@
 namespace VorcelGL
 {
 
+class NameStateComponent;
+
 /// Where the groups that carry each name sit in a deferred scene, found by one walk of the tree,
 /// so that the removals of one edit each cost what they take out rather than a walk of the whole
 /// tree. It takes out exactly what the "removeObject" walk would, for as long as it is current.
@@ -29,6 +31,9 @@ class NamedGroupIndex : boost::noncopyable
 		/// removal walk does, and watches every group it finds.
 		explicit NamedGroupIndex( GroupPtr root );
 		~NamedGroupIndex();
+
+		/// The name component of the group's own state, not one it inherits; null when it has none.
+		static const NameStateComponent *nameComponent( const Group *group );
 
 		bool madeFor( const Group *root ) const;
 		/// True while no group it found has changed but through `remove`: children added,

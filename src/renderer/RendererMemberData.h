@@ -164,6 +164,10 @@ struct Renderer::MemberData
 	/// describe into, and after one an immediate mode would draw into whatever the host has bound.
 	bool refuseOutsideWorld( const char *operation, Wording wording ) const;
 
+	/// Takes the group out of the parent, with the parent's mutex held, and keeps it among the
+	/// removed objects until the edit ends.
+	void removeFromParent( Group *parent, Group *group );
+
 	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
 	/// running, so nothing adds to the removed objects meanwhile.
 	void endEdit();
