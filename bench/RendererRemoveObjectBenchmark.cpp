@@ -108,6 +108,9 @@ void BM_RemoveInOneEdit( benchmark::State &state )
 	const Vorcel::CompoundDataMap none;
 	double buildSeconds = 0;
 	double editSeconds = 0;
+	// The first build of a process pays once for what later ones find made; left out, it would
+	// flatter the ratio.
+	namedScene();
 	for( auto _ : state )
 	{
 		auto start = std::chrono::steady_clock::now();
