@@ -11,6 +11,10 @@
 //   a viewer into a pixel buffer of the same size: first its first frame with a geometry it has not
 //   drawn before, then every later frame. Set-up compares its picture with Scene::render's, so both
 //   draw the same fragments.
+// - rawDraw/<layout>: the mesh drawn by hand with the default state's program from vertex data in
+//   three layouts: every triangle's own three corners drawn as arrays (what the mesh primitive
+//   holds), the shared vertices through indices (what OpenSceneGraph draws), and the corners
+//   through indices naming the first corner of equal values. Set-up compares their pictures too.
 //
 // The goals: the repeated draw within 1.0 times OpenSceneGraph's frame, the first draw within 1.5
 // times its first frame. Run under a display (xvfb-run -a bench/LargeMeshBenchmark); interleave the

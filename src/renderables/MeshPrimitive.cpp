@@ -195,19 +195,60 @@ struct ValueBytes
 
 	bool equal( const unsigned char *a, const unsigned char *b ) const
 	{
-		return !std::memcmp( a, b, size );
+		if constexpr( Size % 4 == 0 && Size > 0 )
+		{
+			// Word by word: a call to memcmp would cost more than the comparison.
+			for( size_t i = 0; i < Size; i += 4 )
+			{
+				uint32_t x, y;
+				std::memcpy( &x, a + i, 4 );
+				std::memcpy( &y, b + i, 4 );
+				if( x != y )
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+		else
+		{
+			return !std::memcmp( a, b, size );
+		}
 	}
 
 	const size_t size;
 
 };
 
+/// Calls `f` with the ValueBytes of the size, compiled for it where it is a common one.
+template<typename F>
+void withValueBytes( size_t size, F &&f )
+{
+	switch( size )
+	{
+		case 4 :
+			f( ValueBytes<4>( size ) );
+			break;
+		case 8 :
+			f( ValueBytes<8>( size ) );
+			break;
+		case 12 :
+			f( ValueBytes<12>( size ) );
+			break;
+		case 16 :
+			f( ValueBytes<16>( size ) );
+			break;
+		default :
+			f( ValueBytes<0>( size ) );
+			break;
+	}
+}
+
 /// Merges the corners from `begin` to `end` that came from one vertex and hold equal values,
 /// numbering the new vertices from 0 in `vertexOfCorner` and listing their first corners.
-template<size_t Size>
-void mergeRun( const CornerValues &values, const unsigned *oldVertex, size_t begin, size_t end, std::vector<unsigned> &table, unsigned *vertexOfCorner, std::vector<unsigned> &firstCorner )
+template<typename Bytes>
+void mergeRun( const Bytes &bytes, const CornerValues &values, const unsigned *oldVertex, size_t begin, size_t end, std::vector<unsigned> &table, unsigned *vertexOfCorner, std::vector<unsigned> &firstCorner )
 {
-	const ValueBytes<Size> bytes( values.size );
 	const uint64_t mask = table.size() - 1;
 	std::fill( table.begin(), table.end(), g_none );
 	for( size_t c = begin; c < end; ++c )
@@ -227,28 +268,6 @@ void mergeRun( const CornerValues &values, const unsigned *oldVertex, size_t beg
 		entry = unsigned( firstCorner.size() );
 		vertexOfCorner[c] = entry;
 		firstCorner.push_back( unsigned( c ) );
-	}
-}
-
-void mergeRun( const CornerValues &values, const unsigned *oldVertex, size_t begin, size_t end, std::vector<unsigned> &table, unsigned *vertexOfCorner, std::vector<unsigned> &firstCorner )
-{
-	switch( values.size )
-	{
-		case 4 :
-			mergeRun<4>( values, oldVertex, begin, end, table, vertexOfCorner, firstCorner );
-			break;
-		case 8 :
-			mergeRun<8>( values, oldVertex, begin, end, table, vertexOfCorner, firstCorner );
-			break;
-		case 12 :
-			mergeRun<12>( values, oldVertex, begin, end, table, vertexOfCorner, firstCorner );
-			break;
-		case 16 :
-			mergeRun<16>( values, oldVertex, begin, end, table, vertexOfCorner, firstCorner );
-			break;
-		default :
-			mergeRun<0>( values, oldVertex, begin, end, table, vertexOfCorner, firstCorner );
-			break;
 	}
 }
 
@@ -282,10 +301,38 @@ struct DistinctVertices
 	/// The first corner of every vertex, ascending.
 	std::vector<unsigned> firstCorner;
 
-	/// Splits the vertices by the values of one more attribute over the first `corners` corners,
-	/// and returns, for every new vertex, the vertex it came from.
-	std::vector<unsigned> refine( const CornerValues &values, size_t corners )
+	/// Whether every corner holds the values of its vertex's first corner. Most attributes after the
+	/// first do (normals and colours of shared positions), and then no vertex needs splitting.
+	bool agrees( const CornerValues &values ) const
 	{
+		const unsigned *vertex = vertexOfCorner->readable().data();
+		bool result = true;
+		withValueBytes( values.size, [&]( const auto &bytes ) {
+			result = tbb::parallel_reduce(
+				tbb::blocked_range<size_t>( 0, vertexOfCorner->readable().size(), size_t( 1 ) << 16 ), true,
+				[&]( const tbb::blocked_range<size_t> &range, bool agreed )
+				{
+					for( size_t c = range.begin(); agreed && c != range.end(); ++c )
+					{
+						agreed = bytes.equal( values[c], values[firstCorner[vertex[c]]] );
+					}
+					return agreed;
+				},
+				[]( bool a, bool b ) { return a && b; }
+			);
+		} );
+		return result;
+	}
+
+	/// Splits the vertices by the values of one more attribute over the first `corners` corners.
+	/// Returns false when no vertex was split; else true, with the vertex that each new vertex
+	/// came from in `origins`.
+	bool refine( const CornerValues &values, size_t corners, std::vector<unsigned> &origins )
+	{
+		if( vertexOfCorner && vertexOfCorner->readable().size() == corners && agrees( values ) )
+		{
+			return false;
+		}
 		const unsigned *oldVertex = vertexOfCorner ? vertexOfCorner->readable().data() : nullptr;
 
 		Vorcel::UIntVectorDataPtr newVertexOfCorner = new Vorcel::UIntVectorData;
@@ -301,7 +348,11 @@ struct DistinctVertices
 				std::vector<unsigned> table( size_t( 1 ) << g_tableBits );
 				for( size_t run = runs.begin(); run != runs.end(); ++run )
 				{
-					mergeRun( values, oldVertex, run * g_runCorners, std::min( corners, ( run + 1 ) * g_runCorners ), table, newVertex.data(), runFirstCorners[run] );
+					const size_t begin = run * g_runCorners;
+					const size_t end = std::min( corners, begin + g_runCorners );
+					withValueBytes( values.size, [&]( const auto &bytes ) {
+						mergeRun( bytes, values, oldVertex, begin, end, table, newVertex.data(), runFirstCorners[run] );
+					} );
 				}
 			}
 		);
@@ -328,7 +379,7 @@ struct DistinctVertices
 			}
 		);
 
-		std::vector<unsigned> origins( newFirstCorner.size(), 0 );
+		origins.assign( newFirstCorner.size(), 0 );
 		if( oldVertex )
 		{
 			for( size_t v = 0; v < origins.size(); ++v )
@@ -338,7 +389,7 @@ struct DistinctVertices
 		}
 		vertexOfCorner = newVertexOfCorner;
 		firstCorner.swap( newFirstCorner );
-		return origins;
+		return true;
 	}
 
 };
@@ -445,13 +496,16 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 			return;
 		}
 
-		const std::vector<unsigned> origins = distinct.refine( values, 3 * coveredTriangles );
-		for( auto &attribute : vertexAttributes )
+		std::vector<unsigned> origins;
+		if( distinct.refine( values, 3 * coveredTriangles, origins ) )
 		{
-			attribute.second = gather( attribute.second.get(), origins );
+			for( auto &attribute : vertexAttributes )
+			{
+				attribute.second = gather( attribute.second.get(), origins );
+			}
+			indexBuffer.reset();
 		}
 		vertexAttributes[name] = gather( data, distinct.firstCorner );
-		indexBuffer.reset();
 	}
 
 	void takeUniformAttribute( const std::string &name, const Vorcel::ConstDataPtr &data )
