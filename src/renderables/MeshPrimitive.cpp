@@ -78,7 +78,7 @@ const unsigned g_minimumIndexedTriangles = 1024;
 
 // Corners are merged within runs of this many, one run per task. Equal corners in two runs stay
 // two vertices, which costs a little vertex work and nothing else.
-const size_t g_runCorners = size_t( 1 ) << 18;
+const size_t g_runCorners = size_t( 1 ) << 17;
 
 // Each run looks equal corners up in a table of this many entries, a later corner taking the
 // entry of an earlier one of the same hash. The corners a vertex shares lie close together in
@@ -291,48 +291,94 @@ Imath::Box3f pointsBound( const std::vector<Imath::V3f> &points )
 	);
 }
 
-/// The corners grouped into vertices. Vertices are numbered in the order of their first corners,
-/// and no vertex has corners in two runs, so that every refinement can keep to its run.
+/// The corners grouped into vertices: every corner of a vertex holds the same bytes in every
+/// attribute taken in so far.
 struct DistinctVertices
 {
 
 	/// The vertex of every corner drawn, or null until a first attribute was taken in.
 	Vorcel::UIntVectorDataPtr vertexOfCorner;
-	/// The first corner of every vertex, ascending.
+	/// The first corner of every vertex.
 	std::vector<unsigned> firstCorner;
-
-	/// Whether every corner holds the values of its vertex's first corner. Most attributes after the
-	/// first do (normals and colours of shared positions), and then no vertex needs splitting.
-	bool agrees( const CornerValues &values ) const
-	{
-		const unsigned *vertex = vertexOfCorner->readable().data();
-		bool result = true;
-		withValueBytes( values.size, [&]( const auto &bytes ) {
-			result = tbb::parallel_reduce(
-				tbb::blocked_range<size_t>( 0, vertexOfCorner->readable().size(), size_t( 1 ) << 16 ), true,
-				[&]( const tbb::blocked_range<size_t> &range, bool agreed )
-				{
-					for( size_t c = range.begin(); agreed && c != range.end(); ++c )
-					{
-						agreed = bytes.equal( values[c], values[firstCorner[vertex[c]]] );
-					}
-					return agreed;
-				},
-				[]( bool a, bool b ) { return a && b; }
-			);
-		} );
-		return result;
-	}
 
 	/// Splits the vertices by the values of one more attribute over the first `corners` corners.
 	/// Returns false when no vertex was split; else true, with the vertex that each new vertex
 	/// came from in `origins`.
 	bool refine( const CornerValues &values, size_t corners, std::vector<unsigned> &origins )
 	{
-		if( vertexOfCorner && vertexOfCorner->readable().size() == corners && agrees( values ) )
+		if( vertexOfCorner && vertexOfCorner->readable().size() == corners )
+		{
+			return split( values, origins );
+		}
+		return merge( values, corners, origins );
+	}
+
+	/// Most attributes after the first agree with the vertices found so far (normals and
+	/// colours of shared positions), or nearly: only the corners that differ from their
+	/// vertex's first corner need new vertices, made after the others.
+	bool split( const CornerValues &values, std::vector<unsigned> &origins )
+	{
+		// The array is ours alone: the conversion cache keeps the buffers made from it, not
+		// the array itself.
+		std::vector<unsigned> &vertex = vertexOfCorner->writable();
+		const size_t corners = vertex.size();
+		const size_t numRuns = ( corners + g_runCorners - 1 ) / g_runCorners;
+		std::vector<std::vector<unsigned>> differing( numRuns );
+		withValueBytes( values.size, [&]( const auto &bytes ) {
+			tbb::parallel_for(
+				tbb::blocked_range<size_t>( 0, numRuns, 1 ),
+				[&]( const tbb::blocked_range<size_t> &runs )
+				{
+					for( size_t run = runs.begin(); run != runs.end(); ++run )
+					{
+						const size_t end = std::min( corners, ( run + 1 ) * g_runCorners );
+						for( size_t c = run * g_runCorners; c < end; ++c )
+						{
+							if( !bytes.equal( values[c], values[firstCorner[vertex[c]]] ) )
+							{
+								differing[run].push_back( unsigned( c ) );
+							}
+						}
+					}
+				}
+			);
+		} );
+		if( std::all_of( differing.begin(), differing.end(), []( const std::vector<unsigned> &d ) { return d.empty(); } ) )
 		{
 			return false;
 		}
+
+		origins.resize( firstCorner.size() );
+		for( size_t v = 0; v < origins.size(); ++v )
+		{
+			origins[v] = unsigned( v );
+		}
+		std::vector<unsigned> table( size_t( 1 ) << g_tableBits, g_none );
+		const uint64_t mask = table.size() - 1;
+		withValueBytes( values.size, [&]( const auto &bytes ) {
+			for( const std::vector<unsigned> &run : differing )
+			{
+				for( unsigned c : run )
+				{
+					const unsigned from = vertex[c];
+					unsigned &entry = table[bytes.hash( values[c], from ) & mask];
+					if( entry == g_none || origins[entry] != from || !bytes.equal( values[firstCorner[entry]], values[c] ) )
+					{
+						entry = unsigned( firstCorner.size() );
+						firstCorner.push_back( c );
+						origins.push_back( from );
+					}
+					vertex[c] = entry;
+				}
+			}
+		} );
+		return true;
+	}
+
+	/// Merges the corners afresh, run by run, into vertices of equal values that came from one
+	/// vertex: for the first attribute, and when fewer corners are drawn than before.
+	bool merge( const CornerValues &values, size_t corners, std::vector<unsigned> &origins )
+	{
 		const unsigned *oldVertex = vertexOfCorner ? vertexOfCorner->readable().data() : nullptr;
 
 		Vorcel::UIntVectorDataPtr newVertexOfCorner = new Vorcel::UIntVectorData;
