@@ -5,6 +5,7 @@
 // re-rendering the same scene would find them.
 //
 // - BM_ImmediateWorld: the renderer.
+// - BM_ImmediateWorldCallPath: the renderer with camera visibility off, its call path alone.
 // - BM_FairRawGLLoop: the work the renderer's drawing must do, by hand: the default state's
 //   program (the library's default shader, which needs normals), its settings (depth test,
 //   blending), and per quad the buffers the renderer draws from, a position buffer of its own and
@@ -91,12 +92,13 @@ std::vector<Vorcel::V3fVectorDataPtr> quadPositions()
 	return positions;
 }
 
-void world( Renderer &renderer, const std::vector<Vorcel::V3fVectorDataPtr> &positions )
+void world( Renderer &renderer, const std::vector<Vorcel::V3fVectorDataPtr> &positions, bool cameraVisible = true )
 {
 	static const Vorcel::IntVectorDataPtr verticesPerFace = new Vorcel::IntVectorData( std::vector<int>{ 4 } );
 	static const Vorcel::IntVectorDataPtr vertexIds = new Vorcel::IntVectorData( std::vector<int>{ 0, 1, 2, 3 } );
 	renderer.worldBegin();
 	renderer.setAttribute( "gl:color", new Vorcel::Color4fData( g_colour ) );
+	renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( cameraVisible ) );
 	for( const auto &p : positions )
 	{
 		VorcelScene::PrimitiveVariableMap primVars;
@@ -119,6 +121,24 @@ void BM_ImmediateWorld( benchmark::State &state )
 	state.counters["meshes"] = double( positions.size() );
 }
 BENCHMARK( BM_ImmediateWorld )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// The same world with camera visibility off: the call path alone (framework mesh, validation,
+/// content hash, cache lookup, culling), every mesh found and nothing drawn.
+void BM_ImmediateWorldCallPath( benchmark::State &state )
+{
+	const std::vector<Vorcel::V3fVectorDataPtr> positions = quadPositions();
+	Renderer renderer;
+	cameraAndWorld( renderer );
+	// Converted once, as in the drawn world.
+	world( renderer, positions );
+	for( auto _ : state )
+	{
+		world( renderer, positions, false );
+		glFinish();
+	}
+	state.counters["meshes"] = double( positions.size() );
+}
+BENCHMARK( BM_ImmediateWorldCallPath )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// A frame buffer like the renderer's, made, bound and cleared for one frame, under the camera's
 /// matrices; the GL state is as it was afterwards.
