@@ -7,8 +7,11 @@
 
 #include "benchmark/benchmark.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace VorcelGLBench
 {
@@ -64,6 +67,41 @@ inline void drawInPixels( VorcelGL::FrameBuffer &frameBuffer, int size, const st
 	glMatrixMode( GL_MODELVIEW );
 	glPopMatrix();
 	glPopAttrib();
+}
+
+/// The RGBA bytes of the frame buffer's size x size pixels, bottom row first.
+inline std::vector<unsigned char> readPixels( VorcelGL::FrameBuffer &frameBuffer, int size )
+{
+	std::vector<unsigned char> pixels( size * size * 4 );
+	VorcelGL::FrameBuffer::ScopedBinding binding( frameBuffer, GL_FRAMEBUFFER );
+	glPushClientAttrib( GL_CLIENT_PIXEL_STORE_BIT );
+	glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+	glReadPixels( 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
+	glPopClientAttrib();
+	return pixels;
+}
+
+/// Prints how many pixels differ by more than one step in a channel, of those drawn in either
+/// picture, and returns that count.
+inline size_t comparePictures( const char *name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
+{
+	size_t differing = 0, drawn = 0;
+	for( size_t i = 0; i < a.size() && i < b.size(); i += 4 )
+	{
+		bool differs = false;
+		for( int c = 0; c < 4; ++c )
+		{
+			differs = differs || std::abs( int( a[i + c] ) - int( b[i + c] ) ) > 1;
+		}
+		differing += differs;
+		drawn += a[i + 3] || b[i + 3];
+	}
+	if( a.size() != b.size() )
+	{
+		differing += std::max( a.size(), b.size() ) / 4 - std::min( a.size(), b.size() ) / 4;
+	}
+	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name, differing, drawn );
+	return differing;
 }
 
 } // namespace VorcelGLBench

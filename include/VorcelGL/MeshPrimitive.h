@@ -11,6 +11,11 @@ namespace VorcelGL
 /// A triangle mesh whose every corner carries its own values: three consecutive values of every
 /// vertex attribute make one triangle, so it draws without an index list. The mesh converter
 /// makes it from a triangulated mesh whose variables were made face-varying.
+///
+/// Its own passes draw a large mesh through indices over its distinct vertices (corners that hold
+/// equal values in every attribute), so that each is shaded once: the same triangles from the
+/// same vertex inputs. A set-up that a host asks for outside those passes, or fills through
+/// `addPrimitiveVariablesToShaderSetup`, holds the corners, which `renderInstances` draws.
 class VORCELGL_API MeshPrimitive : public Primitive
 {
 
@@ -27,13 +32,19 @@ class VORCELGL_API MeshPrimitive : public Primitive
 		/// Invalid ones are dropped. Vertex and Varying ones throw a std::string (not an exception
 		/// object), after a "P" among them has set the bound.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
-		/// Draws the triangles that every vertex attribute covers: all of them unless an attribute
-		/// holds fewer than three values per triangle.
+		void render( State *currentState ) const override;
+		const Shader::Setup *shaderSetup( const Shader *shader, State *state ) const override;
+		void render( const State *currentState, Vorcel::TypeId style ) const override;
+		/// Draws the corners of the triangles that every vertex attribute covers: all of them unless
+		/// an attribute holds fewer than three values per triangle.
 		void renderInstances( size_t numInstances = 1 ) const override;
 
-		using Primitive::render;
-
 	private :
+
+		// The converter hands over the variables of a triangle mesh that it made and drops: while
+		// set, face-varying data that only the given variable holds is kept rather than copied.
+		friend class ToGLMeshConverter;
+		void keepGivenData( bool keep );
 
 		struct MemberData;
 		boost::intrusive_ptr<MemberData> m_memberData;

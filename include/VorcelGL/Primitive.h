@@ -108,6 +108,11 @@ class VORCELGL_API Primitive : public Renderable
 
 	private :
 
+		// The mesh keeps arrays that were made for it and that nothing else holds, rather than
+		// copying them once more.
+		friend class MeshPrimitive;
+		void adoptVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data );
+
 		typedef std::map<std::string, Vorcel::ConstDataPtr> AttributeMap;
 
 		mutable std::vector<Shader::SetupPtr> m_shaderSetups;

@@ -403,6 +403,11 @@ void Primitive::addUniformAttribute( const std::string &name, Vorcel::ConstDataP
 	m_uniformAttributes[name] = ownCopy( data );
 }
 
+void Primitive::adoptVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data )
+{
+	m_vertexAttributes[name] = data;
+}
+
 const Shader::Setup *Primitive::boundSetup() const
 {
 	if( !m_boundShaderSetup )

@@ -57,6 +57,9 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	promotionOp->operate();
 
 	MeshPrimitivePtr result = new MeshPrimitive( static_cast<unsigned int>( triangles->numFaces() ) );
+	// The triangle mesh is ours alone and goes when we return, so its arrays need no copying.
+	result->keepGivenData( true );
 	Detail::handOverPrimitiveVariables( triangles->variables, result.get(), "ToGLMeshConverter" );
+	result->keepGivenData( false );
 	return result;
 }

@@ -178,7 +178,9 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 		return;
 	}
 
-	if( checkCulling( primitive->bound() ) )
+	// Without a culling box every bound passes: the bound is not asked for, since a mesh's bound
+	// is its own data, one more memory fetch for each of a world's many small meshes.
+	if( currentValue<CullingBoxStateComponent>().isEmpty() || checkCulling( primitive->bound() ) )
 	{
 		implementation->addPrimitive( primitive );
 	}

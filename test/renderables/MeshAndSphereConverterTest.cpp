@@ -1,5 +1,6 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
+#include "LargeMeshTestSupport.h"
 #include "PrimitiveTestSupport.h"
 #include "ThrownText.h"
 
@@ -233,6 +234,127 @@ TEST_F( MeshAndSphereConverterTest, TheCacheSharesOneGLMeshPerContent )
 	Vorcel::RunTimeTypedPtr first = CachedConverter::defaultCachedConverter()->convert( a.get() );
 	ASSERT_TRUE( Vorcel::runTimeCast<MeshPrimitive>( first.get() ) );
 	EXPECT_EQ( CachedConverter::defaultCachedConverter()->convert( b.get() ), first );
+}
+
+namespace
+{
+
+/// The framework mesh of the quads of the grid's rows from `firstRow` to `endRow`, over their
+/// vertices, with variables that corners share with their neighbours to a different degree.
+VorcelScene::MeshPrimitivePtr gridRows( const std::string &kind, int firstRow, int endRow )
+{
+	const int n = Grid::side + 1;
+	std::vector<Imath::V3f> p, normals;
+	for( int j = firstRow; j <= endRow; ++j )
+	{
+		for( int i = 0; i < n; ++i )
+		{
+			p.push_back( Grid::position( i, j ) );
+			normals.push_back( Grid::normal( i, j ) );
+		}
+	}
+	std::vector<int> ids, seamIds;
+	std::vector<Imath::Color3f> faceColours;
+	for( int j = firstRow; j < endRow; ++j )
+	{
+		for( int i = 0; i < Grid::side; ++i )
+		{
+			for( const Imath::V2i &v : { Imath::V2i( i, j ), Imath::V2i( i + 1, j ), Imath::V2i( i + 1, j + 1 ), Imath::V2i( i, j + 1 ) } )
+			{
+				ids.push_back( ( v.y - firstRow ) * n + v.x );
+				// The vertices of column 16 take a second colour in the quads to their right.
+				seamIds.push_back( v.y * n + v.x + ( i >= Grid::side / 2 ? n * n : 0 ) );
+			}
+			faceColours.push_back( Imath::Color3f( float( i % 7 ) / 7, float( j % 5 ) / 5, 0.5f ) );
+		}
+	}
+	VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive(
+		new Vorcel::IntVectorData( std::vector<int>( ids.size() / 4, 4 ) ), new Vorcel::IntVectorData( ids ), "linear", new Vorcel::V3fVectorData( p )
+	);
+	if( kind == "smooth normals" )
+	{
+		mesh->variables["N"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( normals ) );
+	}
+	else if( kind == "a colour seam" )
+	{
+		std::vector<Imath::Color3f> colours;
+		for( int side = 0; side < 2; ++side )
+		{
+			for( int k = 0; k < n * n; ++k )
+			{
+				const Imath::Color3f c( float( k % n ) / n, float( k / n ) / n, 0.5f );
+				colours.push_back( side ? Imath::Color3f( 1 ) - c : c );
+			}
+		}
+		mesh->variables["Cs"] = PrimitiveVariable( PrimitiveVariable::FaceVarying, new Vorcel::Color3fVectorData( colours ), new Vorcel::IntVectorData( seamIds ) );
+	}
+	else if( kind == "face colours" )
+	{
+		mesh->variables["Cs"] = PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( faceColours ) );
+	}
+	return mesh;
+}
+
+/// The converted mesh drawn at once, its pixels.
+std::vector<Imath::Color4f> convertedPixels( const std::vector<VorcelScene::MeshPrimitivePtr> &meshes, const StatePtr &state )
+{
+	std::vector<MeshPrimitivePtr> converted;
+	for( const VorcelScene::MeshPrimitivePtr &m : meshes )
+	{
+		converted.push_back( convert( m.get() ) );
+	}
+	return drawnPixels( [&] {
+		for( const MeshPrimitivePtr &m : converted )
+		{
+			m->render( state.get() );
+		}
+	} );
+}
+
+} // namespace
+
+TEST_F( MeshAndSphereConverterTest, ALargeConvertedMeshDrawsAsItsRowsConvertedApartDo )
+{
+	// Eight rows at a time make meshes small enough to be drawn as their corners; the whole grid is
+	// drawn through its distinct vertices, pixel for pixel the same.
+	StatePtr normals = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
+	normals->add( normalShader() );
+	struct Case { const char *kind; StatePtr state; };
+	const Case cases[] = {
+		{ "face normals", normals },
+		{ "smooth normals", normals },
+		{ "a colour seam", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+		{ "face colours", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.kind );
+		std::vector<VorcelScene::MeshPrimitivePtr> bands;
+		for( int row = 0; row < Grid::side; row += 8 )
+		{
+			bands.push_back( gridRows( c.kind, row, row + 8 ) );
+		}
+		VorcelScene::MeshPrimitivePtr whole = gridRows( c.kind, 0, Grid::side );
+		const std::vector<Imath::Color4f> expected = convertedPixels( bands, c.state );
+		expectSamePixels( convertedPixels( { whole }, c.state ), expected );
+
+		// The GL mesh holds arrays of its own: a source changed after the conversion changes
+		// nothing that it draws.
+		MeshPrimitivePtr converted = convert( whole.get() );
+		static_cast<Vorcel::V3fVectorData *>( whole->variables["P"].data.get() )->writable().assign( ( Grid::side + 1 ) * ( Grid::side + 1 ), Imath::V3f( 0 ) );
+		for( const char *name : { "N", "Cs" } )
+		{
+			if( Vorcel::Color3fVectorData *cs = Vorcel::runTimeCast<Vorcel::Color3fVectorData>( whole->variables[name].data.get() ) )
+			{
+				cs->writable().assign( cs->readable().size(), Imath::Color3f( 1 ) );
+			}
+			if( Vorcel::V3fVectorData *n = Vorcel::runTimeCast<Vorcel::V3fVectorData>( whole->variables[name].data.get() ) )
+			{
+				n->writable().assign( n->readable().size(), Imath::V3f( 0, 0, 1 ) );
+			}
+		}
+		expectSamePixels( drawnPixels( [&] { converted->render( c.state.get() ); } ), expected );
+	}
 }
 
 //////////////////////////////////////////////////////////////////////////
