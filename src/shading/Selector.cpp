@@ -2,6 +2,7 @@
 
 #include "SelectorPass.h"
 #include "../resources/CurrentVertexState.h"
+#include "../resources/ExceptionDetail.h"
 
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"

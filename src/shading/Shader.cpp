@@ -1,5 +1,8 @@
 #include "VorcelGL/Shader.h"
 
+#include "ShaderDetail.h"
+#include "../resources/ExceptionDetail.h"
+
 #include "VorcelGL/Exception.h"
 
 #include "Vorcel/MessageHandler.h"
