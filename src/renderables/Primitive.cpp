@@ -3,6 +3,7 @@
 #include "VertexValueCount.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "../shading/KeptPrograms.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -154,6 +155,7 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 
 	// Entered only once built: a shader that fails leaves nothing, so the next draw tries again.
 	g_flatConstants->insert( it, FlatConstant{ key, setup } );
+	Detail::keptForProcess( shader );
 	return setup.get();
 }
 

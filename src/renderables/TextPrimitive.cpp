@@ -1,6 +1,7 @@
 #include "VorcelGL/TextPrimitive.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "../shading/KeptPrograms.h"
 #include "FontDetail.h"
 
 #include "VorcelGL/GL.h"
@@ -105,7 +106,7 @@ void main()
 // Made once, also under concurrent first use; a first call that throws is tried again by the next.
 const Shader *spriteIDShader()
 {
-	static const ConstShaderPtr shader = new Shader( "", spriteIDFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", spriteIDFragmentSource() ) );
 	return shader.get();
 }
 

@@ -1,5 +1,6 @@
 #include "VorcelGL/Selector.h"
 
+#include "KeptPrograms.h"
 #include "SelectorPass.h"
 #include "../resources/CurrentVertexState.h"
 #include "../resources/ExceptionDetail.h"
@@ -688,7 +689,7 @@ void Selector::popIDShader()
 const Shader *Selector::defaultIDShader()
 {
 	// Made once, also under concurrent first use; a first call that throws is tried again by the next.
-	static const ConstShaderPtr shader = new Shader( "", idFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", idFragmentSource() ) );
 	return shader.get();
 }
 
