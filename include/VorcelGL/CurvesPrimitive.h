@@ -11,6 +11,14 @@
 
 #include <string>
 
+/// The curves primitive's components, in the order in which they register at load, before its own
+/// type: IgnoreBasis draws cubic curves as linear ones, UseGLLines draws GL lines instead of
+/// ribbons, and GLLineWidth is the width of curves drawn as GL lines.
+#define VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, IgnoreBasis, bool, CurvesPrimitiveIgnoreBasisTypeId, false ) \
+	X( CLASS, UseGLLines, bool, CurvesPrimitiveUseGLLinesTypeId, false ) \
+	X( CLASS, GLLineWidth, float, CurvesPrimitiveGLLineWidthTypeId, 1.0f )
+
 namespace VorcelGL
 {
 
@@ -58,15 +66,8 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 		static const std::string &cubicRibbonsGeometrySource();
 		static const std::string &linearRibbonsGeometrySource();
 
-		/// Draw cubic curves as linear ones.
-		typedef TypedStateComponent<bool, 105052> IgnoreBasis;
-		/// GL lines instead of ribbons.
-		typedef TypedStateComponent<bool, 105051> UseGLLines;
-		/// The width of curves drawn as GL lines.
-		typedef TypedStateComponent<float, 105050> GLLineWidth;
-		typedef boost::intrusive_ptr<IgnoreBasis> IgnoreBasisPtr;
-		typedef boost::intrusive_ptr<UseGLLines> UseGLLinesPtr;
-		typedef boost::intrusive_ptr<GLLineWidth> GLLineWidthPtr;
+		/// IgnoreBasis, UseGLLines and GLLineWidth, with their pointer types.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 		struct MemberData;
 
@@ -86,14 +87,7 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( CurvesPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<bool, 105052>;
-extern template class TypedStateComponent<bool, 105051>;
-extern template class TypedStateComponent<float, 105050>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 

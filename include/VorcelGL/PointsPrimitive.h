@@ -10,6 +10,12 @@
 
 #include <string>
 
+/// The points primitive's components, in the order in which they register at load, before its
+/// own type: which point types draw as GL points, and the size of GL points.
+#define VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, UseGLPoints, GLPointsUsage, PointsPrimitiveUseGLPointsTypeId, ForGLPoints ) \
+	X( CLASS, GLPointWidth, float, PointsPrimitiveGLPointWidthTypeId, 1.0f )
+
 namespace VorcelGL
 {
 
@@ -70,10 +76,8 @@ class VORCELGL_API PointsPrimitive : public Primitive
 		/// so drawing it needs the library's GLSL files on the shader include path.
 		static const std::string &instancingVertexSource();
 
-		typedef TypedStateComponent<GLPointsUsage, 105042> UseGLPoints;
-		typedef TypedStateComponent<float, 105043> GLPointWidth;
-		typedef boost::intrusive_ptr<UseGLPoints> UseGLPointsPtr;
-		typedef boost::intrusive_ptr<GLPointWidth> GLPointWidthPtr;
+		/// UseGLPoints and GLPointWidth, with their pointer types.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 		struct MemberData;
 
@@ -85,12 +89,7 @@ class VORCELGL_API PointsPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( PointsPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<GLPointsUsage, 105042>;
-extern template class TypedStateComponent<float, 105043>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 } // namespace VorcelGL
 

@@ -9,6 +9,11 @@
 
 #include <string>
 
+/// The text primitive's component, which registers at load before its own type: whether text draws
+/// as glyph meshes or as sprites.
+#define VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, Type, TextPrimitive::RenderType, TextPrimitiveTypeTypeId, TextPrimitive::Mesh )
+
 namespace VorcelGL
 {
 
@@ -44,8 +49,8 @@ class VORCELGL_API TextPrimitive : public Primitive
 		/// Draws nothing: the text is drawn by `render` alone.
 		void renderInstances( size_t numInstances = 1 ) const override;
 
-		typedef TypedStateComponent<RenderType, 105063> Type;
-		typedef boost::intrusive_ptr<Type> TypePtr;
+		/// Type, with its pointer type.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 	private :
 
@@ -58,10 +63,7 @@ class VORCELGL_API TextPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( TextPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( TextPrimitive::Type )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 } // namespace VorcelGL
 

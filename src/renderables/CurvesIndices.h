@@ -49,11 +49,11 @@ inline void appendIndexGroup( std::vector<unsigned> &indices, const uint64_t (&g
 	}
 }
 
-/// Pairs for GL_LINES: consecutive vertices, and the closing pair of a periodic curve.
-inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPerCurve, bool periodic, size_t numPoints )
+// Calls f( s, n ) for each curve that starts within the first `limit` points, s being its first
+// vertex and n its count; the curves after one that starts past them are not visited.
+template<typename F>
+inline void forEachCurveWithin( const std::vector<int> &vertsPerCurve, uint64_t limit, F f )
 {
-	const uint64_t limit = indexablePoints( numPoints );
-	std::vector<unsigned> indices;
 	uint64_t s = 0;
 	for( int n : vertsPerCurve )
 	{
@@ -61,35 +61,18 @@ inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPer
 		{
 			break;
 		}
-		if( n >= 2 )
-		{
-			for( int64_t k = 0; k < n - 1 && s + k < limit; ++k )
-			{
-				appendIndexGroup( indices, { s + k, s + k + 1 }, limit );
-			}
-			if( periodic )
-			{
-				appendIndexGroup( indices, { s + n - 1, s }, limit );
-			}
-		}
+		f( s, n );
 		s += std::max( n, 0 );
 	}
-	return indices;
 }
 
-/// Four control points per cubic segment, wrapping round the curve.
-inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
+// Calls f( s, n, k ) for each segment of the basis that starts within the first `limit` points, k
+// being the segment's first vertex within its curve, for every curve of at least `minVertices`.
+template<typename F>
+inline void forEachSegmentWithin( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, int minVertices, uint64_t limit, F f )
 {
-	const uint64_t limit = indexablePoints( numPoints );
-	std::vector<unsigned> indices;
-	uint64_t s = 0;
-	for( int n : vertsPerCurve )
-	{
-		if( s >= limit )
-		{
-			break;
-		}
-		const int64_t segments = n >= 1 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
+	forEachCurveWithin( vertsPerCurve, limit, [&]( uint64_t s, int n ) {
+		const int64_t segments = n >= minVertices ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
 		for( int64_t i = 0; i < segments; ++i )
 		{
 			// Segments start further on as i grows: once one starts past the points, all later ones do.
@@ -98,10 +81,41 @@ inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &ver
 			{
 				break;
 			}
-			appendIndexGroup( indices, { s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n, s + ( k + 3 ) % n }, limit );
+			f( s, n, k );
 		}
-		s += std::max( n, 0 );
-	}
+	} );
+}
+
+/// Pairs for GL_LINES: consecutive vertices, and the closing pair of a periodic curve.
+inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPerCurve, bool periodic, size_t numPoints )
+{
+	const uint64_t limit = indexablePoints( numPoints );
+	std::vector<unsigned> indices;
+	forEachCurveWithin( vertsPerCurve, limit, [&]( uint64_t s, int n ) {
+		if( n < 2 )
+		{
+			return;
+		}
+		for( int64_t k = 0; k < n - 1 && s + k < limit; ++k )
+		{
+			appendIndexGroup( indices, { s + k, s + k + 1 }, limit );
+		}
+		if( periodic )
+		{
+			appendIndexGroup( indices, { s + n - 1, s }, limit );
+		}
+	} );
+	return indices;
+}
+
+/// Four control points per cubic segment, wrapping round the curve.
+inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
+{
+	const uint64_t limit = indexablePoints( numPoints );
+	std::vector<unsigned> indices;
+	forEachSegmentWithin( vertsPerCurve, basis, periodic, 1, limit, [&]( uint64_t s, int n, int64_t k ) {
+		appendIndexGroup( indices, { s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n, s + ( k + 3 ) % n }, limit );
+	} );
 	return indices;
 }
 
@@ -111,42 +125,24 @@ inline std::vector<unsigned> curvesLinearAdjacencyIndices( const std::vector<int
 {
 	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	uint64_t s = 0;
-	for( int n : vertsPerCurve )
-	{
-		if( s >= limit )
+	forEachSegmentWithin( vertsPerCurve, basis, periodic, 2, limit, [&]( uint64_t s, int n, int64_t k ) {
+		if( periodic )
 		{
-			break;
+			// k - 1 + n keeps the neighbour before the first vertex from going negative.
+			appendIndexGroup( indices, { s + ( k - 1 + n ) % n, s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n }, limit );
+			return;
 		}
-		const int64_t segments = n >= 2 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
-		for( int64_t i = 0; i < segments; ++i )
+		// A cubic basis can start its last segment so near the end that k + 1 is past it.
+		if( k + 1 > n - 1 )
 		{
-			const int64_t k = i * int64_t( basis.step );
-			if( s + k >= limit )
-			{
-				break;
-			}
-			if( periodic )
-			{
-				// k - 1 + n keeps the neighbour before the first vertex from going negative.
-				appendIndexGroup( indices, { s + ( k - 1 + n ) % n, s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n }, limit );
-			}
-			else
-			{
-				// A cubic basis can start its last segment so near the end that k + 1 is past it.
-				if( k + 1 > n - 1 )
-				{
-					continue;
-				}
-				appendIndexGroup(
-					indices,
-					{ s + std::max<int64_t>( k - 1, 0 ), s + k, s + k + 1, s + std::min<int64_t>( k + 2, n - 1 ) },
-					limit
-				);
-			}
+			return;
 		}
-		s += std::max( n, 0 );
-	}
+		appendIndexGroup(
+			indices,
+			{ s + std::max<int64_t>( k - 1, 0 ), s + k, s + k + 1, s + std::min<int64_t>( k + 2, n - 1 ) },
+			limit
+		);
+	} );
 	return indices;
 }
 

@@ -3,6 +3,9 @@
 #include "CurvesIndices.h"
 #include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
+#include "PassRules.h"
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -13,8 +16,6 @@
 #include "VorcelGL/VorcelGL.h"
 
 #include "Vorcel/MurmurHash.h"
-
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 
@@ -27,13 +28,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis, "CurvesPrimitive::IgnoreBasis", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines, "CurvesPrimitive::UseGLLines", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth, "CurvesPrimitive::GLLineWidth", 1.0f )
-
-template class TypedStateComponent<bool, 105052>;
-template class TypedStateComponent<bool, 105051>;
-template class TypedStateComponent<float, 105050>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 
@@ -49,9 +44,7 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	MemberData( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width )
 		:	basis( basis ), periodic( periodic ),
 			vertsPerCurve( new Vorcel::IntVectorData( vertsPerCurve ? vertsPerCurve->readable() : std::vector<int>() ) ),
-			width( width ), numVertices( 0 ),
-			numVertIds( 0 ), numAdjacencyVertIds( 0 ), numLinearAdjacencyVertIds( 0 ),
-			vertIdsBuilt( false ), adjacencyVertIdsBuilt( false ), linearAdjacencyVertIdsBuilt( false )
+			width( width ), numVertices( 0 )
 	{
 		for( int n : this->vertsPerCurve->readable() )
 		{
@@ -69,15 +62,17 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	size_t numVertices;
 	Vorcel::ConstV3fVectorDataPtr points;
 
-	ConstBufferPtr vertIdsBuffer;
-	unsigned numVertIds;
-	ConstBufferPtr adjacencyVertIdsBuffer;
-	unsigned numAdjacencyVertIds;
-	ConstBufferPtr linearAdjacencyVertIdsBuffer;
-	unsigned numLinearAdjacencyVertIds;
-	bool vertIdsBuilt;
-	bool adjacencyVertIdsBuilt;
-	bool linearAdjacencyVertIdsBuilt;
+	// An index list as a buffer, made at the first draw that needs it: for GL lines, for cubic
+	// segments and for linear segments.
+	struct IndexBuffer
+	{
+		ConstBufferPtr buffer;
+		unsigned count = 0;
+		bool built = false;
+	};
+	IndexBuffer vertIds;
+	IndexBuffer adjacencyVertIds;
+	IndexBuffer linearAdjacencyVertIds;
 
 	struct GeometrySetup
 	{
@@ -173,24 +168,30 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 		return points ? points->readable().size() : 0;
 	}
 
-	// Turns an index list into a buffer through the shared cache, so equal lists share one.
-	void makeBuffer( const std::vector<unsigned> &indices, ConstBufferPtr &buffer, unsigned &count, bool &built )
+	// Turns the list that `makeIndices` makes into a buffer through the shared cache, so equal
+	// lists share one, unless that was done before.
+	template<typename MakeIndices>
+	void ensure( IndexBuffer &indexBuffer, MakeIndices makeIndices )
 	{
-		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( indices );
-		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
-		buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
-		count = indices.size();
-		built = true;
-	}
-
-	void drawElements( const ConstBufferPtr &buffer, unsigned count, GLenum mode ) const
-	{
-		if( !buffer || !count || !Detail::currentProgramTakes( mode ) )
+		if( indexBuffer.built )
 		{
 			return;
 		}
-		Buffer::ScopedBinding binding( *buffer, GL_ELEMENT_ARRAY_BUFFER );
-		glDrawElements( mode, count, GL_UNSIGNED_INT, nullptr );
+		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( makeIndices() );
+		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
+		indexBuffer.buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
+		indexBuffer.count = data->readable().size();
+		indexBuffer.built = true;
+	}
+
+	void drawElements( const IndexBuffer &indexBuffer, GLenum mode ) const
+	{
+		if( !indexBuffer.buffer || !indexBuffer.count || !Detail::currentProgramTakes( mode ) )
+		{
+			return;
+		}
+		Buffer::ScopedBinding binding( *indexBuffer.buffer, GL_ELEMENT_ARRAY_BUFFER );
+		glDrawElements( mode, indexBuffer.count, GL_UNSIGNED_INT, nullptr );
 	}
 
 };
@@ -252,9 +253,9 @@ void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbon
 	}
 	else
 	{
-		linear = static_cast<const IgnoreBasis *>( state->get( IgnoreBasis::staticTypeId() ) )->value();
+		linear = Detail::stateValue<IgnoreBasis>( state );
 	}
-	ribbons = !static_cast<const UseGLLines *>( state->get( UseGLLines::staticTypeId() ) )->value();
+	ribbons = !Detail::stateValue<UseGLLines>( state );
 }
 
 namespace
@@ -265,92 +266,6 @@ bool pickingWithGLSelect()
 	const Selector *selector = Selector::currentSelector();
 	return selector && selector->mode() == Selector::GLSelect;
 }
-
-/// Nothing bound to GL_ARRAY_BUFFER for the length of a scope, so that attribute pointers name
-/// client memory.
-class ScopedNoArrayBuffer : boost::noncopyable
-{
-
-	public :
-
-		ScopedNoArrayBuffer()
-		{
-			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_previous );
-			glBindBuffer( GL_ARRAY_BUFFER, 0 );
-		}
-
-		~ScopedNoArrayBuffer()
-		{
-			glBindBuffer( GL_ARRAY_BUFFER, m_previous );
-		}
-
-	private :
-
-		GLint m_previous;
-
-};
-
-/// Positions in client memory as an attribute for the length of a scope. Made for one draw, they
-/// need no buffer object, and Mesa's GL selection keeps some memory for every buffer it draws from.
-/// Left disabled afterwards, as a set-up's vertex values leave theirs.
-class ScopedClientPositions : boost::noncopyable
-{
-
-	public :
-
-		ScopedClientPositions( GLuint location, const std::vector<Imath::V3f> &positions )
-			:	m_location( location )
-		{
-			ScopedNoArrayBuffer noBuffer;
-			glEnableVertexAttribArrayARB( location );
-			glVertexAttribPointerARB( location, 3, GL_FLOAT, GL_FALSE, 0, positions.data() );
-			glVertexAttribDivisorARB( location, 0 );
-		}
-
-		~ScopedClientPositions()
-		{
-			glDisableVertexAttribArrayARB( m_location );
-		}
-
-	private :
-
-		GLuint m_location;
-
-};
-
-/// An identity model-view matrix for the length of a scope, for positions already in camera
-/// space. Loaded rather than pushed: a host may have filled the matrix stack.
-class ScopedCameraSpace : boost::noncopyable
-{
-
-	public :
-
-		ScopedCameraSpace()
-		{
-			glGetIntegerv( GL_MATRIX_MODE, &m_matrixMode );
-			glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
-			glMatrixMode( GL_MODELVIEW );
-			glLoadIdentity();
-		}
-
-		~ScopedCameraSpace()
-		{
-			glMatrixMode( GL_MODELVIEW );
-			glLoadMatrixf( m_modelView.getValue() );
-			glMatrixMode( m_matrixMode );
-		}
-
-		const Imath::M44f &modelView() const
-		{
-			return m_modelView;
-		}
-
-	private :
-
-		GLint m_matrixMode;
-		Imath::M44f m_modelView;
-
-};
 
 bool perspectiveProjection()
 {
@@ -372,17 +287,18 @@ void renderForGLSelection( CurvesPrimitive::MemberData &d, const Shader &selecti
 		const std::vector<Imath::V3f> &lines = d.ensureSelectionLines();
 		if( !lines.empty() )
 		{
-			ScopedClientPositions positions( position->location, lines );
+			Detail::ScopedClientPositions positions( position->location, lines );
 			glDrawArrays( GL_LINES, 0, GLsizei( lines.size() ) );
 		}
 		return;
 	}
 
-	ScopedCameraSpace cameraSpace;
+	Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
+	Detail::ScopedCameraSpace cameraSpace;
 	const std::vector<Imath::V3f> triangles = d.selectionRibbons( linear, { cameraSpace.modelView(), perspectiveProjection() } );
 	if( !triangles.empty() )
 	{
-		ScopedClientPositions positions( position->location, triangles );
+		Detail::ScopedClientPositions positions( position->location, triangles );
 		glDrawArrays( GL_TRIANGLES, 0, GLsizei( triangles.size() ) );
 	}
 }
@@ -401,6 +317,8 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	MemberData &d = *m_memberData;
 	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
+		Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -413,9 +331,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 		return setup.get();
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	for( const MemberData::GeometrySetup &s : d.geometrySetups )
@@ -459,21 +375,10 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !ribbons )
 	{
-		// Lines are what a wireframe pass draws anyway, so with wireframe on they are drawn there
-		// and only there.
-		if( style != Primitive::DrawWireframe::staticTypeId() &&
-			static_cast<const Primitive::DrawWireframe *>( currentState->get( Primitive::DrawWireframe::staticTypeId() ) )->value() )
+		if( !Detail::sizeGLPointsOrLinesForPass<GLLineWidth>( currentState, style, glLineWidth ) )
 		{
 			return;
 		}
-		// GL refuses a width that is not above zero, keeping the last one and leaving an error
-		// pending: lines of such a width draw nothing.
-		const float width = static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value();
-		if( !( width > 0.0f ) )
-		{
-			return;
-		}
-		glLineWidth( width );
 		if( linear )
 		{
 			renderInstances( 1 );
@@ -483,6 +388,7 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( pickingWithGLSelect() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		if( const Shader *selectionShader = m_memberData->boundSelectionShader() )
 		{
 			renderForGLSelection( *m_memberData, *selectionShader, linear, ribbons );
@@ -493,64 +399,43 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 	if( linear )
 	{
 		ensureLinearAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->linearAdjacencyVertIdsBuffer, m_memberData->numLinearAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->linearAdjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 	else
 	{
 		ensureAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->adjacencyVertIdsBuffer, m_memberData->numAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->adjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 }
 
 void CurvesPrimitive::renderInstances( size_t numInstances ) const
 {
 	ensureVertIds();
-	const MemberData &d = *m_memberData;
-	if( !d.vertIdsBuffer || !d.numVertIds || !Detail::currentProgramTakes( GL_LINES ) )
+	const MemberData::IndexBuffer &lines = m_memberData->vertIds;
+	if( !lines.buffer || !lines.count || !Detail::currentProgramTakes( GL_LINES ) )
 	{
 		return;
 	}
-	Buffer::ScopedBinding binding( *d.vertIdsBuffer, GL_ELEMENT_ARRAY_BUFFER );
-	glDrawElementsInstancedARB( GL_LINES, d.numVertIds, GL_UNSIGNED_INT, nullptr, numInstances );
+	Buffer::ScopedBinding binding( *lines.buffer, GL_ELEMENT_ARRAY_BUFFER );
+	glDrawElementsInstancedARB( GL_LINES, lines.count, GL_UNSIGNED_INT, nullptr, numInstances );
 }
 
 void CurvesPrimitive::ensureVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.vertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ),
-		d.vertIdsBuffer, d.numVertIds, d.vertIdsBuilt
-	);
+	d.ensure( d.vertIds, [&d] { return Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.adjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.adjacencyVertIdsBuffer, d.numAdjacencyVertIds, d.adjacencyVertIdsBuilt
-	);
+	d.ensure( d.adjacencyVertIds, [&d] { return Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.linearAdjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.linearAdjacencyVertIdsBuffer, d.numLinearAdjacencyVertIds, d.linearAdjacencyVertIdsBuilt
-	);
+	d.ensure( d.linearAdjacencyVertIds, [&d] { return Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -559,93 +444,92 @@ void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 
 const std::string &CurvesPrimitive::cubicLinesGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = i / 9.0;\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )\n"
-		"\t\tgl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+#include "VorcelGL/CurvesPrimitive.h"
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = i / 9.0;
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )
+		gl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );
+		EmitVertex();
+	}
+})glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::cubicRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = float( i ) / 9.0;\n"
-		"\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tvec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );\n"
-		"\n"
-		"\t\tvec4 p;\n"
-		"\t\tvec4 n;\n"
-		"\t\tvec4 uTangent;\n"
-		"\t\tvec4 vTangent;\n"
-		"\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 0.0, t );\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 1.0, t );\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = float( i ) / 9.0;
+
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		vec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );
+
+		vec4 p;
+		vec4 n;
+		vec4 uTangent;
+		vec4 vTangent;
+
+		VORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 0.0, t );
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 1.0, t );
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::linearRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 2; i++ )\n"
-		"\t{\n"
-		"\t\tvec4 p; vec4 n; vec4 uTangent; vec4 vTangent;\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 2; i++ )
+	{
+		vec4 p; vec4 n; vec4 uTangent; vec4 vTangent;
+		VORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }

@@ -1,6 +1,7 @@
 #include "VorcelGL/Font.h"
 
 #include "FontDetail.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/ToGLMeshConverter.h"
@@ -166,12 +167,8 @@ void Font::renderMeshes( const std::string &text, State *state ) const
 {
 	const VorcelScene::Font &font = *m_memberData->coreFont;
 
-	// Pushed and popped by a scoped object, so a glyph that throws leaves the matrix as it was.
-	struct ScopedMatrix
-	{
-		ScopedMatrix() { glPushMatrix(); }
-		~ScopedMatrix() { glPopMatrix(); }
-	} scopedMatrix;
+	// Scoped, so that a glyph that throws leaves the matrix as it was.
+	Detail::ScopedModelViewMatrix modelView;
 
 	float lineX = 0.0f;
 	for( size_t i = 0; i < text.size(); ++i )

@@ -1,8 +1,9 @@
 #include "VorcelGL/TextPrimitive.h"
 
-#include "../resources/CurrentVertexState.h"
-#include "../shading/KeptPrograms.h"
 #include "FontDetail.h"
+#include "../resources/GLScopes.h"
+#include "../shading/KeptPrograms.h"
+#include "../shading/StateValue.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Selector.h"
@@ -11,8 +12,6 @@
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/TypedData.h"
-
-#include "boost/noncopyable.hpp"
 
 #include <vector>
 
@@ -25,9 +24,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( TextPrimitive::Type, "TextPrimitive::Type", TextPrimitive::Mesh )
-
-template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 } // namespace VorcelGL
 
@@ -36,53 +33,10 @@ VORCEL_DEFINE_RUNTIMETYPED( TextPrimitive )
 namespace
 {
 
-// Puts back the program that was current, also when drawing throws.
-class ScopedProgram : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedProgram( GLuint program )
-		{
-			glGetIntegerv( GL_CURRENT_PROGRAM, &m_previous );
-			glUseProgram( program );
-		}
-
-		~ScopedProgram()
-		{
-			glUseProgram( m_previous );
-		}
-
-	private :
-
-		GLint m_previous;
-
-};
-
-// Attributes and the model-view matrix, pushed and popped together.
-class ScopedAttributesAndMatrix : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedAttributesAndMatrix( GLbitfield attributes )
-		{
-			glPushAttrib( attributes );
-			glPushMatrix();
-		}
-
-		~ScopedAttributesAndMatrix()
-		{
-			glPopMatrix();
-			glPopAttrib();
-		}
-
-};
-
 // The ID shader of sprites: the name, where the atlas is not transparent.
 const std::string &spriteIDFragmentSource()
 {
-	static const std::string source = R"(#version 330
+	static const std::string source = R"glsl(#version 330
 
 uniform uint vorcelGLNameIn;
 uniform sampler2D glyphAtlas;
@@ -99,7 +53,7 @@ void main()
 	}
 	vorcelGLNameOut = vorcelGLNameIn;
 }
-)";
+)glsl";
 	return source;
 }
 
@@ -108,12 +62,6 @@ const Shader *spriteIDShader()
 {
 	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", spriteIDFragmentSource() ) );
 	return shader.get();
-}
-
-template<typename T>
-const typename T::ValueType &componentValue( const State *state )
-{
-	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
 }
 
 } // namespace
@@ -174,7 +122,7 @@ void TextPrimitive::render( State *currentState ) const
 		return;
 	}
 
-	switch( componentValue<Type>( currentState ) )
+	switch( Detail::stateValue<Type>( currentState ) )
 	{
 		case Mesh :
 			m_memberData->font->renderMeshes( m_memberData->text, currentState );
@@ -224,13 +172,13 @@ const Shader::Setup &TextPrimitive::MemberData::idSetup() const
 
 void TextPrimitive::renderSprites( State *state ) const
 {
-	if( !componentValue<Primitive::DrawSolid>( state ) )
+	if( !Detail::stateValue<Primitive::DrawSolid>( state ) )
 	{
 		return;
 	}
 
 	const Selector *selector = Selector::currentSelector();
-	if( selector && !componentValue<Primitive::Selectable>( state ) )
+	if( selector && !Detail::stateValue<Primitive::Selectable>( state ) )
 	{
 		return;
 	}
@@ -247,7 +195,8 @@ void TextPrimitive::renderSprites( State *state ) const
 	// attribute push does not keep.
 	Detail::ScopedCurrentVertexState currentVertex;
 	// The colour buffer bit for the alpha test below.
-	ScopedAttributesAndMatrix scopedAttributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
+	Detail::ScopedAttributes attributes( GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT );
+	Detail::ScopedModelViewMatrix modelView;
 
 	if( selector && selector->mode() == Selector::IDRender )
 	{
@@ -259,7 +208,7 @@ void TextPrimitive::renderSprites( State *state ) const
 		return;
 	}
 
-	ScopedProgram program( 0 );
+	Detail::ScopedProgram program( 0 );
 	// Unit 0 first: enabling texturing on whatever unit the host left active would modulate the
 	// sprites with that unit's texture instead.
 	glActiveTexture( GL_TEXTURE0 );
@@ -272,7 +221,7 @@ void TextPrimitive::renderSprites( State *state ) const
 	glAlphaFunc( GL_GREATER, 0.0f );
 	// The state's colour, as binding the state sets it, whatever an earlier draw left current;
 	// opaque while picking, so that the texels alone decide what is hit, as in the ID pass.
-	const Imath::Color4f color = selector ? Imath::Color4f( 1.0f ) : componentValue<Color>( state );
+	const Imath::Color4f color = selector ? Imath::Color4f( 1.0f ) : Detail::stateValue<Color>( state );
 	glColor4fv( color.getValue() );
 	const AlphaTexture *atlas = m_memberData->font->texture();
 	atlas->bind();

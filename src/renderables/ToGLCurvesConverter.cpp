@@ -1,5 +1,7 @@
 #include "VorcelGL/ToGLCurvesConverter.h"
 
+#include "PrimitiveVariableHandOver.h"
+
 #include "Vorcel/DespatchTypedData.h"
 #include "Vorcel/MessageHandler.h"
 #include "Vorcel/ObjectParameter.h"
@@ -36,12 +38,7 @@ ToGLCurvesConverter::~ToGLCurvesConverter()
 Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
 	const VorcelScene::CurvesPrimitive &curves = static_cast<const VorcelScene::CurvesPrimitive &>( *src );
-	const Vorcel::V3fVectorData *points = curves.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex );
-	if( !points )
-	{
-		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
-	}
-	const size_t numPoints = points->readable().size();
+	const size_t numPoints = Detail::requireVertexPositions( curves ).readable().size();
 	// What the vertex counts claim, added up in 64 bits.
 	const size_t numVertices = curves.variableSize( VorcelScene::PrimitiveVariable::Vertex );
 
@@ -57,16 +54,7 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 
 	CurvesPrimitivePtr result = new CurvesPrimitive( curves.basis(), curves.periodic(), curves.verticesPerCurve(), width );
 
-	for( const auto &variable : curves.variables )
-	{
-		const std::string &name = variable.first;
-		const VorcelScene::PrimitiveVariable &primVar = variable.second;
-		if( !primVar.data )
-		{
-			Vorcel::msg( Vorcel::Msg::Warning, "ToGLCurvesConverter", boost::format( "No data given for primvar \"%s\"" ) % name );
-			continue;
-		}
-
+	Detail::forEachVariableWithData( curves.variables, "ToGLCurvesConverter", [&]( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) {
 		switch( primVar.interpolation )
 		{
 			case VorcelScene::PrimitiveVariable::Constant :
@@ -102,7 +90,7 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 				// Per-segment and per-face values have no place on the GL curves' vertices.
 				break;
 		}
-	}
+	} );
 
 	return result;
 }

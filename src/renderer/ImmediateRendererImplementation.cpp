@@ -2,7 +2,8 @@
 
 #include "Display.h"
 
-#include "../resources/CurrentVertexState.h"
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
@@ -15,57 +16,36 @@
 
 #include "boost/format.hpp"
 
+#include <optional>
+
 using namespace VorcelGL;
 using namespace Imath;
 
-namespace
-{
-
-// Every attribute group up to GL_SCISSOR_BIT.
-const GLbitfield g_worldAttributes = 0xFFFFF;
-
-} // namespace
-
-/// What glPushAttrib does not keep: the current program and the two matrices the camera loads.
-/// And the active texture unit and the current colour, which it should keep: the shader set-ups
-/// change the unit inside the primitives' own attribute levels, a procedural may set a colour inside
-/// levels of its own, and Mesa (22.3) does not restore, at the outer pop, what changed inside an
-/// inner level that pushed other groups.
+/// What worldBegin takes from the host and worldEnd gives back: the attribute groups, and around
+/// them what their push does not keep (the current program and the two matrices the camera loads)
+/// or their pop does not give back (the active texture unit and the current colour, which the
+/// shader set-ups change inside the primitives' own attribute levels and a procedural may set
+/// inside levels of its own). Given back in the reverse order of the members.
 struct ImmediateRendererImplementation::HostState
 {
 
-	Detail::ScopedCurrentVertexState currentVertex;
-
 	HostState()
 	{
-		glGetIntegerv( GL_ACTIVE_TEXTURE, &activeTexture );
-		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
-		glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
-		glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
-		glGetFloatv( GL_MODELVIEW_MATRIX, modelView.getValue() );
+		Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
+		attributes.emplace( Detail::allAttributeGroups );
 	}
 
-	~HostState()
-	{
-		glUseProgram( program );
-		glMatrixMode( GL_PROJECTION );
-		glLoadMatrixf( projection.getValue() );
-		glMatrixMode( GL_MODELVIEW );
-		glLoadMatrixf( modelView.getValue() );
-		glMatrixMode( matrixMode );
-		glActiveTexture( activeTexture );
-	}
-
-	GLint activeTexture;
-	GLint program;
-	GLint matrixMode;
-	M44f projection;
-	M44f modelView;
+	Detail::ScopedCurrentVertexState currentVertex;
+	Detail::ScopedActiveTexture activeTexture;
+	Detail::ScopedMatrices matrices;
+	Detail::ScopedProgram program;
+	// Popped before the displays are written, the rest once they are.
+	std::optional<Detail::ScopedAttributes> attributes;
 
 };
 
 ImmediateRendererImplementation::ImmediateRendererImplementation()
-	:	m_attributesPushed( false ), m_expansions( 0 ), m_blockFloor( 0 )
+	:	m_expansions( 0 ), m_blockFloor( 0 )
 {
 	m_stateStack.push_back( new State( true ) );
 }
@@ -109,8 +89,6 @@ void ImmediateRendererImplementation::worldBegin()
 	}
 
 	m_hostState.reset( new HostState );
-	glPushAttrib( g_worldAttributes );
-	m_attributesPushed = true;
 
 	try
 	{
@@ -171,7 +149,7 @@ void ImmediateRendererImplementation::worldEnd()
 
 void ImmediateRendererImplementation::popWorldAttributes()
 {
-	if( !m_attributesPushed )
+	if( !m_hostState || !m_hostState->attributes )
 	{
 		return;
 	}
@@ -182,8 +160,7 @@ void ImmediateRendererImplementation::popWorldAttributes()
 	{
 		m_stateStack.pop_back();
 	}
-	glPopAttrib();
-	m_attributesPushed = false;
+	m_hostState->attributes.reset();
 }
 
 void ImmediateRendererImplementation::restoreHostState()

@@ -93,7 +93,6 @@ class ImmediateRendererImplementation : public RendererImplementation
 
 		struct HostState;
 		std::unique_ptr<HostState> m_hostState;
-		bool m_attributesPushed;
 
 		int m_expansions;
 		// Blocks opened before the innermost expansion began, which its procedural may not end: a

@@ -67,14 +67,14 @@ void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::Primitiv
 
 const std::string &imageFragmentShader()
 {
-	static const std::string shaderCode =
-		"uniform sampler2D texture;\n"
-		"varying vec2 fragmentuv;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tgl_FragColor = texture2D( texture, fragmentuv );\n"
-		"}\n";
+	static const std::string shaderCode = R"glsl(uniform sampler2D texture;
+varying vec2 fragmentuv;
+
+void main()
+{
+	gl_FragColor = texture2D( texture, fragmentuv );
+}
+)glsl";
 	return shaderCode;
 }
 

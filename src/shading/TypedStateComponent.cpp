@@ -1,6 +1,6 @@
 #include "VorcelGL/TypedStateComponent.h"
 
-#include "../resources/CurrentVertexState.h"
+#include "../resources/GLScopes.h"
 
 namespace VorcelGL
 {

@@ -342,7 +342,7 @@ TEST_F( DefaultCachedConverterDeathTest, BadBudgetVariableThrowsOnEveryCallUntil
 	EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
 }
 
-TEST_F( DefaultCachedConverterDeathTest, ConcurrentFirstUseMakesOneInstance )
+TEST_F( DefaultCachedConverterDeathTest, FirstUseFromManyThreadsAtOnceMakesOneInstance )
 {
 	auto child = [] {
 		unsetenv( "VORCELGL_CACHEDCONVERTER_MEMORY" );
