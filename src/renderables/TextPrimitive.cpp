@@ -2,6 +2,7 @@
 
 #include "FontDetail.h"
 #include "../resources/GLScopes.h"
+#include "../shading/KeptPrograms.h"
 #include "../shading/StateValue.h"
 
 #include "VorcelGL/GL.h"
@@ -59,7 +60,7 @@ void main()
 // Made once, also under concurrent first use; a first call that throws is tried again by the next.
 const Shader *spriteIDShader()
 {
-	static const ConstShaderPtr shader = new Shader( "", spriteIDFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", spriteIDFragmentSource() ) );
 	return shader.get();
 }
 

@@ -1,7 +1,9 @@
 #include "VorcelGL/Selector.h"
 
+#include "KeptPrograms.h"
 #include "SelectorPass.h"
 #include "StateValue.h"
+#include "../resources/ExceptionDetail.h"
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/DepthTexture.h"
@@ -715,7 +717,7 @@ void Selector::popIDShader()
 const Shader *Selector::defaultIDShader()
 {
 	// Made once, also under concurrent first use; a first call that throws is tried again by the next.
-	static const ConstShaderPtr shader = new Shader( "", idFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", idFragmentSource() ) );
 	return shader.get();
 }
 

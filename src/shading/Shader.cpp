@@ -1,5 +1,9 @@
 #include "VorcelGL/Shader.h"
 
+#include "KeptPrograms.h"
+#include "ShaderDetail.h"
+#include "../resources/ExceptionDetail.h"
+
 #include "VorcelGL/Exception.h"
 
 #include "Vorcel/MessageHandler.h"
@@ -457,13 +461,13 @@ void main()
 const Shader *Shader::constant()
 {
 	// A function-local static whose initialiser throws stays unmade, so the next call tries again.
-	static const ConstShaderPtr g_shader = new Shader( "", constantFragmentSource() );
+	static const ConstShaderPtr g_shader = Detail::keptForProcess( new Shader( "", constantFragmentSource() ) );
 	return g_shader.get();
 }
 
 const Shader *Shader::facingRatio()
 {
-	static const ConstShaderPtr g_shader = new Shader( "", "" );
+	static const ConstShaderPtr g_shader = Detail::keptForProcess( new Shader( "", "" ) );
 	return g_shader.get();
 }
 

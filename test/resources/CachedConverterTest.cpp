@@ -1,5 +1,7 @@
 #include "ConversionTestTypes.h"
 
+#include "../../src/resources/CachedConverterDetail.h"
+
 #include "VorcelGL/CachedConverter.h"
 
 #include "Vorcel/Exception.h"

@@ -2,6 +2,8 @@
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
 
+#include "../../src/shading/ShaderDetail.h"
+
 #include "VorcelGL/Exception.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
