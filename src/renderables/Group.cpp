@@ -1,5 +1,6 @@
 #include "VorcelGL/Group.h"
 
+#include "../resources/DeferredGLState.h"
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
@@ -19,21 +20,62 @@ namespace
 /// own, and a host's primitive or procedural may push a few more.
 const GLint g_levelsLeftToLeaves = 4;
 
-/// True while a group may push the model-view matrix: GL's stack has a few dozen levels at the
-/// least, fewer than a scene may nest groups.
-bool modelViewStackHasRoom()
+GLint maxModelViewDepth()
 {
-	// The stack's size is the implementation's, asked once a context answers (groups render on
-	// the GL thread only); its depth is asked at every push.
+	// The implementation's, asked once a context answers (groups render on the GL thread only).
 	static GLint g_maxDepth = 0;
 	if( !g_maxDepth )
 	{
 		glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &g_maxDepth );
 	}
-	GLint depth = 0;
-	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
-	return depth + g_levelsLeftToLeaves < g_maxDepth;
+	return g_maxDepth;
 }
+
+/// True while a group may push the model-view matrix: GL's stack has a few dozen levels at the
+/// least, fewer than a scene may nest groups. Inside a scene the depth is counted; elsewhere it is
+/// asked at every push.
+bool modelViewStackHasRoom( Detail::DeferredGLState *deferred )
+{
+	GLint depth = 0;
+	if( deferred )
+	{
+		depth = deferred->modelViewDepth();
+	}
+	else
+	{
+		glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
+	}
+	return depth + g_levelsLeftToLeaves < maxModelViewDepth();
+}
+
+/// Counts a push of the model-view stack in a scene's deferred state for the length of a scope.
+class CountedPush : boost::noncopyable
+{
+
+	public :
+
+		explicit CountedPush( Detail::DeferredGLState *deferred )
+			:	m_depth( deferred ? &deferred->modelViewDepth() : nullptr )
+		{
+			if( m_depth )
+			{
+				++*m_depth;
+			}
+		}
+
+		~CountedPush()
+		{
+			if( m_depth )
+			{
+				--*m_depth;
+			}
+		}
+
+	private :
+
+		GLint *m_depth;
+
+};
 
 /// What a group without a state applies: nothing.
 const State &emptyState()
@@ -125,10 +167,20 @@ void Group::render( State *currentState ) const
 {
 	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). The matrix
 	// the group began with goes on GL's matrix stack while that has room, and into the scope beyond.
+	Detail::DeferredGLState *deferred = Detail::DeferredGLState::active();
 	std::optional<Detail::ScopedModelViewMatrix> modelView;
+	std::optional<CountedPush> countedPush;
 	if( m_data->transform != Imath::M44f() )
 	{
-		modelView.emplace( modelViewStackHasRoom() ? Detail::ScopedModelViewMatrix::MatrixStack : Detail::ScopedModelViewMatrix::Copy );
+		if( modelViewStackHasRoom( deferred ) )
+		{
+			modelView.emplace( Detail::ScopedModelViewMatrix::MatrixStack );
+			countedPush.emplace( deferred );
+		}
+		else
+		{
+			modelView.emplace( Detail::ScopedModelViewMatrix::Copy );
+		}
 		glMultMatrixf( m_data->transform.getValue() );
 	}
 
@@ -139,7 +191,15 @@ void Group::render( State *currentState ) const
 
 	for( const RenderablePtr &child : m_data->children )
 	{
-		child->render( currentState );
+		// A host's own renderable sees GL as it would outside a scene.
+		if( deferred && !Detail::DeferredGLState::drawsThroughDeferral( *child ) )
+		{
+			deferred->renderForeign( *child, currentState );
+		}
+		else
+		{
+			child->render( currentState );
+		}
 	}
 }
 
