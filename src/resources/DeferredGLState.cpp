@@ -12,6 +12,7 @@
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/SpherePrimitive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <typeinfo>
 
@@ -76,7 +77,12 @@ void DeferredGLState::issueForDraw()
 	issueProgram();
 	issueUniforms( false );
 	issueArrays();
-	issueColor( false );
+	// Setting the current colour makes Mesa revalidate at the next draw, and most programs never
+	// read it: it waits for one that does, or for whatever else may read it.
+	if( m_colorDirty && programReadsColor( m_wantedProgram ) )
+	{
+		issueColor( false );
+	}
 	issueDepthMask();
 }
 
@@ -280,6 +286,37 @@ void DeferredGLState::issueColor( bool settle )
 	{
 		flushCurrentVertexState();
 	}
+}
+
+bool DeferredGLState::programReadsColor( GLuint program )
+{
+	for( const auto &reader : m_colorReaders )
+	{
+		if( reader.first == program )
+		{
+			return reader.second;
+		}
+	}
+
+	// The colour reaches a program only as the vertex stage's built-in attribute, which GL lists
+	// among the active attributes; the program 0 draws with the fixed functions, which read it.
+	bool reads = !program;
+	GLint count = 0, maxLength = 0;
+	if( program )
+	{
+		glGetProgramiv( program, GL_ACTIVE_ATTRIBUTES, &count );
+		glGetProgramiv( program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength );
+	}
+	std::vector<GLchar> name( size_t( std::max( maxLength, 1 ) ) + 1, 0 );
+	for( GLint i = 0; i < count && !reads; ++i )
+	{
+		GLint size = 0;
+		GLenum type = 0;
+		glGetActiveAttrib( program, GLuint( i ), GLsizei( name.size() ), nullptr, &size, &type, name.data() );
+		reads = !std::strcmp( name.data(), "gl_Color" );
+	}
+	m_colorReaders.emplace_back( program, reads );
+	return reads;
 }
 
 void DeferredGLState::issueDepthMask()

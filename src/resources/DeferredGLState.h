@@ -7,6 +7,7 @@
 #include "boost/noncopyable.hpp"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace VorcelGL
@@ -53,7 +54,7 @@ class DeferredGLState : boost::noncopyable
 		/// primitives: a host's renderable, an attribute push, the scene's end.
 		void issueAll();
 		/// Issues what a library draw reads: the program, the uniforms of that program, the arrays,
-		/// the current colour and the depth mask.
+		/// the depth mask, and the current colour when the program reads it.
 		void issueForDraw();
 
 		/// After GL code of unknown effect (run while suspended, after `issueAll`): what GL holds is
@@ -269,6 +270,7 @@ class DeferredGLState : boost::noncopyable
 		void issueArrays();
 		void issueColor( bool settle );
 		void issueDepthMask();
+		bool programReadsColor( GLuint program );
 
 		void markArray( GLuint location )
 		{
@@ -296,6 +298,9 @@ class DeferredGLState : boost::noncopyable
 		std::vector<GLuint> m_dirtyArrays;
 		GLint m_arrayBuffer;
 		GLint m_heldArrayBuffer;
+
+		// Programs drawn with so far, and whether each reads the current colour (gl_Color).
+		std::vector<std::pair<GLuint, bool>> m_colorReaders;
 
 		GLfloat m_wantedColor[4];
 		GLfloat m_heldColor[4];
