@@ -7,7 +7,9 @@
 
 #include "Imath/ImathBoxAlgo.h"
 
+#include <iterator>
 #include <optional>
+#include <typeinfo>
 
 using namespace VorcelGL;
 
@@ -189,17 +191,57 @@ void Group::render( State *currentState ) const
 	const State &state = m_data->state ? *m_data->state : emptyState();
 	State::ScopedBinding binding( state, *currentState );
 
-	for( const RenderablePtr &child : m_data->children )
+	// Groups, their member data and states lie all over the heap, and drawing a leaf is short: the
+	// children ahead are asked for early, a level deeper the nearer they come, each level read
+	// from the one asked for a child before.
+	const ChildContainer &children = m_data->children;
+	const ChildContainer::const_iterator end = children.end();
+	const size_t depth = 4;
+	ChildContainer::const_iterator ahead[depth];
+	ChildContainer::const_iterator it = children.begin();
+	ahead[0] = it != end ? std::next( it ) : end;
+	for( size_t k = 1; k < depth; ++k )
 	{
-		// A host's own renderable sees GL as it would outside a scene.
-		if( deferred && !Detail::DeferredGLState::drawsThroughDeferral( *child ) )
+		ahead[k] = ahead[k - 1] != end ? std::next( ahead[k - 1] ) : end;
+	}
+
+	for( ; it != end; ++it )
+	{
+		if( ahead[depth - 1] != end )
 		{
-			deferred->renderForeign( *child, currentState );
+			__builtin_prefetch( &*ahead[depth - 1] );
+		}
+		if( ahead[depth - 2] != end )
+		{
+			__builtin_prefetch( ahead[depth - 2]->get() );
+		}
+		if( ahead[1] != end && &typeid( **ahead[1] ) == &typeid( Group ) )
+		{
+			const MemberData *data = static_cast<const Group *>( ahead[1]->get() )->m_data.get();
+			__builtin_prefetch( data );
+			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
+		}
+		if( ahead[0] != end && &typeid( **ahead[0] ) == &typeid( Group ) )
+		{
+			__builtin_prefetch( static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() );
+		}
+
+		const Renderable &child = **it;
+		// A host's own renderable sees GL as it would outside a scene.
+		if( deferred && !Detail::DeferredGLState::drawsThroughDeferral( child ) )
+		{
+			deferred->renderForeign( child, currentState );
 		}
 		else
 		{
-			child->render( currentState );
+			child.render( currentState );
 		}
+
+		for( size_t k = 0; k + 1 < depth; ++k )
+		{
+			ahead[k] = ahead[k + 1];
+		}
+		ahead[depth - 1] = ahead[depth - 1] != end ? std::next( ahead[depth - 1] ) : end;
 	}
 }
 

@@ -86,8 +86,9 @@ void setCs( const Shader *currentShader, const Imath::Color4f &color, Detail::De
 /// buffer): their draws read no uniforms of other programs, and leave GL as they found it.
 bool drawsOnly( const Primitive &primitive )
 {
-	const std::type_info &type = typeid( primitive );
-	return type == typeid( MeshPrimitive ) || type == typeid( SpherePrimitive ) || type == typeid( DiskPrimitive ) || type == typeid( QuadPrimitive );
+	// By address, as the scene's deferred state compares them.
+	const std::type_info *type = &typeid( primitive );
+	return type == &typeid( MeshPrimitive ) || type == &typeid( SpherePrimitive ) || type == &typeid( DiskPrimitive ) || type == &typeid( QuadPrimitive );
 }
 
 /// Makes GL hold what a scene's deferred state records before a pass draws, and keeps the state

@@ -19,9 +19,7 @@
 using namespace VorcelGL;
 using namespace VorcelGL::Detail;
 
-// Initial-exec: asked several times per leaf, and a call into the dynamic loader each time would
-// cost more than what it saves.
-thread_local DeferredGLState *DeferredGLState::t_installed __attribute__(( tls_model( "initial-exec" ) )) = nullptr;
+__thread DeferredGLState *DeferredGLState::g_installed = nullptr;
 
 namespace
 {
@@ -31,7 +29,7 @@ std::atomic<unsigned long> g_generations( 0 );
 } // namespace
 
 DeferredGLState::DeferredGLState()
-	:	m_installed( !t_installed && !Selector::currentSelector() ), m_suspended( false ),
+	:	m_installed( !g_installed && !Selector::currentSelector() ), m_suspended( false ),
 		m_generation( ++g_generations ), m_heldProgram( 0 ), m_wantedProgram( 0 ),
 		m_arrayBuffer( 0 ), m_heldArrayBuffer( 0 ), m_colorDirty( false ), m_colorKnown( false ),
 		m_depthMaskKnown( false ), m_heldDepthMask( true ), m_wantedDepthMask( true ), m_modelViewDepth( 0 )
@@ -50,7 +48,7 @@ DeferredGLState::DeferredGLState()
 	m_uniforms.reserve( 16 );
 	m_dirtyUniforms.reserve( 16 );
 	m_dirtyArrays.reserve( maxArrays );
-	t_installed = this;
+	g_installed = this;
 }
 
 DeferredGLState::~DeferredGLState()
@@ -60,7 +58,7 @@ DeferredGLState::~DeferredGLState()
 		return;
 	}
 	issueAll();
-	t_installed = nullptr;
+	g_installed = nullptr;
 }
 
 void DeferredGLState::issueAll()
@@ -122,12 +120,14 @@ void DeferredGLState::renderForeign( const Renderable &renderable, State *state 
 
 bool DeferredGLState::drawsThroughDeferral( const Renderable &renderable )
 {
-	// Exact classes: a host's subclass may issue GL of its own anywhere.
-	const std::type_info &type = typeid( renderable );
+	// Exact classes: a host's subclass may issue GL of its own anywhere. Compared by address, which
+	// is one object per class of this library; a class whose type information were duplicated
+	// elsewhere would only be drawn as a host's.
+	const std::type_info *type = &typeid( renderable );
 	return
-		type == typeid( Group ) || type == typeid( MeshPrimitive ) || type == typeid( SpherePrimitive ) ||
-		type == typeid( DiskPrimitive ) || type == typeid( QuadPrimitive ) || type == typeid( BoxPrimitive ) ||
-		type == typeid( PointsPrimitive ) || type == typeid( CurvesPrimitive )
+		type == &typeid( Group ) || type == &typeid( MeshPrimitive ) || type == &typeid( SpherePrimitive ) ||
+		type == &typeid( DiskPrimitive ) || type == &typeid( QuadPrimitive ) || type == &typeid( BoxPrimitive ) ||
+		type == &typeid( PointsPrimitive ) || type == &typeid( CurvesPrimitive )
 	;
 }
 
@@ -155,6 +155,9 @@ unsigned DeferredGLState::findUniformSlot( GLuint program, GLint location, Unifo
 	s.numbers = kind == UniformKind::Matrix ? columns * rows : columns;
 	s.known = false;
 	s.dirty = false;
+	s.floatSetter = kind == UniformKind::Float ? uniformFloatFunctions().at( columns ) : nullptr;
+	s.intSetter = kind == UniformKind::Integer ? uniformIntFunctions().at( columns ) : nullptr;
+	s.matrixSetter = kind == UniformKind::Matrix ? uniformMatrixFunctions().at( columns ).at( rows ) : nullptr;
 	read( s );
 	m_uniforms.push_back( s );
 	return unsigned( m_uniforms.size() - 1 );
@@ -181,13 +184,13 @@ void DeferredGLState::issue( const UniformSlot &s )
 	switch( s.kind )
 	{
 		case UniformKind::Float :
-			uniformFloatFunctions()[s.columns]( s.location, 1, reinterpret_cast<const GLfloat *>( s.wanted ) );
+			s.floatSetter( s.location, 1, reinterpret_cast<const GLfloat *>( s.wanted ) );
 			break;
 		case UniformKind::Integer :
-			uniformIntFunctions()[s.columns]( s.location, 1, reinterpret_cast<const GLint *>( s.wanted ) );
+			s.intSetter( s.location, 1, reinterpret_cast<const GLint *>( s.wanted ) );
 			break;
 		case UniformKind::Matrix :
-			uniformMatrixFunctions()[s.columns][s.rows]( s.location, 1, GL_FALSE, reinterpret_cast<const GLfloat *>( s.wanted ) );
+			s.matrixSetter( s.location, 1, GL_FALSE, reinterpret_cast<const GLfloat *>( s.wanted ) );
 			break;
 	}
 }
@@ -205,7 +208,12 @@ void DeferredGLState::issueUniforms( bool all )
 			continue;
 		}
 		s.dirty = false;
-		if( std::memcmp( s.held, s.wanted, s.numbers * sizeof( GLuint ) ) )
+		bool differs = false;
+		for( unsigned i = 0; i < s.numbers; ++i )
+		{
+			differs = differs || s.held[i] != s.wanted[i];
+		}
+		if( differs )
 		{
 			if( m_heldProgram != s.program )
 			{
@@ -213,7 +221,10 @@ void DeferredGLState::issueUniforms( bool all )
 				m_heldProgram = s.program;
 			}
 			issue( s );
-			std::memcpy( s.held, s.wanted, s.numbers * sizeof( GLuint ) );
+			for( unsigned i = 0; i < s.numbers; ++i )
+			{
+				s.held[i] = s.wanted[i];
+			}
 		}
 	}
 	m_dirtyUniforms.resize( kept );

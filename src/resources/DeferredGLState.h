@@ -46,7 +46,7 @@ class DeferredGLState : boost::noncopyable
 		/// The state of the scene drawing on this thread, null when there is none or it is suspended.
 		static DeferredGLState *active()
 		{
-			DeferredGLState *s = t_installed;
+			DeferredGLState *s = g_installed;
 			return s && !s->m_suspended ? s : nullptr;
 		}
 
@@ -149,7 +149,12 @@ class DeferredGLState : boost::noncopyable
 		void want( unsigned slot, const void *numbers )
 		{
 			UniformSlot &s = m_uniforms[slot];
-			std::memcpy( s.wanted, numbers, s.numbers * sizeof( GLuint ) );
+			// A few numbers: a loop, not a call.
+			const GLuint *n = static_cast<const GLuint *>( numbers );
+			for( unsigned i = 0; i < s.numbers; ++i )
+			{
+				s.wanted[i] = n[i];
+			}
 			if( !s.dirty )
 			{
 				s.dirty = true;
@@ -244,6 +249,10 @@ class DeferredGLState : boost::noncopyable
 			unsigned char numbers;
 			bool known;
 			bool dirty;
+			// The setter of its kind and shape, looked up once.
+			UniformFloatFunction floatSetter;
+			UniformIntFunction intSetter;
+			UniformMatrixFunction matrixSetter;
 			// Floats or ints, bit for bit: a uniform is issued only where these differ.
 			GLuint held[16];
 			GLuint wanted[16];
@@ -282,7 +291,9 @@ class DeferredGLState : boost::noncopyable
 			}
 		}
 
-		static thread_local DeferredGLState *t_installed;
+		// GNU's thread-local storage rather than C++'s: no initialisation wrapper to call at every
+		// access, and the initial-exec model, since it is asked several times per leaf.
+		static __thread DeferredGLState *g_installed __attribute__(( tls_model( "initial-exec" ) ));
 
 		bool m_installed;
 		bool m_suspended;
