@@ -7,7 +7,9 @@
 
 #include "VorcelGL/Camera.h"
 #include "VorcelGL/Group.h"
+#include "VorcelGL/CurvesPrimitive.h"
 #include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/PointsPrimitive.h"
 #include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/Scene.h"
 #include "VorcelGL/Shader.h"
@@ -452,6 +454,30 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 			root.addChild( leaf( new QuadPrimitive( 6, 6 ), 20, 10, with( { new Color( g_green ), new Primitive::DrawPoints( true ) } ) ) );
 			root.addChild( leaf( spy, 20, 0, new State( false ) ) );
 		} },
+		{ "points and curves, which derive programs of their own, between meshes", []( Group &root, auto &spies ) {
+			MeshPrimitivePtr mesh = square( 3 );
+			SpyPtr spy = new Spy;
+			spies.push_back( &spy->views );
+			for( PointsPrimitive::Type type : { PointsPrimitive::Disk, PointsPrimitive::Point } )
+			{
+				PointsPrimitivePtr points = new PointsPrimitive( type );
+				points->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( { { -2, 0, 0 }, { 2, 0, 0 } } ) ) );
+				points->addPrimitiveVariable( "width", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Constant, new Vorcel::FloatData( 2 ) ) );
+				root.addChild( leaf( points, -20 + 20 * type, -20, colorState( g_green ) ) );
+				root.addChild( leaf( mesh, -15 + 20 * type, -20, colorState( g_red ) ) );
+				root.addChild( leaf( spy, -10 + 20 * type, -20, new State( false ) ) );
+			}
+			for( bool lines : { false, true } )
+			{
+				CurvesPrimitivePtr curves = new CurvesPrimitive( Vorcel::CubicBasisf::bezier(), false, new Vorcel::IntVectorData( { 4 } ), 2.0f );
+				curves->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable(
+					VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( { { -6, -6, 0 }, { -6, 6, 0 }, { 6, 6, 0 }, { 6, -6, 0 } } )
+				) );
+				root.addChild( leaf( curves, -16 + 32 * lines, 16, with( { new Color( g_blue ), new CurvesPrimitive::UseGLLines( lines ) } ) ) );
+				root.addChild( leaf( mesh, -8 + 32 * lines, 16, colorState( g_green ) ) );
+				root.addChild( leaf( spy, -4 + 32 * lines, 16, new State( false ) ) );
+			}
+		} },
 		{ "a shader that reads the current colour", []( Group &root, auto &spies ) {
 			ShaderStateComponentPtr current = shaderComponent( g_currentColourVertexSource, g_currentColourFragmentSource );
 			watch( current->shaderSetup()->shader() );
@@ -483,6 +509,12 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 		const Drawing bindingByBinding = drawer->draw( true );
 
 		EXPECT_TRUE( deferred.pixels == bindingByBinding.pixels );
+		size_t drawn = 0;
+		for( size_t i = 3; i < deferred.pixels.size(); i += 4 )
+		{
+			drawn += deferred.pixels[i] > 0;
+		}
+		EXPECT_GT( drawn, 0u );
 		ASSERT_EQ( deferred.spyViews.size(), bindingByBinding.spyViews.size() );
 		for( size_t i = 0; i < deferred.spyViews.size(); ++i )
 		{
