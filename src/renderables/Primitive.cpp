@@ -332,9 +332,11 @@ void Primitive::render( State *state ) const
 	const bool drawBound = Detail::stateValue<DrawBound>( state );
 
 	const Shader::Setup *stateSetup = nullptr;
-	if( drawSolid && deferred && !anyPassRuns && !drawBound )
+	if( drawSolid && drawsOnlyInPasses && !anyPassRuns && !drawBound )
 	{
-		// A solid pass alone changes nothing the pass attributes keep but the depth mask.
+		// A solid pass alone of a primitive whose pass only draws changes nothing the pass
+		// attributes keep but the depth mask. Points and curves size their GL points and lines in
+		// their passes, and keep the attribute push.
 		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
 		stateSetup = Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup();
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );

@@ -159,6 +159,13 @@ GLView glView()
 	v.more["depth mask"] = { float( depthMask ) };
 	v.more["depth test"] = { float( glIsEnabled( GL_DEPTH_TEST ) ) };
 	v.more["blend"] = { float( glIsEnabled( GL_BLEND ) ) };
+	GLfloat pointSize = 0, lineWidth = 0;
+	glGetFloatv( GL_POINT_SIZE, &pointSize );
+	glGetFloatv( GL_LINE_WIDTH, &lineWidth );
+	v.more["point size and line width"] = { pointSize, lineWidth };
+	GLint polygonMode[2] = {};
+	glGetIntegerv( GL_POLYGON_MODE, polygonMode );
+	v.more["polygon mode"] = { float( polygonMode[0] ), float( polygonMode[1] ) };
 	Imath::M44f modelView = Camera::matrix();
 	v.more["model-view"] = std::vector<float>( modelView.getValue(), modelView.getValue() + 16 );
 
@@ -463,7 +470,7 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 				PointsPrimitivePtr points = new PointsPrimitive( type );
 				points->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( { { -2, 0, 0 }, { 2, 0, 0 } } ) ) );
 				points->addPrimitiveVariable( "width", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Constant, new Vorcel::FloatData( 2 ) ) );
-				root.addChild( leaf( points, -20 + 20 * type, -20, colorState( g_green ) ) );
+				root.addChild( leaf( points, -20 + 20 * type, -20, with( { new Color( g_green ), new PointsPrimitive::GLPointWidth( 3 ) } ) ) );
 				root.addChild( leaf( mesh, -15 + 20 * type, -20, colorState( g_red ) ) );
 				root.addChild( leaf( spy, -10 + 20 * type, -20, new State( false ) ) );
 			}
@@ -473,7 +480,7 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 				curves->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable(
 					VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( { { -6, -6, 0 }, { -6, 6, 0 }, { 6, 6, 0 }, { 6, -6, 0 } } )
 				) );
-				root.addChild( leaf( curves, -16 + 32 * lines, 16, with( { new Color( g_blue ), new CurvesPrimitive::UseGLLines( lines ) } ) ) );
+				root.addChild( leaf( curves, -16 + 32 * lines, 16, with( { new Color( g_blue ), new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } ) ) );
 				root.addChild( leaf( mesh, -8 + 32 * lines, 16, colorState( g_green ) ) );
 				root.addChild( leaf( spy, -4 + 32 * lines, 16, new State( false ) ) );
 			}
