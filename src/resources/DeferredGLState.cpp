@@ -111,9 +111,16 @@ void DeferredGLState::forget( bool foreign )
 void DeferredGLState::renderForeign( const Renderable &renderable, State *state )
 {
 	issueAll();
+	try
 	{
 		Suspension suspension( *this );
 		renderable.render( state );
+	}
+	catch( ... )
+	{
+		// What the scene's end still issues must go by what GL holds now.
+		forget( true );
+		throw;
 	}
 	forget( true );
 }
