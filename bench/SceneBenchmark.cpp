@@ -1,15 +1,20 @@
 // A retained scene of 10,000 leaves, a 100 x 100 grid of groups, each with its own transform and a
-// colour state over one shared small mesh (a cube of 12 triangles converted from a framework
-// mesh), drawn into a 256 x 256 frame buffer through an orthographic camera:
+// colour state over one shared small mesh converted from a framework mesh, drawn into a 256 x 256
+// frame buffer through an orthographic camera. Each drawing benchmark runs with two leaves: /0 a
+// cube of 12 triangles, /1 a square of two triangles, with which a leaf's fixed cost weighs most.
 //
 // - sceneRender: Scene::render, finished with glFinish.
 // - rawRender: the same buffers' contents, program, transforms and colours drawn by hand: push,
-//   multiply, set "Cs", draw, pop, per leaf. The goal is sceneRender within 1.3 times this.
+//   multiply, set "Cs", draw, pop, per leaf. The goal is sceneRender within 1.3 times this. Set-up
+//   compares the pictures, so both draw the same fragments.
 // - openSceneGraphRender (where OpenSceneGraph 3.6 is found): the same scene built as an
 //   OpenSceneGraph graph (one geometry shared by 10,000 transforms, each with its "Cs" uniform,
 //   the same GLSL program) drawn by a viewer into a pixel buffer of the same size, small-feature
-//   culling off. Set-up compares its picture with sceneRender's, so both draw the same fragments.
-//   The goal is sceneRender no slower than it.
+//   culling off. Set-up compares its picture with sceneRender's. The goal is sceneRender within
+//   0.8 times it.
+//
+// Compare with --benchmark_enable_random_interleaving=true and several repetitions: the machine's
+// load changes from minute to minute.
 // - sceneSelect/<mode>: Scene::select over a centred region of a tenth of the view's area.
 // - meshConversionMiss / meshConversionHit: 10,000 distinct small framework meshes converted
 //   through a fresh conversion cache, then the same meshes again through the filled cache.
@@ -61,6 +66,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace VorcelGL;
@@ -74,13 +80,37 @@ const int g_leaves = g_side * g_side;
 const int g_size = 256;
 const float g_halfSize = 0.35f;
 
-/// The cube's triangles, corner by corner, as the converted mesh holds them.
-void cubeTriangles( float h, std::vector<Imath::V3f> &p, std::vector<Imath::V3f> &n )
+enum Leaf
 {
-	VorcelScene::MeshPrimitivePtr cube = frameworkCube( h );
-	const std::vector<Imath::V3f> &points = static_cast<const Vorcel::V3fVectorData *>( cube->variables["P"].data.get() )->readable();
-	const std::vector<Imath::V3f> &normals = static_cast<const Vorcel::V3fVectorData *>( cube->variables["N"].data.get() )->readable();
-	for( int face = 0; face < 6; ++face )
+	CubeLeaf,
+	SquareLeaf
+};
+
+const Leaf g_leafKinds[] = { CubeLeaf, SquareLeaf };
+
+/// One face of the cube, the one towards the camera: two triangles.
+VorcelScene::MeshPrimitivePtr frameworkSquare( float h )
+{
+	const std::vector<Imath::V3f> p = { { -h, -h, h }, { h, -h, h }, { h, h, h }, { -h, h, h } };
+	VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive(
+		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", new Vorcel::V3fVectorData( p )
+	);
+	mesh->variables["N"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 4, Imath::V3f( 0, 0, 1 ) ) ) );
+	return mesh;
+}
+
+VorcelScene::MeshPrimitivePtr frameworkLeaf( Leaf leaf, float h )
+{
+	return leaf == CubeLeaf ? frameworkCube( h ) : frameworkSquare( h );
+}
+
+/// The leaf's triangles, corner by corner, as the converted mesh holds them.
+void leafTriangles( Leaf leaf, float h, std::vector<Imath::V3f> &p, std::vector<Imath::V3f> &n )
+{
+	VorcelScene::MeshPrimitivePtr mesh = frameworkLeaf( leaf, h );
+	const std::vector<Imath::V3f> &points = static_cast<const Vorcel::V3fVectorData *>( mesh->variables["P"].data.get() )->readable();
+	const std::vector<Imath::V3f> &normals = static_cast<const Vorcel::V3fVectorData *>( mesh->variables["N"].data.get() )->readable();
+	for( size_t face = 0; face < points.size() / 4; ++face )
 	{
 		for( int corner : { 0, 1, 2, 0, 2, 3 } )
 		{
@@ -115,14 +145,14 @@ CameraPtr camera()
 struct SceneData
 {
 
-	SceneData()
+	explicit SceneData( Leaf leaf )
 		:	frameBuffer( new FrameBuffer ), scene( new Scene )
 	{
 		frameBuffer->setColor( new ColorTexture( g_size, g_size ), 0 );
 		frameBuffer->setDepth( new DepthTexture( g_size, g_size, nullptr ) );
 		frameBuffer->validate();
 
-		ToGLMeshConverterPtr converter = new ToGLMeshConverter( frameworkCube( g_halfSize ) );
+		ToGLMeshConverterPtr converter = new ToGLMeshConverter( frameworkLeaf( leaf, g_halfSize ) );
 		RenderablePtr mesh = Vorcel::runTimeCast<Renderable>( converter->convert() );
 
 		scene->setCamera( camera() );
@@ -143,7 +173,8 @@ struct SceneData
 		);
 		program = shaderComponent->shaderSetup()->shader();
 		std::vector<Imath::V3f> p, n;
-		cubeTriangles( g_halfSize, p, n );
+		leafTriangles( leaf, g_halfSize, p, n );
+		vertices = GLsizei( p.size() );
 		glGenBuffers( 2, buffers );
 		glBindBuffer( GL_ARRAY_BUFFER, buffers[0] );
 		glBufferData( GL_ARRAY_BUFFER, p.size() * sizeof( Imath::V3f ), p.data(), GL_STATIC_DRAW );
@@ -166,20 +197,23 @@ struct SceneData
 	ScenePtr scene;
 	const Shader *program;
 	GLuint buffers[2];
+	GLsizei vertices;
 	std::vector<Imath::M44f> transforms;
 	std::vector<Imath::Color3f> colours;
 
 };
 
-std::unique_ptr<SceneData> g_data;
+std::unique_ptr<SceneData> g_leafData[2];
+// The cubes, which picking measures.
+SceneData *g_data = nullptr;
 
 /// Binds the target, clears it and keeps the matrices and attributes around a draw or a pick.
 class ScopedTarget
 {
 	public :
 
-		ScopedTarget()
-			:	m_binding( *g_data->frameBuffer, GL_FRAMEBUFFER )
+		explicit ScopedTarget( SceneData &data )
+			:	m_binding( *data.frameBuffer, GL_FRAMEBUFFER )
 		{
 			glPushAttrib( GL_ALL_ATTRIB_BITS );
 			glMatrixMode( GL_PROJECTION );
@@ -206,30 +240,30 @@ class ScopedTarget
 
 };
 
-void drawScene()
+void drawScene( SceneData &data )
 {
-	ScopedTarget target;
-	g_data->scene->render();
+	ScopedTarget target( data );
+	data.scene->render();
 	glFinish();
 }
 
-void drawRaw()
+void drawRaw( SceneData &data )
 {
-	ScopedTarget target;
+	ScopedTarget target( data );
 	// What the default state sets for this scene: the camera's matrices, depth test, blending.
-	g_data->scene->getCamera()->render( nullptr );
+	data.scene->getCamera()->render( nullptr );
 	glEnable( GL_DEPTH_TEST );
 	glEnable( GL_BLEND );
 	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
 
-	const Shader &shader = *g_data->program;
+	const Shader &shader = *data.program;
 	glUseProgram( shader.program() );
 	const GLint p = shader.vertexAttribute( "vertexP" )->location;
 	const GLint n = shader.vertexAttribute( "vertexN" )->location;
-	glBindBuffer( GL_ARRAY_BUFFER, g_data->buffers[0] );
+	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[0] );
 	glVertexAttribPointer( p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
 	glEnableVertexAttribArray( p );
-	glBindBuffer( GL_ARRAY_BUFFER, g_data->buffers[1] );
+	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[1] );
 	glVertexAttribPointer( n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
 	glEnableVertexAttribArray( n );
 	glBindBuffer( GL_ARRAY_BUFFER, 0 );
@@ -239,9 +273,9 @@ void drawRaw()
 	for( int i = 0; i < g_leaves; ++i )
 	{
 		glPushMatrix();
-		glMultMatrixf( g_data->transforms[i].getValue() );
-		glUniform3fv( cs, 1, g_data->colours[i].getValue() );
-		glDrawArrays( GL_TRIANGLES, 0, 36 );
+		glMultMatrixf( data.transforms[i].getValue() );
+		glUniform3fv( cs, 1, data.colours[i].getValue() );
+		glDrawArrays( GL_TRIANGLES, 0, data.vertices );
 		glPopMatrix();
 	}
 
@@ -251,10 +285,10 @@ void drawRaw()
 	glFinish();
 }
 
-std::vector<unsigned char> readTarget()
+std::vector<unsigned char> readTarget( SceneData &data )
 {
 	std::vector<unsigned char> pixels( g_size * g_size * 4 );
-	FrameBuffer::ScopedBinding binding( *g_data->frameBuffer, GL_FRAMEBUFFER );
+	FrameBuffer::ScopedBinding binding( *data.frameBuffer, GL_FRAMEBUFFER );
 	glPixelStorei( GL_PACK_ALIGNMENT, 1 );
 	glReadPixels( 0, 0, g_size, g_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
 	glPixelStorei( GL_PACK_ALIGNMENT, 4 );
@@ -262,7 +296,7 @@ std::vector<unsigned char> readTarget()
 }
 
 /// Pixels whose colour differs by more than one step in a channel, and pixels drawn in either.
-void comparePictures( const char *name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
+void comparePictures( const std::string &name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
 {
 	size_t differing = 0, drawn = 0;
 	for( size_t i = 0; i < a.size(); i += 4 )
@@ -275,25 +309,36 @@ void comparePictures( const char *name, const std::vector<unsigned char> &a, con
 		differing += differs;
 		drawn += a[i + 3] || b[i + 3];
 	}
-	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name, differing, drawn );
+	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name.c_str(), differing, drawn );
+}
+
+const char *leafLabel( Leaf leaf )
+{
+	return leaf == CubeLeaf ? "cubes" : "two triangles";
 }
 
 void sceneRender( benchmark::State &state )
 {
+	const Leaf leaf = Leaf( state.range( 0 ) );
+	SceneData &data = *g_leafData[leaf];
 	for( auto _ : state )
 	{
-		drawScene();
+		drawScene( data );
 	}
 	state.SetItemsProcessed( state.iterations() * g_leaves );
+	state.SetLabel( leafLabel( leaf ) );
 }
 
 void rawRender( benchmark::State &state )
 {
+	const Leaf leaf = Leaf( state.range( 0 ) );
+	SceneData &data = *g_leafData[leaf];
 	for( auto _ : state )
 	{
-		drawRaw();
+		drawRaw( data );
 	}
 	state.SetItemsProcessed( state.iterations() * g_leaves );
+	state.SetLabel( leafLabel( leaf ) );
 }
 
 void sceneSelect( benchmark::State &state )
@@ -304,7 +349,7 @@ void sceneSelect( benchmark::State &state )
 	size_t hits = 0;
 	for( auto _ : state )
 	{
-		ScopedTarget target;
+		ScopedTarget target( *g_data );
 		std::vector<HitRecord> records;
 		hits = g_data->scene->select( mode, region, records );
 	}
@@ -383,7 +428,7 @@ struct GLXCurrent
 struct OpenSceneGraphData
 {
 
-	OpenSceneGraphData()
+	explicit OpenSceneGraphData( Leaf leaf )
 	{
 		osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
 		// A pixel buffer on this machine still needs the display the traits read from DISPLAY.
@@ -417,7 +462,7 @@ struct OpenSceneGraphData
 		camera->setReadBuffer( buffer );
 
 		std::vector<Imath::V3f> p, n;
-		cubeTriangles( g_halfSize, p, n );
+		leafTriangles( leaf, g_halfSize, p, n );
 		osg::ref_ptr<osg::Vec3Array> pArray = new osg::Vec3Array;
 		osg::ref_ptr<osg::Vec3Array> nArray = new osg::Vec3Array;
 		for( size_t i = 0; i < p.size(); ++i )
@@ -485,29 +530,32 @@ struct OpenSceneGraphData
 };
 
 std::unique_ptr<GLXCurrent> g_libraryContext;
-std::unique_ptr<OpenSceneGraphData> g_openSceneGraph;
+std::unique_ptr<OpenSceneGraphData> g_openSceneGraph[2];
 
 void openSceneGraphRender( benchmark::State &state )
 {
-	if( !g_openSceneGraph || !g_openSceneGraph->context )
+	const Leaf leaf = Leaf( state.range( 0 ) );
+	OpenSceneGraphData *openSceneGraph = g_openSceneGraph[leaf].get();
+	if( !openSceneGraph || !openSceneGraph->context )
 	{
 		state.SkipWithError( "No OpenSceneGraph pixel buffer" );
 		return;
 	}
 	for( auto _ : state )
 	{
-		g_openSceneGraph->frame();
+		openSceneGraph->frame();
 	}
 	g_libraryContext->makeCurrent();
 	state.SetItemsProcessed( state.iterations() * g_leaves );
+	state.SetLabel( leafLabel( leaf ) );
 }
 
-BENCHMARK( openSceneGraphRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( openSceneGraphRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
 
-BENCHMARK( sceneRender )->Unit( benchmark::kMillisecond )->UseRealTime();
-BENCHMARK( rawRender )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( sceneRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( rawRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( sceneSelect )->Arg( Selector::GLSelect )->Arg( Selector::OcclusionQuery )->Arg( Selector::IDRender )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionMiss )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionHit )->Unit( benchmark::kMillisecond )->UseRealTime();
@@ -519,33 +567,49 @@ int main( int argc, char **argv )
 	return VorcelGLBench::runGLBenchmarks(
 		argc, argv,
 		[] {
-			g_data.reset( new SceneData );
-			drawScene();
-			const std::vector<unsigned char> scenePicture = readTarget();
-			drawRaw();
-			comparePictures( "raw loop against Scene::render", readTarget(), scenePicture );
+			std::vector<unsigned char> scenePictures[2];
+			for( Leaf leaf : g_leafKinds )
+			{
+				g_leafData[leaf].reset( new SceneData( leaf ) );
+				SceneData &data = *g_leafData[leaf];
+				drawScene( data );
+				scenePictures[leaf] = readTarget( data );
+				drawRaw( data );
+				comparePictures( std::string( "raw loop against Scene::render, " ) + leafLabel( leaf ), readTarget( data ), scenePictures[leaf] );
+			}
+			g_data = g_leafData[CubeLeaf].get();
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 			g_libraryContext.reset( new GLXCurrent );
-			g_openSceneGraph.reset( new OpenSceneGraphData );
-			if( g_openSceneGraph->context )
+			for( Leaf leaf : g_leafKinds )
 			{
-				g_openSceneGraph->frame();
-				const std::vector<unsigned char> osgPicture = g_openSceneGraph->read();
+				g_openSceneGraph[leaf].reset( new OpenSceneGraphData( leaf ) );
+				if( g_openSceneGraph[leaf]->context )
+				{
+					g_openSceneGraph[leaf]->frame();
+					const std::vector<unsigned char> osgPicture = g_openSceneGraph[leaf]->read();
+					g_libraryContext->makeCurrent();
+					comparePictures( std::string( "OpenSceneGraph against Scene::render, " ) + leafLabel( leaf ), osgPicture, scenePictures[leaf] );
+				}
 				g_libraryContext->makeCurrent();
-				comparePictures( "OpenSceneGraph against Scene::render", osgPicture, scenePicture );
 			}
-			g_libraryContext->makeCurrent();
 #endif
 		},
 		[] {
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
-			g_openSceneGraph.reset();
+			for( std::unique_ptr<OpenSceneGraphData> &openSceneGraph : g_openSceneGraph )
+			{
+				openSceneGraph.reset();
+			}
 			if( g_libraryContext )
 			{
 				g_libraryContext->makeCurrent();
 			}
 #endif
-			g_data.reset();
+			g_data = nullptr;
+			for( std::unique_ptr<SceneData> &data : g_leafData )
+			{
+				data.reset();
+			}
 		}
 	);
 }

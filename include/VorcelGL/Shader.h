@@ -19,6 +19,11 @@ namespace VorcelGL
 
 class Selector;
 
+namespace Detail
+{
+class DeferredGLState;
+} // namespace Detail
+
 /// One compiled and linked GLSL program with the records of its active uniforms and vertex
 /// attributes. A shader exists only fully built and never changes; it deletes its GL objects when
 /// it dies, on whatever context is current then.
@@ -144,6 +149,9 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 						// The picking pass handed the shader (0 for none), so that only a binding that
 						// pushed pops, and only from that pass: a later selector may live at the same address.
 						unsigned long m_idShaderPass;
+						// The scene drawing that this binding recorded its changes in, or null when it
+						// made them in GL.
+						Detail::DeferredGLState *m_deferred;
 
 				};
 

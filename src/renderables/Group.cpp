@@ -2,15 +2,19 @@
 
 #include "GroupChanges.h"
 
+#include "../resources/DeferredGLState.h"
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
+#include "boost/noncopyable.hpp"
+
 #include <atomic>
 #include <iterator>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 using namespace VorcelGL;
@@ -24,20 +28,15 @@ namespace
 /// own, and a host's primitive or procedural may push a few more.
 const GLint g_levelsLeftToLeaves = 4;
 
-/// True while a group may push the model-view matrix: GL's stack has a few dozen levels at the
-/// least, fewer than a scene may nest groups.
-bool modelViewStackHasRoom()
+GLint maxModelViewDepth()
 {
-	// The stack's size is the implementation's, asked once a context answers (groups render on
-	// the GL thread only); its depth is asked at every push.
+	// The implementation's, asked once a context answers (groups render on the GL thread only).
 	static GLint g_maxDepth = 0;
 	if( !g_maxDepth )
 	{
 		glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &g_maxDepth );
 	}
-	GLint depth = 0;
-	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
-	return depth + g_levelsLeftToLeaves < g_maxDepth;
+	return g_maxDepth;
 }
 
 /// From this many children on, a group keeps where each child sits once one is removed, so that
@@ -45,6 +44,51 @@ bool modelViewStackHasRoom()
 const size_t g_positionsFrom = 32;
 
 std::atomic<uint64_t> g_watchedChanges( 0 );
+/// True while a group may push the model-view matrix: GL's stack has a few dozen levels at the
+/// least, fewer than a scene may nest groups. Inside a scene the depth is counted; elsewhere it is
+/// asked at every push.
+bool modelViewStackHasRoom( Detail::DeferredGLState *deferred )
+{
+	GLint depth = 0;
+	if( deferred )
+	{
+		depth = deferred->modelViewDepth();
+	}
+	else
+	{
+		glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
+	}
+	return depth + g_levelsLeftToLeaves < maxModelViewDepth();
+}
+
+/// Counts a push of the model-view stack in a scene's deferred state for the length of a scope.
+class CountedPush : boost::noncopyable
+{
+
+	public :
+
+		explicit CountedPush( Detail::DeferredGLState *deferred )
+			:	m_depth( deferred ? &deferred->modelViewDepth() : nullptr )
+		{
+			if( m_depth )
+			{
+				++*m_depth;
+			}
+		}
+
+		~CountedPush()
+		{
+			if( m_depth )
+			{
+				--*m_depth;
+			}
+		}
+
+	private :
+
+		GLint *m_depth;
+
+};
 
 /// What a group without a state applies: nothing.
 const State &emptyState()
@@ -184,10 +228,20 @@ void Group::render( State *currentState ) const
 {
 	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). The matrix
 	// the group began with goes on GL's matrix stack while that has room, and into the scope beyond.
+	Detail::DeferredGLState *deferred = Detail::DeferredGLState::active();
 	std::optional<Detail::ScopedModelViewMatrix> modelView;
+	std::optional<CountedPush> countedPush;
 	if( m_data->transform != Imath::M44f() )
 	{
-		modelView.emplace( modelViewStackHasRoom() ? Detail::ScopedModelViewMatrix::MatrixStack : Detail::ScopedModelViewMatrix::Copy );
+		if( modelViewStackHasRoom( deferred ) )
+		{
+			modelView.emplace( Detail::ScopedModelViewMatrix::MatrixStack );
+			countedPush.emplace( deferred );
+		}
+		else
+		{
+			modelView.emplace( Detail::ScopedModelViewMatrix::Copy );
+		}
 		glMultMatrixf( m_data->transform.getValue() );
 	}
 
@@ -196,9 +250,57 @@ void Group::render( State *currentState ) const
 	const State &state = m_data->state ? *m_data->state : emptyState();
 	State::ScopedBinding binding( state, *currentState );
 
-	for( const RenderablePtr &child : m_data->children )
+	// Groups, their member data and states lie all over the heap, and drawing a leaf is short: the
+	// children ahead are asked for early, a level deeper the nearer they come, each level read
+	// from the one asked for a child before.
+	const ChildContainer &children = m_data->children;
+	const ChildContainer::const_iterator end = children.end();
+	const size_t depth = 4;
+	ChildContainer::const_iterator ahead[depth];
+	ChildContainer::const_iterator it = children.begin();
+	ahead[0] = it != end ? std::next( it ) : end;
+	for( size_t k = 1; k < depth; ++k )
 	{
-		child->render( currentState );
+		ahead[k] = ahead[k - 1] != end ? std::next( ahead[k - 1] ) : end;
+	}
+
+	for( ; it != end; ++it )
+	{
+		if( ahead[depth - 1] != end )
+		{
+			__builtin_prefetch( &*ahead[depth - 1] );
+		}
+		if( ahead[depth - 2] != end )
+		{
+			__builtin_prefetch( ahead[depth - 2]->get() );
+		}
+		if( ahead[1] != end && &typeid( **ahead[1] ) == &typeid( Group ) )
+		{
+			const MemberData *data = static_cast<const Group *>( ahead[1]->get() )->m_data.get();
+			__builtin_prefetch( data );
+			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
+		}
+		if( ahead[0] != end && &typeid( **ahead[0] ) == &typeid( Group ) )
+		{
+			__builtin_prefetch( static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() );
+		}
+
+		const Renderable &child = **it;
+		// A host's own renderable sees GL as it would outside a scene.
+		if( deferred && !Detail::DeferredGLState::drawsThroughDeferral( child ) )
+		{
+			deferred->renderForeign( child, currentState );
+		}
+		else
+		{
+			child.render( currentState );
+		}
+
+		for( size_t k = 0; k + 1 < depth; ++k )
+		{
+			ahead[k] = ahead[k + 1];
+		}
+		ahead[depth - 1] = ahead[depth - 1] != end ? std::next( ahead[depth - 1] ) : end;
 	}
 }
 

@@ -3,11 +3,16 @@
 #include "PassRules.h"
 #include "VertexValueCount.h"
 
+#include "../resources/DeferredGLState.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
 #include "../shading/KeptPrograms.h"
 
+#include "VorcelGL/DiskPrimitive.h"
+#include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/Selector.h"
+#include "VorcelGL/SpherePrimitive.h"
 #include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/State.h"
@@ -21,6 +26,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <typeinfo>
 
 using namespace VorcelGL;
 
@@ -58,13 +65,94 @@ void disableSmoothing()
 	glDisable( GL_POLYGON_SMOOTH );
 }
 
-void setCs( const Shader *currentShader, const Imath::Color4f &color )
+/// Inside a scene the colour is recorded in its deferred state, for a "Cs" of three components.
+void setCs( const Shader *currentShader, const Imath::Color4f &color, Detail::DeferredGLState *deferred )
 {
 	if( const Shader::Parameter *cs = currentShader->csParameter() )
 	{
+		if( deferred && cs->type == GL_FLOAT_VEC3 && cs->size == 1 )
+		{
+			deferred->want( deferred->uniformSlot( currentShader->program(), cs->location, Detail::DeferredGLState::UniformKind::Float, 3, 0 ), color.getValue() );
+			return;
+		}
+		if( deferred )
+		{
+			deferred->issueProgram();
+		}
 		glUniform3fv( cs->location, 1, color.getValue() );
 	}
 }
+
+/// The primitive classes whose one-pass draw issues nothing but the draw itself (and a scoped index
+/// buffer): their draws read no uniforms of other programs, and leave GL as they found it.
+bool drawsOnly( const Primitive &primitive )
+{
+	// By address, as the scene's deferred state compares them.
+	const std::type_info *type = &typeid( primitive );
+	return type == &typeid( MeshPrimitive ) || type == &typeid( SpherePrimitive ) || type == &typeid( DiskPrimitive ) || type == &typeid( QuadPrimitive );
+}
+
+/// Makes GL hold what a scene's deferred state records before a pass draws, and keeps the state
+/// suspended meanwhile, so that what the pass binds itself goes to GL at once.
+class ScopedPassDraw : boost::noncopyable
+{
+
+	public :
+
+		ScopedPassDraw( Detail::DeferredGLState *deferred, bool drawsOnly )
+			:	m_deferred( deferred ), m_drawsOnly( drawsOnly )
+		{
+			if( m_deferred )
+			{
+				m_drawsOnly ? m_deferred->issueForDraw() : m_deferred->issueAll();
+				m_suspension.emplace( *m_deferred );
+			}
+		}
+
+		~ScopedPassDraw()
+		{
+			if( m_deferred )
+			{
+				m_suspension.reset();
+				if( !m_drawsOnly )
+				{
+					m_deferred->forget( false );
+				}
+			}
+		}
+
+	private :
+
+		Detail::DeferredGLState *m_deferred;
+		bool m_drawsOnly;
+		std::optional<Detail::DeferredGLState::Suspension> m_suspension;
+
+};
+
+/// The depth mask for the length of a solid pass drawn alone in a scene: recorded in its deferred
+/// state rather than kept on the attribute stack, which the pass has no other use for.
+class ScopedDeferredDepthMask : boost::noncopyable
+{
+
+	public :
+
+		ScopedDeferredDepthMask( Detail::DeferredGLState &deferred, bool mask )
+			:	m_deferred( deferred ), m_previous( deferred.depthMask() )
+		{
+			m_deferred.depthMask( mask );
+		}
+
+		~ScopedDeferredDepthMask()
+		{
+			m_deferred.depthMask( m_previous );
+		}
+
+	private :
+
+		Detail::DeferredGLState &m_deferred;
+		bool m_previous;
+
+};
 
 /// A pass that draws the primitive's edges or points over its surface with the flat set-up: in its
 /// polygon mode, moved by a polygon offset and at a line width or point size, the offset's factor
@@ -219,41 +307,20 @@ void Primitive::render( State *state ) const
 		return;
 	}
 
-	Detail::ScopedAttributes attributes( g_passAttributes );
+	// Null while picking: a selector's scene draws without deferral.
+	Detail::DeferredGLState *deferred = selector ? nullptr : Detail::DeferredGLState::active();
+	const bool drawsOnlyInPasses = deferred && drawsOnly( *this );
 
 	const bool drawSolid = Detail::stateValue<DrawSolid>( state );
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )
 	{
 		// GL selection records hits per name, not per pass: one solid draw is all it needs.
+		Detail::ScopedAttributes attributes( g_passAttributes );
 		const Shader::Setup *flatSetup = flatConstantShaderSetup( state, false );
 		Shader::Setup::ScopedBinding flatBinding( *flatSetup );
 		Shader::Setup::ScopedBinding ownBinding( *shaderSetup( flatSetup->shader(), state ) );
 		render( state, DrawSolid::staticTypeId() );
 		return;
-	}
-
-	const bool idRender = selector && selector->mode() == Selector::IDRender;
-	if( idRender )
-	{
-		disableSmoothing();
-	}
-
-	if( drawSolid )
-	{
-		glDepthMask( depthSortRequested( state ) ? GL_FALSE : GL_TRUE );
-
-		const Shader::Setup *stateSetup = idRender ?
-			flatConstantShaderSetup( state, true ) :
-			Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup()
-		;
-		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
-		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
-		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
-		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
-		{
-			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ) );
-		}
-		render( state, DrawSolid::staticTypeId() );
 	}
 
 	bool passRuns[std::size( g_polygonModePasses )];
@@ -265,6 +332,59 @@ void Primitive::render( State *state ) const
 		anyPassRuns = anyPassRuns || passRuns[i];
 	}
 	const bool drawBound = Detail::stateValue<DrawBound>( state );
+
+	const Shader::Setup *stateSetup = nullptr;
+	if( drawSolid && drawsOnlyInPasses && !anyPassRuns && !drawBound )
+	{
+		// A solid pass alone of a primitive whose pass only draws changes nothing the pass
+		// attributes keep but the depth mask. Points and curves size their GL points and lines in
+		// their passes, and keep the attribute push.
+		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
+		stateSetup = Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup();
+		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
+		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
+		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
+		{
+			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
+		}
+		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
+		render( state, DrawSolid::staticTypeId() );
+		return;
+	}
+
+	// What the attribute push keeps is what GL holds, not what was recorded.
+	if( deferred )
+	{
+		deferred->issueAll();
+	}
+	Detail::ScopedAttributes attributes( g_passAttributes );
+
+	const bool idRender = selector && selector->mode() == Selector::IDRender;
+	if( idRender )
+	{
+		disableSmoothing();
+	}
+
+	if( drawSolid )
+	{
+		glDepthMask( depthSortRequested( state ) ? GL_FALSE : GL_TRUE );
+
+		stateSetup = idRender ?
+			flatConstantShaderSetup( state, true ) :
+			Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup()
+		;
+		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
+		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
+		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
+		{
+			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
+		}
+		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
+		render( state, DrawSolid::staticTypeId() );
+	}
+
 	if( !anyPassRuns && !drawBound )
 	{
 		return;
@@ -290,7 +410,8 @@ void Primitive::render( State *state ) const
 		glEnable( pass.polygonOffset );
 		glPolygonOffset( pass.offsetFactor * width, pass.offsetUnits );
 		pass.setSize( pass.sizeFactor * width );
-		setCs( currentShader, pass.color( state ) );
+		setCs( currentShader, pass.color( state ), deferred );
+		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
 		render( state, pass.style );
 	}
 
@@ -300,7 +421,8 @@ void Primitive::render( State *state ) const
 		const Shader::Setup *setup = boundSetup();
 		Shader::Setup::ScopedBinding boundBinding( *setup );
 		glLineWidth( 1 );
-		setCs( setup->shader(), Detail::stateValue<BoundColorStateComponent>( state ) );
+		setCs( setup->shader(), Detail::stateValue<BoundColorStateComponent>( state ), deferred );
+		ScopedPassDraw draw( deferred, true );
 		glDrawArrays( GL_LINES, 0, 24 );
 	}
 }

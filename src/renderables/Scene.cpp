@@ -1,5 +1,6 @@
 #include "VorcelGL/Scene.h"
 
+#include "../resources/DeferredGLState.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
 
@@ -66,6 +67,9 @@ void Scene::render( State *currentState ) const
 	Detail::ScopedActiveTexture activeTexture;
 	Detail::ScopedCurrentVertexState currentVertex;
 	Detail::ScopedAttributes attributes( Detail::allAttributeGroups );
+	// Inside the attribute level, so that what it still holds at the end goes to GL before the pop,
+	// as the bindings' own ends would have.
+	Detail::DeferredGLState deferred;
 
 	State::bindBaseState();
 	currentState->bind();

@@ -1,6 +1,8 @@
 #include "SelectorPass.h"
 #include "../resources/DriverWorkarounds.h"
 
+#include "../resources/DeferredGLState.h"
+
 #include "VorcelGL/Shader.h"
 
 #include "VorcelGL/Buffer.h"
@@ -17,6 +19,7 @@
 #include "boost/format.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <type_traits>
 
@@ -88,6 +91,8 @@ struct UniformAccess<GLfloat>
 	{
 		return uniformFloatFunctions().at( dimensions );
 	}
+
+	static const Detail::DeferredGLState::UniformKind kind = Detail::DeferredGLState::UniformKind::Float;
 };
 
 template<>
@@ -102,6 +107,8 @@ struct UniformAccess<GLint>
 	{
 		return uniformIntFunctions().at( dimensions );
 	}
+
+	static const Detail::DeferredGLState::UniformKind kind = Detail::DeferredGLState::UniformKind::Integer;
 };
 
 } // namespace
@@ -119,6 +126,20 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 	{
 		virtual void bind() = 0;
 		virtual void unbind() = 0;
+
+		// Inside a scene: recorded in its deferred state where the kind can be, else made in GL at
+		// once, with the set-up's program current there as the value expects.
+		virtual void bindDeferred( Detail::DeferredGLState &deferred )
+		{
+			deferred.issueProgram();
+			bind();
+		}
+
+		virtual void unbindDeferred( Detail::DeferredGLState &deferred )
+		{
+			deferred.issueProgram();
+			unbind();
+		}
 	};
 
 	typedef boost::intrusive_ptr<Value> ValuePtr;
@@ -145,12 +166,41 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			UniformAccess<T>::setter( dimensions )( location, count, previousValue.data() );
 		}
 
+		// Arrays go to GL at once: their restore puts back elements that GL never read back.
+		void bindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::bindDeferred( deferred );
+				return;
+			}
+			const unsigned s = slot( deferred );
+			std::memcpy( previousValue.data(), deferred.wanted( s ), dimensions * sizeof( T ) );
+			deferred.want( s, value.data() );
+		}
+
+		void unbindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::unbindDeferred( deferred );
+				return;
+			}
+			deferred.want( slot( deferred ), previousValue.data() );
+		}
+
+		unsigned slot( Detail::DeferredGLState &deferred )
+		{
+			return deferred.uniformSlot( program, location, UniformAccess<T>::kind, dimensions, 0, slotCache );
+		}
+
 		GLuint program;
 		GLint location;
 		unsigned char dimensions;
 		GLsizei count;
 		std::vector<T> value;
 		std::vector<T> previousValue;
+		Detail::DeferredGLState::SlotCache slotCache;
 
 	};
 
@@ -176,6 +226,33 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			setter()( location, count, GL_FALSE, previousValue.data() );
 		}
 
+		void bindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::bindDeferred( deferred );
+				return;
+			}
+			const unsigned s = slot( deferred );
+			std::memcpy( previousValue.data(), deferred.wanted( s ), deferred.numbers( s ) * sizeof( GLfloat ) );
+			deferred.want( s, value.data() );
+		}
+
+		void unbindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::unbindDeferred( deferred );
+				return;
+			}
+			deferred.want( slot( deferred ), previousValue.data() );
+		}
+
+		unsigned slot( Detail::DeferredGLState &deferred )
+		{
+			return deferred.uniformSlot( program, location, Detail::DeferredGLState::UniformKind::Matrix, dimensions[0], dimensions[1], slotCache );
+		}
+
 		UniformMatrixFunction setter() const
 		{
 			return uniformMatrixFunctions().at( dimensions[0] ).at( dimensions[1] );
@@ -187,6 +264,7 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 		GLsizei count;
 		std::vector<GLfloat> value;
 		std::vector<GLfloat> previousValue;
+		Detail::DeferredGLState::SlotCache slotCache;
 
 	};
 
@@ -231,8 +309,13 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 	{
 
 		VertexValue( GLuint attributeLocation, GLenum type, GLint size, ConstBufferPtr buffer, GLuint divisor, bool integer )
-			:	attributeLocation( attributeLocation ), type( type ), size( size ), buffer( buffer ), divisor( divisor ), integer( integer )
+			:	attributeLocation( attributeLocation ), type( type ), size( size ), buffer( buffer ), divisor( divisor ), integer( integer ), bufferName( 0 )
 		{
+			// The buffer keeps its name to itself; a scene's deferred state binds it by name.
+			Buffer::ScopedBinding binding( *buffer, GL_ARRAY_BUFFER );
+			GLint name = 0;
+			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &name );
+			bufferName = GLuint( name );
 		}
 
 		void bind() override
@@ -258,12 +341,33 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			glDisableVertexAttribArrayARB( attributeLocation );
 		}
 
+		void bindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( attributeLocation >= Detail::DeferredGLState::maxArrays )
+			{
+				bind();
+				return;
+			}
+			deferred.enableArray( attributeLocation, { bufferName, type, size, integer }, divisor );
+		}
+
+		void unbindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( attributeLocation >= Detail::DeferredGLState::maxArrays )
+			{
+				unbind();
+				return;
+			}
+			deferred.disableArray( attributeLocation );
+		}
+
 		GLuint attributeLocation;
 		GLenum type;
 		GLint size;
 		ConstBufferPtr buffer;
 		GLuint divisor;
 		bool integer;
+		GLuint bufferName;
 
 	};
 
@@ -544,9 +648,34 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 //////////////////////////////////////////////////////////////////////////
 
 Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
-	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
 {
 	const MemberData &data = *m_setup.m_memberData;
+
+	if( m_deferred )
+	{
+		// No selector is current while a scene defers: there is no ID shader to hand over.
+		m_previousProgram = GLint( m_deferred->program() );
+		m_deferred->useProgram( data.shader->program() );
+		size_t bound = 0;
+		try
+		{
+			for( ; bound < data.values.size(); ++bound )
+			{
+				data.values[bound]->bindDeferred( *m_deferred );
+			}
+		}
+		catch( ... )
+		{
+			for( size_t i = 0; i < bound; ++i )
+			{
+				data.values[i]->unbindDeferred( *m_deferred );
+			}
+			m_deferred->useProgram( GLuint( m_previousProgram ) );
+			throw;
+		}
+		return;
+	}
 
 	glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
 	glUseProgram( data.shader->program() );
@@ -582,6 +711,16 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 Shader::Setup::ScopedBinding::~ScopedBinding()
 {
 	const MemberData &data = *m_setup.m_memberData;
+
+	if( m_deferred )
+	{
+		for( const auto &value : data.values )
+		{
+			value->unbindDeferred( *m_deferred );
+		}
+		m_deferred->useProgram( GLuint( m_previousProgram ) );
+		return;
+	}
 
 	// The same order as binding, not reversed: a uniform given two values ends with the first.
 	for( const auto &value : data.values )

@@ -1,5 +1,6 @@
 #include "VorcelGL/TypedStateComponent.h"
 
+#include "../resources/DeferredGLState.h"
 #include "../resources/GLScopes.h"
 
 namespace VorcelGL
@@ -26,6 +27,12 @@ template<>
 void Color::bind() const
 {
 	const Imath::Color4f &c = value();
+	// Inside a scene the colour goes to GL just before something reads it.
+	if( Detail::DeferredGLState *deferred = Detail::DeferredGLState::active() )
+	{
+		deferred->color( c.getValue() );
+		return;
+	}
 	glColor4f( c.r, c.g, c.b, c.a );
 	// Now, while the binder's attribute level is the open one.
 	Detail::flushCurrentVertexState();
@@ -110,6 +117,11 @@ void DepthTestStateComponent::bind() const
 template<>
 void DepthMaskStateComponent::bind() const
 {
+	if( Detail::DeferredGLState *deferred = Detail::DeferredGLState::active() )
+	{
+		deferred->depthMask( value() );
+		return;
+	}
 	glDepthMask( value() ? GL_TRUE : GL_FALSE );
 }
 
