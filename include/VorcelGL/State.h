@@ -112,7 +112,16 @@ class VORCELGL_API State : public Bindable
 	private :
 
 		class Implementation;
-		boost::intrusive_ptr<Implementation> m_implementation;
+		friend void intrusive_ptr_add_ref( const Implementation *implementation );
+		friend void intrusive_ptr_release( const Implementation *implementation );
+
+		/// The implementation, made now when the state is empty and copied first when another
+		/// state shares it, so that a change never shows through another state.
+		Implementation &writableImplementation() const;
+
+		// Shared by copies until one of them changes (copy on write); null while the state is
+		// empty. Mutable: the const form of userAttributes() makes the compound on first use.
+		mutable boost::intrusive_ptr<Implementation> m_implementation;
 
 };
 
