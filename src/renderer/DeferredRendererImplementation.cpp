@@ -35,6 +35,18 @@ M44f DeferredRendererImplementation::RenderContext::objectToWorld() const
 	return localTransform * transformStack.back();
 }
 
+void DeferredRendererImplementation::RenderContext::pushState( StatePtr state, bool userAttributes )
+{
+	stateStack.push_back( std::move( state ) );
+	userAttributeLevels.push_back( userAttributes );
+}
+
+void DeferredRendererImplementation::RenderContext::popState()
+{
+	stateStack.pop_back();
+	userAttributeLevels.pop_back();
+}
+
 //////////////////////////////////////////////////////////////////////////
 // ScopedRenderContext
 //////////////////////////////////////////////////////////////////////////
@@ -96,12 +108,12 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 
 /// One procedural expanded on whichever thread the scheduler picks, through a context that
 /// snapshots its parent's position: the transform, the merged state and the current group.
-class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
+class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, public Detail::Pooled
 {
 
 	public :
 
-		typedef std::vector<std::unique_ptr<ProceduralTask>> TaskList;
+		typedef boost::container::small_vector<std::unique_ptr<ProceduralTask>, 4, Detail::PooledAllocator<std::unique_ptr<ProceduralTask>>> TaskList;
 
 		/// Runs on the thread that asks for the expansion, reading that thread's current context.
 		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
@@ -119,14 +131,23 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
 			// keeps user attributes the merged state already has, so those are taken innermost
 			// first instead: the innermost value wins either way, as it does inline.
 			StatePtr merged = new State( false );
-			Vorcel::CompoundDataMap &userAttributes = merged->userAttributes()->writable();
-			for( auto it = parent->stateStack.rbegin(); it != parent->stateStack.rend(); ++it )
+			bool userAttributes = false;
+			for( size_t level = parent->stateStack.size(); level--; )
 			{
-				for( const auto &attribute : ( *it )->userAttributes()->readable() )
+				if( !parent->userAttributeLevels[level] )
 				{
-					userAttributes.insert( attribute );
+					continue;
 				}
+				Vorcel::CompoundDataMap &mergedAttributes = merged->userAttributes()->writable();
+				for( const auto &attribute : static_cast<const State *>( parent->stateStack[level].get() )->userAttributes()->readable() )
+				{
+					mergedAttributes.insert( attribute );
+				}
+				userAttributes = true;
 			}
+			// The outermost level of a task's parent is that task's own merged state, so this
+			// shares it and merges only the levels opened since: a level's entries are copied once
+			// per task that starts inside it, not once per level above it.
 			for( const auto &state : parent->stateStack )
 			{
 				merged->add( state );
@@ -134,7 +155,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
 
 			context->localTransform = parent->localTransform;
 			context->transformStack.push_back( parent->transformStack.back() );
-			context->stateStack.push_back( merged );
+			context->pushState( merged, userAttributes );
 			context->groupStack.push_back( parent->groupStack.back() );
 		}
 
@@ -262,6 +283,18 @@ tbb::task_arena &expansionArena()
 	return *arena;
 }
 
+/// Where the calling thread last found its context stack.
+struct ThreadContextStackCache
+{
+	uint64_t expansion = 0;
+	void *stack = nullptr;
+};
+
+thread_local ThreadContextStackCache t_threadContextStackCache;
+
+/// The number of the latest top-level expansion of any deferred mode.
+std::atomic<uint64_t> g_expansions( 0 );
+
 const ShaderStateComponent *shaderOf( const State *state )
 {
 	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
@@ -291,7 +324,7 @@ DeferredRendererImplementation::DeferredRendererImplementation()
 	:	m_scene( new Scene ),
 		m_defaultContext( new RenderContext ),
 		m_defaultState( State::defaultState() ),
-		m_expandingTasks( false ),
+		m_expansion( 0 ),
 		m_inlineExpansions( 0 )
 {
 	m_defaultContext->transformStack.push_back( M44f() );
@@ -308,12 +341,28 @@ ScenePtr DeferredRendererImplementation::scene()
 
 DeferredRendererImplementation::ContextStack &DeferredRendererImplementation::threadContextStack() const
 {
-	return m_threadContextStacks.local();
+	// Every renderer call of a procedural selects its context, and finding this thread's stack in
+	// the thread-specific storage is a search: each thread keeps the last stack it found, under
+	// the number of the expansion it belongs to. A stack lives as long as its expansion, and no two
+	// expansions, of this mode or another, share a number.
+	const uint64_t expansion = m_expansion.load( std::memory_order_acquire );
+	ThreadContextStackCache &cache = t_threadContextStackCache;
+	if( expansion && cache.expansion == expansion )
+	{
+		return *static_cast<ContextStack *>( cache.stack );
+	}
+	ContextStack &stack = m_threadContextStacks.local();
+	if( expansion )
+	{
+		cache.expansion = expansion;
+		cache.stack = &stack;
+	}
+	return stack;
 }
 
 DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::currentContext() const
 {
-	if( !m_expandingTasks.load( std::memory_order_acquire ) )
+	if( !m_expansion.load( std::memory_order_acquire ) )
 	{
 		return m_defaultContext.get();
 	}
@@ -367,7 +416,7 @@ void DeferredRendererImplementation::worldBegin()
 
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
-	context->stateStack.push_back( new State( false ) );
+	context->pushState( new State( false ), false );
 	context->groupStack.push_back( m_scene->root() );
 }
 
@@ -434,7 +483,7 @@ void DeferredRendererImplementation::attributeBegin()
 	context->groupStack.push_back( group );
 	context->transformStack.push_back( context->objectToWorld() );
 	context->localTransform = M44f();
-	context->stateStack.push_back( new State( false ) );
+	context->pushState( new State( false ), false );
 	context->blocks.push_back( RenderContext::AttributeBlock );
 }
 
@@ -467,7 +516,7 @@ void DeferredRendererImplementation::attributeEnd()
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
 	}
-	context->stateStack.pop_back();
+	context->popState();
 	endBlock( context );
 }
 
@@ -508,15 +557,21 @@ const StateComponent *DeferredRendererImplementation::getState( Vorcel::TypeId c
 
 void DeferredRendererImplementation::addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value )
 {
-	currentContext()->stateStack.back()->userAttributes()->writable()[name] = value;
+	RenderContext *context = currentContext();
+	context->stateStack.back()->userAttributes()->writable()[name] = value;
+	context->userAttributeLevels.back() = true;
 }
 
 const Vorcel::Data *DeferredRendererImplementation::getUserAttribute( const Vorcel::InternedString &name ) const
 {
 	const RenderContext *context = currentContext();
-	for( auto it = context->stateStack.rbegin(); it != context->stateStack.rend(); ++it )
+	for( size_t level = context->stateStack.size(); level--; )
 	{
-		const Vorcel::CompoundDataMap &attributes = static_cast<const State *>( it->get() )->userAttributes()->readable();
+		if( !context->userAttributeLevels[level] )
+		{
+			continue;
+		}
+		const Vorcel::CompoundDataMap &attributes = static_cast<const State *>( context->stateStack[level].get() )->userAttributes()->readable();
 		auto found = attributes.find( name );
 		if( found != attributes.end() )
 		{
@@ -571,7 +626,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		return;
 	}
 
-	if( m_expandingTasks.load( std::memory_order_acquire ) )
+	if( m_expansion.load( std::memory_order_acquire ) )
 	{
 		// From inside a task: a child of the task this thread runs.
 		ContextStack &stack = threadContextStack();
@@ -601,7 +656,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		explicit ExpansionScope( DeferredRendererImplementation &implementation )
 			:	implementation( implementation )
 		{
-			implementation.m_expandingTasks.store( true, std::memory_order_release );
+			implementation.m_expansion.store( ++g_expansions, std::memory_order_release );
 		}
 
 		// On every path, the exceptional ones too: stacks left behind would make every later
@@ -609,7 +664,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		~ExpansionScope()
 		{
 			implementation.m_threadContextStacks.clear();
-			implementation.m_expandingTasks.store( false, std::memory_order_release );
+			implementation.m_expansion.store( 0, std::memory_order_release );
 		}
 
 		DeferredRendererImplementation &implementation;
@@ -636,6 +691,7 @@ void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::Proced
 	const size_t blocks = context->blocks.size();
 	const size_t transforms = context->transformStack.size();
 	const size_t states = context->stateStack.size();
+	const bool entryUserAttributes = context->userAttributeLevels.back();
 	const size_t groups = context->groupStack.size();
 	const M44f localTransform = context->localTransform;
 	const StatePtr entryState = context->stateStack.back();
@@ -668,21 +724,23 @@ void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::Proced
 		context->blocks.resize( blocks );
 		context->transformStack.resize( transforms );
 		context->stateStack.resize( states );
+		context->userAttributeLevels.resize( states );
 		context->groupStack.resize( groups );
 		context->localTransform = localTransform;
 		context->stateStack.back() = entryState;
+		context->userAttributeLevels.back() = entryUserAttributes;
 		throw;
 	}
 }
 
 bool DeferredRendererImplementation::expansionRunning() const
 {
-	return m_expandingTasks.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
+	return m_expansion.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
 }
 
 bool DeferredRendererImplementation::onHostThread() const
 {
-	return !m_expandingTasks.load( std::memory_order_acquire );
+	return !m_expansion.load( std::memory_order_acquire );
 }
 
 void DeferredRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
