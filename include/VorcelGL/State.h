@@ -9,6 +9,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -43,6 +44,11 @@ class VORCELGL_API State : public Bindable
 		/// The same components with the same override flags; user attributes are deep-copied.
 		State( const State &other );
 		~State() override;
+
+		/// States are made by the thousand on every thread of a deferred build and released
+		/// together on one: they come from a scalable pool rather than the general heap.
+		static void *operator new( std::size_t size );
+		static void operator delete( void *p ) noexcept;
 
 		/// Binds every component in ascending type id. If one throws, the exception leaves at once
 		/// with the components before it bound: a plain bind knows no previous state to go back

@@ -14,6 +14,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -295,6 +296,18 @@ thread_local ThreadContextStackCache t_threadContextStackCache;
 /// The number of the latest top-level expansion of any deferred mode.
 std::atomic<uint64_t> g_expansions( 0 );
 
+/// The number of the latest deferred mode made.
+std::atomic<uint64_t> g_modes( 0 );
+
+/// The shader the calling thread noted last, and for which mode.
+struct TreeShaderNote
+{
+	uint64_t mode = 0;
+	const ShaderStateComponent *shader = nullptr;
+};
+
+thread_local TreeShaderNote t_treeShaderNote;
+
 const ShaderStateComponent *shaderOf( const State *state )
 {
 	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
@@ -325,7 +338,10 @@ DeferredRendererImplementation::DeferredRendererImplementation()
 		m_defaultContext( new RenderContext ),
 		m_defaultState( State::defaultState() ),
 		m_expansion( 0 ),
-		m_inlineExpansions( 0 )
+		m_inlineExpansions( 0 ),
+		m_identity( ++g_modes ),
+		m_instancesAdded( false ),
+		m_sceneHandedOut( false )
 {
 	m_defaultContext->transformStack.push_back( M44f() );
 }
@@ -336,6 +352,7 @@ DeferredRendererImplementation::~DeferredRendererImplementation()
 
 ScenePtr DeferredRendererImplementation::scene()
 {
+	m_sceneHandedOut.store( true );
 	return m_scene;
 }
 
@@ -443,7 +460,48 @@ void DeferredRendererImplementation::worldEnd()
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
 
-	takeOutUndrawable();
+	// Walking a large tree costs as much as a good part of building it on many threads, and it
+	// finds nothing to take out while every shader in it can be drawn.
+	if( m_instancesAdded.load() || m_sceneHandedOut.load() || !treeShadersDrawable() )
+	{
+		takeOutUndrawable();
+	}
+}
+
+void DeferredRendererImplementation::noteTreeShader( const State *state )
+{
+	const ShaderStateComponent *shader = shaderOf( state );
+	if( !shader )
+	{
+		return;
+	}
+	TreeShaderNote &note = t_treeShaderNote;
+	if( note.mode == m_identity && note.shader == shader )
+	{
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock( m_treeShadersMutex );
+		if( std::find( m_treeShaders.begin(), m_treeShaders.end(), ConstStateComponentPtr( shader ) ) == m_treeShaders.end() )
+		{
+			m_treeShaders.push_back( shader );
+		}
+	}
+	// The list holds the shader for this mode's lifetime, so no other can take its address.
+	note.mode = m_identity;
+	note.shader = shader;
+}
+
+bool DeferredRendererImplementation::treeShadersDrawable()
+{
+	for( const ConstStateComponentPtr &shader : m_treeShaders )
+	{
+		if( !m_drawableShaders.drawable( static_cast<const ShaderStateComponent *>( shader.get() ) ) )
+		{
+			return false;
+		}
+	}
+	return true;
 }
 
 void DeferredRendererImplementation::takeOutUndrawable()
@@ -479,6 +537,7 @@ void DeferredRendererImplementation::attributeBegin()
 	GroupPtr group = new Group;
 	group->setTransform( context->localTransform );
 	group->setState( new State( *context->stateStack.back() ) );
+	noteTreeShader( group->getState() );
 	addToCurrentGroup( context, group );
 	context->groupStack.push_back( group );
 	context->transformStack.push_back( context->objectToWorld() );
@@ -595,6 +654,7 @@ void DeferredRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 
 void DeferredRendererImplementation::addInstance( GroupPtr group )
 {
+	m_instancesAdded.store( true );
 	addLeaf( group );
 }
 
@@ -608,6 +668,7 @@ void DeferredRendererImplementation::addLeaf( RenderablePtr renderable )
 	GroupPtr leaf = new Group;
 	leaf->setTransform( context->localTransform );
 	leaf->setState( new State( *context->stateStack.back() ) );
+	noteTreeShader( leaf->getState() );
 	leaf->addChild( renderable );
 	addToCurrentGroup( context, leaf );
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace VorcelGL
@@ -157,6 +158,12 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// below them are never changed inside, only kept or taken out whole, so instance groups
 		/// that several leaves share stay as they are.
 		bool removeUndrawable( Group *group, const ShaderStateComponent *inherited );
+		/// Notes the shader of a state that a new group of this mode takes. Safe from any thread.
+		void noteTreeShader( const State *state );
+		/// Tries the shaders of the groups this mode made, in the order noted, up to the first one
+		/// that cannot be drawn. True when all can be: the walk of `removeUndrawable` would then
+		/// take nothing out and report nothing.
+		bool treeShadersDrawable();
 		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 
 		ScenePtr m_scene;
@@ -172,6 +179,18 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// Inline expansions under way, on any thread.
 		std::atomic<int> m_inlineExpansions;
 		DrawableShaders m_drawableShaders;
+		/// Distinct for every mode the process makes, so that a thread's note of the last shader
+		/// it noted cannot be taken for another mode's.
+		const uint64_t m_identity;
+		/// The shaders of the groups made so far, each once, in the order first noted: on one thread
+		/// that is the order of a walk of the tree, the order the walk would try them in.
+		std::mutex m_treeShadersMutex;
+		std::vector<ConstStateComponentPtr> m_treeShaders;
+		/// Set once an instance is added: its groups were made elsewhere, with shaders not noted.
+		std::atomic<bool> m_instancesAdded;
+		/// Set once the scene has been handed out: whoever holds it may have added groups to it, or
+		/// taken some out, so that the shaders noted are no longer those of the tree.
+		std::atomic<bool> m_sceneHandedOut;
 
 };
 

@@ -175,6 +175,16 @@ State::~State()
 {
 }
 
+void *State::operator new( std::size_t size )
+{
+	return Detail::pooledAllocate( size );
+}
+
+void State::operator delete( void *p ) noexcept
+{
+	Detail::pooledRelease( p );
+}
+
 State::Implementation &State::writableImplementation() const
 {
 	if( !m_implementation )
