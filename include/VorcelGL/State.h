@@ -27,6 +27,15 @@ VORCEL_DECLAREPTR( StateComponent )
 class State;
 VORCEL_DECLAREPTR( State )
 
+namespace Detail
+{
+/// Internal to the library: releases the reference on whatever thread calls it, having first put
+/// into `keep` what that release might otherwise free and what may hold GL objects (components of
+/// kinds other than the library's plain values, user attributes), or the state itself when another
+/// holder may release it last. The caller releases `keep` on the GL thread.
+void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+} // namespace Detail
+
 /// The render state everything is drawn under: at most one component per component type, each
 /// with an override flag, plus user attributes that the library stores and never interprets.
 /// A complete state holds a component of every registered type; partial states describe changes
@@ -118,6 +127,7 @@ class VORCELGL_API State : public Bindable
 	private :
 
 		class Implementation;
+		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
 		friend void intrusive_ptr_add_ref( const Implementation *implementation );
 		friend void intrusive_ptr_release( const Implementation *implementation );
 

@@ -1,6 +1,7 @@
 #include "VorcelGL/Scene.h"
 
 #include "../resources/CurrentVertexState.h"
+#include "GroupTreeRelease.h"
 
 #include "VorcelGL/GL.h"
 
@@ -93,6 +94,8 @@ Scene::Scene()
 
 Scene::~Scene()
 {
+	// A deferred build leaves trees of thousands of groups, which one thread takes long to free.
+	Detail::releaseGroupTree( std::move( m_data->root ) );
 }
 
 GroupPtr Scene::root()

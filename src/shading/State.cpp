@@ -3,7 +3,9 @@
 #include "Pooled.h"
 
 #include "VorcelGL/GL.h"
+#include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/StateComponent.h"
+#include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Exception.h"
@@ -122,6 +124,57 @@ void intrusive_ptr_release( const State::Implementation *implementation )
 	{
 		delete implementation;
 	}
+}
+
+void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep )
+{
+	// The components that hold plain values, whose types the library owns. Any other kind may
+	// hold a GL object (a shader component its set-up), and so may the data of user attributes.
+#define VORCELGL_PLAIN_COMPONENT_TYPE( NAME, VALUETYPE, ID, DEFAULTVALUE ) Vorcel::TypeId( ID ),
+	static const Vorcel::TypeId g_plainTypes[] = {
+		VORCELGL_TYPEDSTATECOMPONENTS( VORCELGL_PLAIN_COMPONENT_TYPE )
+		NameStateComponent::staticTypeId(),
+	};
+#undef VORCELGL_PLAIN_COMPONENT_TYPE
+
+	// Trees share a few such objects between thousands of states: one reference each will do.
+	auto keepOnce = [&keep]( const Vorcel::RefCounted *object ) {
+		const size_t searched = std::min<size_t>( keep.size(), 8 );
+		for( size_t i = keep.size(); i-- > keep.size() - searched; )
+		{
+			if( keep[i].get() == object )
+			{
+				return;
+			}
+		}
+		keep.push_back( object );
+	};
+
+	if( !state )
+	{
+		return;
+	}
+	if( state->refCount() != 1 )
+	{
+		// Another holder may release it last, anywhere.
+		keep.push_back( std::move( state ) );
+		return;
+	}
+	if( const State::Implementation *implementation = state->m_implementation.get() )
+	{
+		for( const State::Implementation::Component &entry : implementation->components )
+		{
+			if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
+			{
+				keepOnce( entry.component.get() );
+			}
+		}
+		if( implementation->userAttributes )
+		{
+			keepOnce( implementation->userAttributes.get() );
+		}
+	}
+	state = nullptr;
 }
 
 } // namespace VorcelGL

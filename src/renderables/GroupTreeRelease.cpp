@@ -1,0 +1,172 @@
+#include "GroupTreeRelease.h"
+
+#include "tbb/enumerable_thread_specific.h"
+#include "tbb/task_group.h"
+
+#include "boost/container/small_vector.hpp"
+
+#include <atomic>
+#include <exception>
+#include <vector>
+
+using namespace VorcelGL;
+
+namespace
+{
+
+/// Only groups of this class itself are taken apart: a class derived from it may free GL objects
+/// of its own when it goes.
+bool isPlainGroup( const Renderable *renderable )
+{
+	return renderable->typeId() == Group::staticTypeId();
+}
+
+bool hasGroupChildren( const Group *group )
+{
+	for( const auto &child : group->children() )
+	{
+		if( isPlainGroup( child.get() ) )
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+class TreeRelease
+{
+
+	public :
+
+		/// What this thread left to the calling thread.
+		struct Kept
+		{
+			std::vector<Vorcel::ConstRefCountedPtr> objects;
+		};
+
+		TreeRelease()
+			:	m_finished( 0 )
+		{
+		}
+
+		/// Empties a group that only the caller holds, keeping what it held for the calling thread
+		/// to release, and queues the groups below it that nothing else holds.
+		void takeApart( Group *group )
+		{
+			takeApart( group, m_kept.local() );
+		}
+
+		void takeApart( Group *group, Kept &kept )
+		{
+			// The state goes here, but for what may free GL objects.
+			StatePtr state = group->getState();
+			group->setState( nullptr );
+			Detail::releaseOffTheGLThread( state, kept.objects );
+			boost::container::small_vector<RenderablePtr, 8> children( group->children().begin(), group->children().end() );
+			group->clearChildren();
+
+			for( RenderablePtr &child : children )
+			{
+				// Counted after the group let its children go: one reference is ours alone.
+				if( !isPlainGroup( child.get() ) || child->refCount() != 1 )
+				{
+					kept.objects.push_back( std::move( child ) );
+					continue;
+				}
+				Group *childGroup = static_cast<Group *>( child.get() );
+				if( hasGroupChildren( childGroup ) )
+				{
+					m_tasks.run( Handover( *this, GroupPtr( static_cast<Group *>( child.detach() ), false ) ) );
+				}
+				else
+				{
+					// A leaf's group costs less to empty here than to hand over.
+					takeApart( childGroup, kept );
+					child = nullptr;
+				}
+			}
+		}
+
+		void run( GroupPtr root )
+		{
+			try
+			{
+				m_tasks.run( Handover( *this, std::move( root ) ) );
+				m_tasks.wait();
+			}
+			catch( ... )
+			{
+				// Only allocation can fail here, and the scene is going: what was not taken apart
+				// goes whole, as it would have without this.
+				m_tasks.wait();
+			}
+			// Everything the tasks did comes before what follows.
+			m_finished.load( std::memory_order_acquire );
+			for( Kept &kept : m_kept )
+			{
+				kept.objects.clear();
+			}
+		}
+
+	private :
+
+
+		/// Takes one group apart on whichever thread the scheduler picks. The scheduler passes its
+		/// tasks between threads inside a library that ThreadSanitizer does not see, so the group
+		/// travels through an atomic, whose release and acquire order what the thread that queued
+		/// it wrote before the one that runs it reads it.
+		struct Handover
+		{
+			Handover( TreeRelease &release, GroupPtr group )
+				:	release( release ), group( group.detach() )
+			{
+			}
+
+			// The scheduler copies the task it is given, and the copy takes the group over.
+			Handover( const Handover &other )
+				:	release( other.release ), group( other.group.exchange( nullptr, std::memory_order_acq_rel ) )
+			{
+			}
+
+			~Handover()
+			{
+				// A task the scheduler dropped unrun: its group goes whole, on the calling thread.
+				if( Group *left = group.exchange( nullptr, std::memory_order_acq_rel ) )
+				{
+					release.m_kept.local().objects.push_back( Vorcel::ConstRefCountedPtr( left, false ) );
+				}
+			}
+
+			void operator()() const
+			{
+				GroupPtr owned( group.exchange( nullptr, std::memory_order_acq_rel ), false );
+				if( owned )
+				{
+					release.takeApart( owned.get() );
+					// Emptied, the group itself is freed here.
+					owned = nullptr;
+				}
+				release.m_finished.fetch_add( 1, std::memory_order_release );
+			}
+
+			TreeRelease &release;
+			mutable std::atomic<Group *> group;
+		};
+
+		tbb::task_group m_tasks;
+		tbb::enumerable_thread_specific<Kept> m_kept;
+		std::atomic<int> m_finished;
+
+};
+
+} // namespace
+
+void Detail::releaseGroupTree( GroupPtr group )
+{
+	if( !group || group->refCount() != 1 || !isPlainGroup( group.get() ) || !hasGroupChildren( group.get() ) )
+	{
+		return;
+	}
+	TreeRelease release;
+	release.run( std::move( group ) );
+}
