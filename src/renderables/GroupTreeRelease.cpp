@@ -42,6 +42,9 @@ class TreeRelease
 		struct Kept
 		{
 			std::vector<Vorcel::ConstRefCountedPtr> objects;
+			// Apart from the others, so that the few components that thousands of states share
+			// are found among the last ones kept and kept once.
+			std::vector<Vorcel::ConstRefCountedPtr> stateObjects;
 		};
 
 		TreeRelease()
@@ -61,7 +64,7 @@ class TreeRelease
 			// The state goes here, but for what may free GL objects.
 			StatePtr state = group->getState();
 			group->setState( nullptr );
-			Detail::releaseOffTheGLThread( state, kept.objects );
+			Detail::releaseOffTheGLThread( state, kept.stateObjects );
 			boost::container::small_vector<RenderablePtr, 8> children( group->children().begin(), group->children().end() );
 			group->clearChildren();
 
@@ -105,6 +108,7 @@ class TreeRelease
 			for( Kept &kept : m_kept )
 			{
 				kept.objects.clear();
+				kept.stateObjects.clear();
 			}
 		}
 
