@@ -1,6 +1,7 @@
 #include "GroupTreeRelease.h"
 
 #include "tbb/enumerable_thread_specific.h"
+#include "tbb/task_arena.h"
 #include "tbb/task_group.h"
 
 #include "boost/container/small_vector.hpp"
@@ -31,6 +32,15 @@ bool hasGroupChildren( const Group *group )
 		}
 	}
 	return false;
+}
+
+/// One arena for every release of the process, made once and never destroyed, as the deferred
+/// mode keeps one for its expansions: it must outlive every scene, and the scheduler tears its
+/// threads down itself at exit.
+tbb::task_arena &releaseArena()
+{
+	static tbb::task_arena *arena = new tbb::task_arena;
+	return *arena;
 }
 
 class TreeRelease
@@ -92,17 +102,19 @@ class TreeRelease
 
 		void run( GroupPtr root )
 		{
-			try
-			{
-				m_tasks.run( Handover( *this, std::move( root ) ) );
-				m_tasks.wait();
-			}
-			catch( ... )
-			{
-				// Only allocation can fail here, and the scene is going: what was not taken apart
-				// goes whole, as it would have without this.
-				m_tasks.wait();
-			}
+			releaseArena().execute( [this, &root] {
+				try
+				{
+					m_tasks.run( Handover( *this, std::move( root ) ) );
+					m_tasks.wait();
+				}
+				catch( ... )
+				{
+					// Only allocation can fail here, and the scene is going: what was not taken
+					// apart goes whole, as it would have without this.
+					m_tasks.wait();
+				}
+			} );
 			// Everything the tasks did comes before what follows.
 			m_finished.load( std::memory_order_acquire );
 			for( Kept &kept : m_kept )
@@ -121,15 +133,19 @@ class TreeRelease
 		/// it wrote before the one that runs it reads it.
 		struct Handover
 		{
+			// Left uninitialised and stored: an initialisation is a plain write, which the thread
+			// that runs the task would race with, and only a store releases what came before it.
 			Handover( TreeRelease &release, GroupPtr group )
-				:	release( release ), group( group.detach() )
+				:	release( release )
 			{
+				this->group.store( group.detach(), std::memory_order_release );
 			}
 
 			// The scheduler copies the task it is given, and the copy takes the group over.
 			Handover( const Handover &other )
-				:	release( other.release ), group( other.group.exchange( nullptr, std::memory_order_acq_rel ) )
+				:	release( other.release )
 			{
+				group.store( other.group.exchange( nullptr, std::memory_order_acq_rel ), std::memory_order_release );
 			}
 
 			~Handover()

@@ -9,11 +9,9 @@
 
 #include "gtest/gtest.h"
 
-#include "tbb/parallel_for.h"
-
 #include <atomic>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace VorcelGL;
 
@@ -108,8 +106,10 @@ TEST( SceneReleaseTest, ReleasingALargeSceneFreesWhatOnlyItHeldOnTheReleasingThr
 	const StateComponentPtr sharedComponent = new Color( Imath::Color4f( 0, 1, 0, 1 ) );
 	shared->getState()->add( sharedComponent );
 
-	// Several scenes, each released while the scheduler's threads are awake, so that they take part.
-	for( int scenes = 0; scenes < 4; ++scenes )
+	// Several scenes, released one after another: the scheduler's threads that the first wakes
+	// take part in the others.
+	std::vector<ScenePtr> scenes;
+	for( int sceneIndex = 0; sceneIndex < 4; ++sceneIndex )
 	{
 		ScenePtr scene = new Scene;
 		// Blocks of blocks of leaves, as a deferred build leaves them: states of plain values,
@@ -155,20 +155,17 @@ TEST( SceneReleaseTest, ReleasingALargeSceneFreesWhatOnlyItHeldOnTheReleasingThr
 					inner->addChild( hostGroup );
 				}
 			}
-			if( i < 2 && scenes == 0 )
+			if( i < 2 && sceneIndex == 0 )
 			{
 				block->addChild( shared );
 			}
 		}
 		sharedState = nullptr;
-
-		tbb::parallel_for( 0, 64, []( int ) {
-			const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds( 200 );
-			while( std::chrono::steady_clock::now() < end )
-			{
-			}
-		} );
-		scene = nullptr;
+		scenes.push_back( scene );
+	}
+	while( !scenes.empty() )
+	{
+		scenes.pop_back();
 	}
 
 	EXPECT_EQ( releases.count.load(), expected );
