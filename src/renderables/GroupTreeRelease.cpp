@@ -1,12 +1,13 @@
 #include "GroupTreeRelease.h"
 
-#include "tbb/enumerable_thread_specific.h"
 #include "tbb/task_arena.h"
 #include "tbb/task_group.h"
 
 #include "boost/container/small_vector.hpp"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
 #include <exception>
 #include <vector>
 
@@ -48,7 +49,7 @@ class TreeRelease
 
 	public :
 
-		/// What this thread left to the calling thread.
+		/// What a task left to the calling thread.
 		struct Kept
 		{
 			std::vector<Vorcel::ConstRefCountedPtr> objects;
@@ -64,11 +65,6 @@ class TreeRelease
 
 		/// Empties a group that only the caller holds, keeping what it held for the calling thread
 		/// to release, and queues the groups below it that nothing else holds.
-		void takeApart( Group *group )
-		{
-			takeApart( group, m_kept.local() );
-		}
-
 		void takeApart( Group *group, Kept &kept )
 		{
 			// The state goes here, but for what may free GL objects.
@@ -117,10 +113,10 @@ class TreeRelease
 			} );
 			// Everything the tasks did comes before what follows.
 			m_finished.load( std::memory_order_acquire );
-			for( Kept &kept : m_kept )
+			std::vector<Kept> kept;
 			{
-				kept.objects.clear();
-				kept.stateObjects.clear();
+				std::lock_guard<std::mutex> lock( m_keptMutex );
+				kept.swap( m_kept );
 			}
 		}
 
@@ -153,7 +149,9 @@ class TreeRelease
 				// A task the scheduler dropped unrun: its group goes whole, on the calling thread.
 				if( Group *left = group.exchange( nullptr, std::memory_order_acq_rel ) )
 				{
-					release.m_kept.local().objects.push_back( Vorcel::ConstRefCountedPtr( left, false ) );
+					Kept kept;
+					kept.objects.push_back( Vorcel::ConstRefCountedPtr( left, false ) );
+					release.hand( std::move( kept ) );
 				}
 			}
 
@@ -162,9 +160,11 @@ class TreeRelease
 				GroupPtr owned( group.exchange( nullptr, std::memory_order_acq_rel ), false );
 				if( owned )
 				{
-					release.takeApart( owned.get() );
+					Kept kept;
+					release.takeApart( owned.get(), kept );
 					// Emptied, the group itself is freed here.
 					owned = nullptr;
+					release.hand( std::move( kept ) );
 				}
 				release.m_finished.fetch_add( 1, std::memory_order_release );
 			}
@@ -173,17 +173,58 @@ class TreeRelease
 			mutable std::atomic<Group *> group;
 		};
 
+		/// Once per task: no storage of the scheduler's own, which passes its memory between threads
+		/// where ThreadSanitizer cannot see it.
+		void hand( Kept &&kept )
+		{
+			std::lock_guard<std::mutex> lock( m_keptMutex );
+			m_kept.push_back( std::move( kept ) );
+		}
+
 		tbb::task_group m_tasks;
-		tbb::enumerable_thread_specific<Kept> m_kept;
+		std::mutex m_keptMutex;
+		std::vector<Kept> m_kept;
 		std::atomic<int> m_finished;
 
 };
 
+/// The roots marked, behind their lock. Never destroyed: scenes may go after static destruction.
+struct Marks
+{
+	std::mutex mutex;
+	std::unordered_set<const Group *> roots;
+};
+
+Marks &marks()
+{
+	static Marks *g_marks = new Marks;
+	return *g_marks;
+}
+
+/// Forgets the root whatever becomes of it, so that its address cannot pass the mark on.
+bool takeMark( const Group *root )
+{
+	Marks &m = marks();
+	std::lock_guard<std::mutex> lock( m.mutex );
+	return m.roots.erase( root ) > 0;
+}
+
 } // namespace
+
+void Detail::markBuiltOnSeveralThreads( const Group *root )
+{
+	Marks &m = marks();
+	std::lock_guard<std::mutex> lock( m.mutex );
+	m.roots.insert( root );
+}
 
 void Detail::releaseGroupTree( GroupPtr group )
 {
-	if( !group || group->refCount() != 1 || !isPlainGroup( group.get() ) || !hasGroupChildren( group.get() ) )
+	if( !group || !takeMark( group.get() ) )
+	{
+		return;
+	}
+	if( group->refCount() != 1 || !isPlainGroup( group.get() ) || !hasGroupChildren( group.get() ) )
 	{
 		return;
 	}

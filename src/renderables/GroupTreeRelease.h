@@ -16,7 +16,13 @@ namespace Detail
 /// whose release may free GL objects, are released on the calling thread, as they would be
 /// without this. Groups held elsewhere too, such as
 /// instances, are left whole to their other holders.
+/// Trees built on one thread are released on one thread: their memory came from that thread's
+/// heap, and freeing it from many threads at once only makes them queue for it.
 void releaseGroupTree( GroupPtr group );
+
+/// Tells `releaseGroupTree` that groups below the root were made on several threads, so that
+/// releasing them on several threads pays.
+void markBuiltOnSeveralThreads( const Group *root );
 
 } // namespace Detail
 

@@ -1,5 +1,6 @@
 #include "DeferredRendererImplementation.h"
 
+#include "../renderables/GroupTreeRelease.h"
 #include "../shading/StateValue.h"
 
 #include "VorcelGL/ShaderStateComponent.h"
@@ -711,6 +712,8 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 	// The top level. The root's context is a snapshot of the default one, taken before the
 	// expansion switches every call over to the threads' stacks.
 	ProceduralTask root( *this, procedural, renderer );
+	// Its groups will come from the heaps of several threads, and are best released that way.
+	Detail::markBuiltOnSeveralThreads( m_scene->root().get() );
 
 	struct ExpansionScope
 	{

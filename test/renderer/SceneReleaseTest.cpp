@@ -1,4 +1,8 @@
+#include "GLTestFixture.h"
+#include "RendererProceduralTestSupport.h"
+
 #include "VorcelGL/Group.h"
+#include "VorcelGL/Renderer.h"
 #include "VorcelGL/Scene.h"
 #include "VorcelGL/State.h"
 #include "VorcelGL/StateComponent.h"
@@ -95,7 +99,11 @@ class HostGroup : public Group
 
 } // namespace
 
-TEST( SceneReleaseTest, ReleasingALargeSceneFreesWhatOnlyItHeldOnTheReleasingThreadAndLeavesWhatOthersHold )
+class SceneReleaseTest : public VorcelGLTest::GLTest
+{
+};
+
+TEST_F( SceneReleaseTest, ReleasingALargeSceneFreesWhatOnlyItHeldOnTheReleasingThreadAndLeavesWhatOthersHold )
 {
 	Releases releases( std::this_thread::get_id() );
 	int expected = 0;
@@ -111,9 +119,18 @@ TEST( SceneReleaseTest, ReleasingALargeSceneFreesWhatOnlyItHeldOnTheReleasingThr
 	std::vector<ScenePtr> scenes;
 	for( int sceneIndex = 0; sceneIndex < 4; ++sceneIndex )
 	{
-		ScenePtr scene = new Scene;
-		// Blocks of blocks of leaves, as a deferred build leaves them: states of plain values,
+		// A scene that procedural tasks built, with more added to it by hand: blocks of blocks of
+		// leaves, as a deferred build leaves them: states of plain values,
 		// states with a kind of component of the host's, user attributes, shared states.
+		ScenePtr scene;
+		{
+			Renderer renderer;
+			renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+			renderer.worldBegin();
+			renderer.procedural( VorcelGLTest::procedural( []( VorcelScene::Renderer *r ) { VorcelGLTest::addSquare( r, Imath::V2f( 0 ), 1 ); } ) );
+			renderer.worldEnd();
+			scene = renderer.scene();
+		}
 		StatePtr sharedState = new State( false );
 		sharedState->add( new HostComponent( releases ) );
 		++expected;
