@@ -23,11 +23,12 @@ bool isPlainGroup( const Renderable *renderable )
 	return renderable->typeId() == Group::staticTypeId();
 }
 
-bool hasGroupChildren( const Group *group )
+/// Whether the group has at least `count` plain groups among its children.
+bool hasGroupChildren( const Group *group, int count = 1 )
 {
 	for( const auto &child : group->children() )
 	{
-		if( isPlainGroup( child.get() ) )
+		if( isPlainGroup( child.get() ) && !--count )
 		{
 			return true;
 		}
@@ -83,13 +84,14 @@ class TreeRelease
 					continue;
 				}
 				Group *childGroup = static_cast<Group *>( child.get() );
-				if( hasGroupChildren( childGroup ) )
+				if( hasGroupChildren( childGroup, 2 ) )
 				{
 					m_tasks.run( Handover( *this, GroupPtr( static_cast<Group *>( child.detach() ), false ) ) );
 				}
 				else
 				{
-					// A leaf's group costs less to empty here than to hand over.
+					// A group over one group, or over none, costs less to empty here than to hand
+					// over: a task of its own would do little but keep what it kept apart.
 					takeApart( childGroup, kept );
 					child = nullptr;
 				}
