@@ -2,8 +2,10 @@
 // root, so 4,096 leaf procedurals. Every procedural opens an attribute block with a transform, a
 // name and a colour for each child, and every leaf adds one small mesh of its own (distinct
 // content, converted once and then found in the conversion cache). The tree is expanded as
-// tasks on all cores and on 1, 2, 4 and 8 threads, and inline on the host thread. The goal is a
-// speed-up of tasks over inline of at least 0.75 times the thread count on 8 threads.
+// tasks on all cores and on 1, 2, 4 and 8 threads, and inline on the host thread. The goals: tasks
+// on 8 threads at least 6 times faster than inline, tasks on one thread within 1.2 times inline,
+// and the release of a finished scene (the counter "teardown", milliseconds per scene) no longer
+// than a tenth of its build ("teardownShare").
 //
 // Beside it, where Debian's OpenSceneGraph is installed, the same tree built as an
 // OpenSceneGraph graph of transforms and geodes on one thread.
@@ -33,6 +35,7 @@
 #include "osg/Uniform"
 #endif
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -110,24 +113,38 @@ ScenePtr buildTree( bool tasks )
 	return renderer.scene();
 }
 
-/// The build is measured, not the release of what it built, which runs on one thread either way.
-void releaseUntimed( benchmark::State &state, ScenePtr &scene )
+/// Builds the tree as many times as the benchmark asks, timing each build, and then the release of
+/// the finished scene on its own: the host drops a scene as often as it takes one, so the release
+/// counts too, as the counter "teardown" (milliseconds per scene) and its share of the build.
+void buildAndRelease( benchmark::State &state, bool tasks )
 {
-	state.PauseTiming();
-	scene = nullptr;
-	state.ResumeTiming();
+	using Clock = std::chrono::steady_clock;
+	double buildSeconds = 0;
+	double teardownSeconds = 0;
+	for( auto _ : state )
+	{
+		const Clock::time_point start = Clock::now();
+		ScenePtr scene = buildTree( tasks );
+		const Clock::time_point built = Clock::now();
+		scene = nullptr;
+		const Clock::time_point released = Clock::now();
+
+		const double build = std::chrono::duration<double>( built - start ).count();
+		state.SetIterationTime( build );
+		buildSeconds += build;
+		teardownSeconds += std::chrono::duration<double>( released - built ).count();
+	}
+	const double iterations = double( state.iterations() );
+	state.counters["teardown"] = benchmark::Counter( 1000 * teardownSeconds / iterations );
+	state.counters["teardownShare"] = benchmark::Counter( buildSeconds > 0 ? teardownSeconds / buildSeconds : 0 );
 }
 
 void BM_TreeInline( benchmark::State &state )
 {
-	for( auto _ : state )
-	{
-		ScenePtr scene = buildTree( false );
-		releaseUntimed( state, scene );
-	}
+	buildAndRelease( state, false );
 	state.counters["leaves"] = double( 1 << ( 2 * g_depth ) );
 }
-BENCHMARK( BM_TreeInline )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( BM_TreeInline )->Unit( benchmark::kMillisecond )->UseManualTime();
 
 /// Argument 0: as many threads as the scheduler picks (all cores).
 void BM_TreeTasks( benchmark::State &state )
@@ -138,14 +155,10 @@ void BM_TreeTasks( benchmark::State &state )
 	{
 		limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
 	}
-	for( auto _ : state )
-	{
-		ScenePtr scene = buildTree( true );
-		releaseUntimed( state, scene );
-	}
+	buildAndRelease( state, true );
 	state.counters["threads"] = threads > 0 ? threads : tbb::info::default_concurrency();
 }
-BENCHMARK( BM_TreeTasks )->Arg( 0 )->Arg( 1 )->Arg( 2 )->Arg( 4 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( BM_TreeTasks )->Arg( 0 )->Arg( 1 )->Arg( 2 )->Arg( 4 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseManualTime();
 
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 

@@ -9,6 +9,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -25,6 +26,15 @@ VORCEL_DECLAREPTR( StateComponent )
 
 class State;
 VORCEL_DECLAREPTR( State )
+
+namespace Detail
+{
+/// Internal to the library: releases the reference on whatever thread calls it, having first put
+/// into `keep` what that release might otherwise free and what may hold GL objects (components of
+/// kinds other than the library's plain values, user attributes), or the state itself when another
+/// holder may release it last. The caller releases `keep` on the GL thread.
+void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+} // namespace Detail
 
 /// The render state everything is drawn under: at most one component per component type, each
 /// with an override flag, plus user attributes that the library stores and never interprets.
@@ -43,6 +53,11 @@ class VORCELGL_API State : public Bindable
 		/// The same components with the same override flags; user attributes are deep-copied.
 		State( const State &other );
 		~State() override;
+
+		/// States are made by the thousand on every thread of a deferred build and released
+		/// together on one: they come from a scalable pool rather than the general heap.
+		static void *operator new( std::size_t size );
+		static void operator delete( void *p ) noexcept;
 
 		/// Binds every component in ascending type id. If one throws, the exception leaves at once
 		/// with the components before it bound: a plain bind knows no previous state to go back
@@ -112,7 +127,17 @@ class VORCELGL_API State : public Bindable
 	private :
 
 		class Implementation;
-		boost::intrusive_ptr<Implementation> m_implementation;
+		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+		friend void intrusive_ptr_add_ref( const Implementation *implementation );
+		friend void intrusive_ptr_release( const Implementation *implementation );
+
+		/// The implementation, made now when the state is empty and copied first when another
+		/// state shares it, so that a change never shows through another state.
+		Implementation &writableImplementation() const;
+
+		// Shared by copies until one of them changes (copy on write); null while the state is
+		// empty. Mutable: the const form of userAttributes() makes the compound on first use.
+		mutable boost::intrusive_ptr<Implementation> m_implementation;
 
 };
 

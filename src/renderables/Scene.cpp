@@ -1,5 +1,7 @@
 #include "VorcelGL/Scene.h"
 
+#include "GroupTreeRelease.h"
+
 #include "../resources/DeferredGLState.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
@@ -24,6 +26,8 @@ Scene::Scene()
 
 Scene::~Scene()
 {
+	// A deferred build leaves trees of thousands of groups, which one thread takes long to free.
+	Detail::releaseGroupTree( std::move( m_data->root ) );
 }
 
 GroupPtr Scene::root()

@@ -1,5 +1,6 @@
 #include "DeferredRendererImplementation.h"
 
+#include "../renderables/GroupTreeRelease.h"
 #include "../shading/StateValue.h"
 
 #include "VorcelGL/ShaderStateComponent.h"
@@ -14,6 +15,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,18 @@ DeferredRendererImplementation::RenderContext::RenderContext()
 M44f DeferredRendererImplementation::RenderContext::objectToWorld() const
 {
 	return localTransform * transformStack.back();
+}
+
+void DeferredRendererImplementation::RenderContext::pushState( StatePtr state, bool userAttributes )
+{
+	stateStack.push_back( std::move( state ) );
+	userAttributeLevels.push_back( userAttributes );
+}
+
+void DeferredRendererImplementation::RenderContext::popState()
+{
+	stateStack.pop_back();
+	userAttributeLevels.pop_back();
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -96,12 +110,12 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 
 /// One procedural expanded on whichever thread the scheduler picks, through a context that
 /// snapshots its parent's position: the transform, the merged state and the current group.
-class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
+class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, public Detail::Pooled
 {
 
 	public :
 
-		typedef std::vector<std::unique_ptr<ProceduralTask>> TaskList;
+		typedef boost::container::small_vector<std::unique_ptr<ProceduralTask>, 4, Detail::PooledAllocator<std::unique_ptr<ProceduralTask>>> TaskList;
 
 		/// Runs on the thread that asks for the expansion, reading that thread's current context.
 		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
@@ -119,14 +133,23 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
 			// keeps user attributes the merged state already has, so those are taken innermost
 			// first instead: the innermost value wins either way, as it does inline.
 			StatePtr merged = new State( false );
-			Vorcel::CompoundDataMap &userAttributes = merged->userAttributes()->writable();
-			for( auto it = parent->stateStack.rbegin(); it != parent->stateStack.rend(); ++it )
+			bool userAttributes = false;
+			for( size_t level = parent->stateStack.size(); level--; )
 			{
-				for( const auto &attribute : ( *it )->userAttributes()->readable() )
+				if( !parent->userAttributeLevels[level] )
 				{
-					userAttributes.insert( attribute );
+					continue;
 				}
+				Vorcel::CompoundDataMap &mergedAttributes = merged->userAttributes()->writable();
+				for( const auto &attribute : static_cast<const State *>( parent->stateStack[level].get() )->userAttributes()->readable() )
+				{
+					mergedAttributes.insert( attribute );
+				}
+				userAttributes = true;
 			}
+			// The outermost level of a task's parent is that task's own merged state, so this
+			// shares it and merges only the levels opened since: a level's entries are copied once
+			// per task that starts inside it, not once per level above it.
 			for( const auto &state : parent->stateStack )
 			{
 				merged->add( state );
@@ -134,7 +157,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable
 
 			context->localTransform = parent->localTransform;
 			context->transformStack.push_back( parent->transformStack.back() );
-			context->stateStack.push_back( merged );
+			context->pushState( merged, userAttributes );
 			context->groupStack.push_back( parent->groupStack.back() );
 		}
 
@@ -262,6 +285,30 @@ tbb::task_arena &expansionArena()
 	return *arena;
 }
 
+/// Where the calling thread last found its context stack.
+struct ThreadContextStackCache
+{
+	uint64_t expansion = 0;
+	void *stack = nullptr;
+};
+
+thread_local ThreadContextStackCache t_threadContextStackCache;
+
+/// The number of the latest top-level expansion of any deferred mode.
+std::atomic<uint64_t> g_expansions( 0 );
+
+/// The number of the latest deferred mode made.
+std::atomic<uint64_t> g_modes( 0 );
+
+/// The shader the calling thread noted last, and for which mode.
+struct TreeShaderNote
+{
+	uint64_t mode = 0;
+	const ShaderStateComponent *shader = nullptr;
+};
+
+thread_local TreeShaderNote t_treeShaderNote;
+
 const ShaderStateComponent *shaderOf( const State *state )
 {
 	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
@@ -291,8 +338,11 @@ DeferredRendererImplementation::DeferredRendererImplementation()
 	:	m_scene( new Scene ),
 		m_defaultContext( new RenderContext ),
 		m_defaultState( State::defaultState() ),
-		m_expandingTasks( false ),
-		m_inlineExpansions( 0 )
+		m_expansion( 0 ),
+		m_inlineExpansions( 0 ),
+		m_identity( ++g_modes ),
+		m_instancesAdded( false ),
+		m_sceneHandedOut( false )
 {
 	m_defaultContext->transformStack.push_back( M44f() );
 }
@@ -303,17 +353,34 @@ DeferredRendererImplementation::~DeferredRendererImplementation()
 
 ScenePtr DeferredRendererImplementation::scene()
 {
+	m_sceneHandedOut.store( true );
 	return m_scene;
 }
 
 DeferredRendererImplementation::ContextStack &DeferredRendererImplementation::threadContextStack() const
 {
-	return m_threadContextStacks.local();
+	// Every renderer call of a procedural selects its context, and finding this thread's stack in
+	// the thread-specific storage is a search: each thread keeps the last stack it found, under
+	// the number of the expansion it belongs to. A stack lives as long as its expansion, and no two
+	// expansions, of this mode or another, share a number.
+	const uint64_t expansion = m_expansion.load( std::memory_order_acquire );
+	ThreadContextStackCache &cache = t_threadContextStackCache;
+	if( expansion && cache.expansion == expansion )
+	{
+		return *static_cast<ContextStack *>( cache.stack );
+	}
+	ContextStack &stack = m_threadContextStacks.local();
+	if( expansion )
+	{
+		cache.expansion = expansion;
+		cache.stack = &stack;
+	}
+	return stack;
 }
 
 DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::currentContext() const
 {
-	if( !m_expandingTasks.load( std::memory_order_acquire ) )
+	if( !m_expansion.load( std::memory_order_acquire ) )
 	{
 		return m_defaultContext.get();
 	}
@@ -367,7 +434,7 @@ void DeferredRendererImplementation::worldBegin()
 
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
-	context->stateStack.push_back( new State( false ) );
+	context->pushState( new State( false ), false );
 	context->groupStack.push_back( m_scene->root() );
 }
 
@@ -394,7 +461,48 @@ void DeferredRendererImplementation::worldEnd()
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
 
-	takeOutUndrawable();
+	// Walking a large tree costs as much as a good part of building it on many threads, and it
+	// finds nothing to take out while every shader in it can be drawn.
+	if( m_instancesAdded.load() || m_sceneHandedOut.load() || !treeShadersDrawable() )
+	{
+		takeOutUndrawable();
+	}
+}
+
+void DeferredRendererImplementation::noteTreeShader( const State *state )
+{
+	const ShaderStateComponent *shader = shaderOf( state );
+	if( !shader )
+	{
+		return;
+	}
+	TreeShaderNote &note = t_treeShaderNote;
+	if( note.mode == m_identity && note.shader == shader )
+	{
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock( m_treeShadersMutex );
+		if( std::find( m_treeShaders.begin(), m_treeShaders.end(), ConstStateComponentPtr( shader ) ) == m_treeShaders.end() )
+		{
+			m_treeShaders.push_back( shader );
+		}
+	}
+	// The list holds the shader for this mode's lifetime, so no other can take its address.
+	note.mode = m_identity;
+	note.shader = shader;
+}
+
+bool DeferredRendererImplementation::treeShadersDrawable()
+{
+	for( const ConstStateComponentPtr &shader : m_treeShaders )
+	{
+		if( !m_drawableShaders.drawable( static_cast<const ShaderStateComponent *>( shader.get() ) ) )
+		{
+			return false;
+		}
+	}
+	return true;
 }
 
 void DeferredRendererImplementation::takeOutUndrawable()
@@ -430,11 +538,12 @@ void DeferredRendererImplementation::attributeBegin()
 	GroupPtr group = new Group;
 	group->setTransform( context->localTransform );
 	group->setState( new State( *context->stateStack.back() ) );
+	noteTreeShader( group->getState() );
 	addToCurrentGroup( context, group );
 	context->groupStack.push_back( group );
 	context->transformStack.push_back( context->objectToWorld() );
 	context->localTransform = M44f();
-	context->stateStack.push_back( new State( false ) );
+	context->pushState( new State( false ), false );
 	context->blocks.push_back( RenderContext::AttributeBlock );
 }
 
@@ -467,7 +576,7 @@ void DeferredRendererImplementation::attributeEnd()
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
 	}
-	context->stateStack.pop_back();
+	context->popState();
 	endBlock( context );
 }
 
@@ -508,15 +617,21 @@ const StateComponent *DeferredRendererImplementation::getState( Vorcel::TypeId c
 
 void DeferredRendererImplementation::addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value )
 {
-	currentContext()->stateStack.back()->userAttributes()->writable()[name] = value;
+	RenderContext *context = currentContext();
+	context->stateStack.back()->userAttributes()->writable()[name] = value;
+	context->userAttributeLevels.back() = true;
 }
 
 const Vorcel::Data *DeferredRendererImplementation::getUserAttribute( const Vorcel::InternedString &name ) const
 {
 	const RenderContext *context = currentContext();
-	for( auto it = context->stateStack.rbegin(); it != context->stateStack.rend(); ++it )
+	for( size_t level = context->stateStack.size(); level--; )
 	{
-		const Vorcel::CompoundDataMap &attributes = static_cast<const State *>( it->get() )->userAttributes()->readable();
+		if( !context->userAttributeLevels[level] )
+		{
+			continue;
+		}
+		const Vorcel::CompoundDataMap &attributes = static_cast<const State *>( context->stateStack[level].get() )->userAttributes()->readable();
 		auto found = attributes.find( name );
 		if( found != attributes.end() )
 		{
@@ -540,6 +655,7 @@ void DeferredRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 
 void DeferredRendererImplementation::addInstance( GroupPtr group )
 {
+	m_instancesAdded.store( true );
 	addLeaf( group );
 }
 
@@ -553,6 +669,7 @@ void DeferredRendererImplementation::addLeaf( RenderablePtr renderable )
 	GroupPtr leaf = new Group;
 	leaf->setTransform( context->localTransform );
 	leaf->setState( new State( *context->stateStack.back() ) );
+	noteTreeShader( leaf->getState() );
 	leaf->addChild( renderable );
 	addToCurrentGroup( context, leaf );
 }
@@ -571,7 +688,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		return;
 	}
 
-	if( m_expandingTasks.load( std::memory_order_acquire ) )
+	if( m_expansion.load( std::memory_order_acquire ) )
 	{
 		// From inside a task: a child of the task this thread runs.
 		ContextStack &stack = threadContextStack();
@@ -595,13 +712,15 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 	// The top level. The root's context is a snapshot of the default one, taken before the
 	// expansion switches every call over to the threads' stacks.
 	ProceduralTask root( *this, procedural, renderer );
+	// Its groups will come from the heaps of several threads, and are best released that way.
+	Detail::markBuiltOnSeveralThreads( m_scene->root().get() );
 
 	struct ExpansionScope
 	{
 		explicit ExpansionScope( DeferredRendererImplementation &implementation )
 			:	implementation( implementation )
 		{
-			implementation.m_expandingTasks.store( true, std::memory_order_release );
+			implementation.m_expansion.store( ++g_expansions, std::memory_order_release );
 		}
 
 		// On every path, the exceptional ones too: stacks left behind would make every later
@@ -609,7 +728,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		~ExpansionScope()
 		{
 			implementation.m_threadContextStacks.clear();
-			implementation.m_expandingTasks.store( false, std::memory_order_release );
+			implementation.m_expansion.store( 0, std::memory_order_release );
 		}
 
 		DeferredRendererImplementation &implementation;
@@ -636,6 +755,7 @@ void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::Proced
 	const size_t blocks = context->blocks.size();
 	const size_t transforms = context->transformStack.size();
 	const size_t states = context->stateStack.size();
+	const bool entryUserAttributes = context->userAttributeLevels.back();
 	const size_t groups = context->groupStack.size();
 	const M44f localTransform = context->localTransform;
 	const StatePtr entryState = context->stateStack.back();
@@ -668,21 +788,23 @@ void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::Proced
 		context->blocks.resize( blocks );
 		context->transformStack.resize( transforms );
 		context->stateStack.resize( states );
+		context->userAttributeLevels.resize( states );
 		context->groupStack.resize( groups );
 		context->localTransform = localTransform;
 		context->stateStack.back() = entryState;
+		context->userAttributeLevels.back() = entryUserAttributes;
 		throw;
 	}
 }
 
 bool DeferredRendererImplementation::expansionRunning() const
 {
-	return m_expandingTasks.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
+	return m_expansion.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
 }
 
 bool DeferredRendererImplementation::onHostThread() const
 {
-	return !m_expandingTasks.load( std::memory_order_acquire );
+	return !m_expansion.load( std::memory_order_acquire );
 }
 
 void DeferredRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )

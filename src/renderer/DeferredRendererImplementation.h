@@ -7,9 +7,15 @@
 #include "VorcelGL/Scene.h"
 #include "VorcelGL/State.h"
 
+#include "../shading/Pooled.h"
+
 #include "tbb/enumerable_thread_specific.h"
 
+#include "boost/container/small_vector.hpp"
+
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace VorcelGL
@@ -73,21 +79,28 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// no expansion running.
 		void takeOutUndrawable();
 
+		/// A stack of a render context: a few levels in place, so that the context a task makes
+		/// is one allocation, from the pool.
+		template<typename T, size_t N>
+		using ContextStackOf = boost::container::small_vector<T, N, Detail::PooledAllocator<T>>;
+
 		/// One build position.
-		struct RenderContext : public Vorcel::RefCounted
+		struct RenderContext : public Vorcel::RefCounted, public Detail::Pooled
 		{
 			/// The identity local transform and empty stacks.
 			RenderContext();
 
 			/// Accumulated since the innermost open block began.
 			Imath::M44f localTransform;
-			/// Of the enclosing blocks, outermost first. Vectors rather than deques: a context is made
-			/// for every task, and an empty deque already allocates.
-			std::vector<Imath::M44f> transformStack;
+			/// Of the enclosing blocks, outermost first.
+			ContextStackOf<Imath::M44f, 2> transformStack;
 			/// One partial state per open attribute level, innermost last.
-			std::vector<StatePtr> stateStack;
+			ContextStackOf<StatePtr, 4> stateStack;
+			/// Whether the state of the same level has user attributes, which copies of it must
+			/// deep-copy and a task's merge must gather; asking the state would make it a compound.
+			ContextStackOf<bool, 4> userAttributeLevels;
 			/// Open groups, innermost last: new items go to the last.
-			std::vector<GroupPtr> groupStack;
+			ContextStackOf<GroupPtr, 4> groupStack;
 
 			enum BlockKind
 			{
@@ -96,7 +109,7 @@ class DeferredRendererImplementation : public RendererImplementation
 			};
 			/// The kind of every block opened in this context, so that an end that matches no
 			/// begin is refused instead of popping another block's entries.
-			std::vector<BlockKind> blocks;
+			ContextStackOf<BlockKind, 4> blocks;
 			/// How many of `blocks` were open when the innermost inline expansion began: its
 			/// procedural may end only the blocks it opened, so that should it throw, the level it
 			/// began at comes back as it was.
@@ -104,6 +117,9 @@ class DeferredRendererImplementation : public RendererImplementation
 
 			/// localTransform * transformStack's last.
 			Imath::M44f objectToWorld() const;
+			/// Opens an attribute level over `state`.
+			void pushState( StatePtr state, bool userAttributes );
+			void popState();
 		};
 
 		typedef boost::intrusive_ptr<RenderContext> RenderContextPtr;
@@ -142,6 +158,12 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// below them are never changed inside, only kept or taken out whole, so instance groups
 		/// that several leaves share stay as they are.
 		bool removeUndrawable( Group *group, const ShaderStateComponent *inherited );
+		/// Notes the shader of a state that a new group of this mode takes. Safe from any thread.
+		void noteTreeShader( const State *state );
+		/// Tries the shaders of the groups this mode made, in the order noted, up to the first one
+		/// that cannot be drawn. True when all can be: the walk of `removeUndrawable` would then
+		/// take nothing out and report nothing.
+		bool treeShadersDrawable();
 		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 
 		ScenePtr m_scene;
@@ -150,12 +172,25 @@ class DeferredRendererImplementation : public RendererImplementation
 		// state from every thread at once.
 		ConstStatePtr m_defaultState;
 		mutable tbb::enumerable_thread_specific<ContextStack> m_threadContextStacks;
-		/// Set for the length of a top-level task expansion; while it is, every call selects its
-		/// context from the calling thread's stack.
-		std::atomic<bool> m_expandingTasks;
+		/// Non-zero for the length of a top-level task expansion, while every call selects its
+		/// context from the calling thread's stack: a number no other expansion of any mode has
+		/// had, under which each thread keeps where its stack is.
+		std::atomic<uint64_t> m_expansion;
 		/// Inline expansions under way, on any thread.
 		std::atomic<int> m_inlineExpansions;
 		DrawableShaders m_drawableShaders;
+		/// Distinct for every mode the process makes, so that a thread's note of the last shader
+		/// it noted cannot be taken for another mode's.
+		const uint64_t m_identity;
+		/// The shaders of the groups made so far, each once, in the order first noted: on one thread
+		/// that is the order of a walk of the tree, the order the walk would try them in.
+		std::mutex m_treeShadersMutex;
+		std::vector<ConstStateComponentPtr> m_treeShaders;
+		/// Set once an instance is added: its groups were made elsewhere, with shaders not noted.
+		std::atomic<bool> m_instancesAdded;
+		/// Set once the scene has been handed out: whoever holds it may have added groups to it, or
+		/// taken some out, so that the shaders noted are no longer those of the tree.
+		std::atomic<bool> m_sceneHandedOut;
 
 };
 

@@ -1,12 +1,20 @@
 #include "VorcelGL/State.h"
 
+#include "Pooled.h"
+
 #include "VorcelGL/GL.h"
+#include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/StateComponent.h"
+#include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
 
+#include "boost/container/small_vector.hpp"
+
+#include <algorithm>
+#include <atomic>
 #include <exception>
 
 using namespace VorcelGL;
@@ -17,25 +25,159 @@ VORCEL_DEFINE_RUNTIMETYPED( State )
 // Implementation
 //////////////////////////////////////////////////////////////////////////
 
-class State::Implementation : public Vorcel::RefCounted
+/// What a state holds. Copies of a state share one until one of them changes: a deferred build
+/// copies the state in effect into every group it makes, and most of those copies never change.
+/// Only implementations without user attributes are shared, since a copy deep-copies those.
+class State::Implementation : public Detail::Pooled
 {
 
 	public :
 
 		struct Component
 		{
-			StateComponentPtr component;
+			// The component's own typeId(), kept beside it so that a lookup calls nothing.
+			Vorcel::TypeId type;
 			// While set on an entry of a current state, scoped bindings leave that type alone.
 			bool override;
+			StateComponentPtr component;
 		};
 
-		// Ascending by type id, which is the order of binding.
-		typedef std::map<Vorcel::TypeId, Component> ComponentMap;
+		// Ascending by type id, which is the order of binding; contiguous, so that a lookup by
+		// type id is a binary search over a few cache lines. A partial state holds a few entries
+		// and needs no allocation beyond the implementation's own.
+		typedef boost::container::small_vector<Component, 4, Detail::PooledAllocator<Component>> Components;
 
-		ComponentMap components;
+		Implementation()
+			:	refCount( 0 )
+		{
+		}
+
+		/// The components and their flags; user attributes are the caller's to copy or share.
+		explicit Implementation( const Components &components )
+			:	components( components ), refCount( 0 )
+		{
+		}
+
+		Components::iterator lowerBound( Vorcel::TypeId type )
+		{
+			return std::lower_bound(
+				components.begin(), components.end(), type,
+				[]( const Component &c, Vorcel::TypeId t ) { return c.type < t; }
+			);
+		}
+
+		const Component *find( Vorcel::TypeId type ) const
+		{
+			auto it = std::lower_bound(
+				components.begin(), components.end(), type,
+				[]( const Component &c, Vorcel::TypeId t ) { return c.type < t; }
+			);
+			return it != components.end() && it->type == type ? &*it : nullptr;
+		}
+
+		/// The entry for the type takes the component and the flag.
+		void set( Vorcel::TypeId type, const StateComponentPtr &component, bool override )
+		{
+			auto it = lowerBound( type );
+			if( it != components.end() && it->type == type )
+			{
+				it->component = component;
+				it->override = override;
+			}
+			else
+			{
+				components.insert( it, Component{ type, override, component } );
+			}
+		}
+
+		bool hasOverrides() const
+		{
+			for( const Component &c : components )
+			{
+				if( c.override )
+				{
+					return true;
+				}
+			}
+			return false;
+		}
+
+		Components components;
 		Vorcel::CompoundDataPtr userAttributes;
+		// Taken with acquire before an implementation is changed in place, so that everything read
+		// through a reference released on another thread comes before the change.
+		mutable std::atomic<int> refCount;
 
 };
+
+namespace VorcelGL
+{
+
+void intrusive_ptr_add_ref( const State::Implementation *implementation )
+{
+	implementation->refCount.fetch_add( 1, std::memory_order_relaxed );
+}
+
+void intrusive_ptr_release( const State::Implementation *implementation )
+{
+	if( implementation->refCount.fetch_sub( 1, std::memory_order_acq_rel ) == 1 )
+	{
+		delete implementation;
+	}
+}
+
+void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep )
+{
+	// The components that hold plain values, whose types the library owns. Any other kind may
+	// hold a GL object (a shader component its set-up), and so may the data of user attributes.
+#define VORCELGL_PLAIN_COMPONENT_TYPE( NAME, VALUETYPE, ID, DEFAULTVALUE ) Vorcel::TypeId( ID ),
+	static const Vorcel::TypeId g_plainTypes[] = {
+		VORCELGL_TYPEDSTATECOMPONENTS( VORCELGL_PLAIN_COMPONENT_TYPE )
+		NameStateComponent::staticTypeId(),
+	};
+#undef VORCELGL_PLAIN_COMPONENT_TYPE
+
+	// Trees share a few such objects between thousands of states: one reference each will do.
+	auto keepOnce = [&keep]( const Vorcel::RefCounted *object ) {
+		const size_t searched = std::min<size_t>( keep.size(), 8 );
+		for( size_t i = keep.size(); i-- > keep.size() - searched; )
+		{
+			if( keep[i].get() == object )
+			{
+				return;
+			}
+		}
+		keep.push_back( object );
+	};
+
+	if( !state )
+	{
+		return;
+	}
+	if( state->refCount() != 1 )
+	{
+		// Another holder may release it last, anywhere.
+		keep.push_back( std::move( state ) );
+		return;
+	}
+	if( const State::Implementation *implementation = state->m_implementation.get() )
+	{
+		for( const State::Implementation::Component &entry : implementation->components )
+		{
+			if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
+			{
+				keepOnce( entry.component.get() );
+			}
+		}
+		if( implementation->userAttributes )
+		{
+			keepOnce( implementation->userAttributes.get() );
+		}
+	}
+	state = nullptr;
+}
+
+} // namespace VorcelGL
 
 namespace
 {
@@ -55,7 +197,6 @@ void reportRestoreFailure( const StateComponent *component, const char *what )
 //////////////////////////////////////////////////////////////////////////
 
 State::State( bool complete )
-	:	m_implementation( new Implementation )
 {
 	if( !complete )
 	{
@@ -63,6 +204,7 @@ State::State( bool complete )
 	}
 
 	// Ascending type id: the shader component's creator runs before the name component's.
+	writableImplementation().components.reserve( creators().size() );
 	for( const auto &entry : creators() )
 	{
 		add( entry.second(), false );
@@ -70,12 +212,13 @@ State::State( bool complete )
 }
 
 State::State( const State &other )
-	:	Bindable(), m_implementation( new Implementation )
+	:	Bindable(), m_implementation( other.m_implementation )
 {
-	m_implementation->components = other.m_implementation->components;
-	if( other.m_implementation->userAttributes )
+	if( m_implementation && m_implementation->userAttributes )
 	{
-		m_implementation->userAttributes = boost::static_pointer_cast<Vorcel::CompoundData>(
+		Implementation *implementation = new Implementation( m_implementation->components );
+		m_implementation = implementation;
+		implementation->userAttributes = boost::static_pointer_cast<Vorcel::CompoundData>(
 			other.m_implementation->userAttributes->copy()
 		);
 	}
@@ -85,13 +228,41 @@ State::~State()
 {
 }
 
+void *State::operator new( std::size_t size )
+{
+	return Detail::pooledAllocate( size );
+}
+
+void State::operator delete( void *p ) noexcept
+{
+	Detail::pooledRelease( p );
+}
+
+State::Implementation &State::writableImplementation() const
+{
+	if( !m_implementation )
+	{
+		m_implementation = new Implementation;
+	}
+	else if( m_implementation->refCount.load( std::memory_order_acquire ) != 1 )
+	{
+		// Shared implementations hold no user attributes, so there are none to copy here.
+		m_implementation = new Implementation( m_implementation->components );
+	}
+	return *m_implementation;
+}
+
 void State::bind() const
 {
+	if( !m_implementation )
+	{
+		return;
+	}
 	// No GL state is read back first: a plain bind has no previous state to return to, and a
 	// glGet can stall the pipeline at every attribute block's end. Undoing is ScopedBinding's job.
 	for( const auto &entry : m_implementation->components )
 	{
-		entry.second.component->bind();
+		entry.component->bind();
 	}
 }
 
@@ -102,9 +273,8 @@ void State::add( StateComponentPtr component, bool override )
 		throw Vorcel::InvalidArgumentException( "VorcelGL::State::add : null state component" );
 	}
 	// Keyed by the component's own type, never by a caller's id.
-	Implementation::Component &entry = m_implementation->components[component->typeId()];
-	entry.component = std::move( component );
-	entry.override = override;
+	const Vorcel::TypeId type = component->typeId();
+	writableImplementation().set( type, component, override );
 }
 
 void State::add( ConstStatePtr state )
@@ -114,19 +284,45 @@ void State::add( ConstStatePtr state )
 		throw Vorcel::InvalidArgumentException( "VorcelGL::State::add : null state" );
 	}
 
-	// Flags are not merged: every entry taken from the other state ends up without an override.
-	for( const auto &entry : state->m_implementation->components )
+	const Implementation *other = state->m_implementation.get();
+	if( !other || state.get() == this )
 	{
-		Implementation::Component &mine = m_implementation->components[entry.second.component->typeId()];
-		mine.component = entry.second.component;
-		mine.override = false;
+		// Merging an empty state, or a state into itself, leaves everything as it is but the
+		// flags, which merging clears.
+		if( other && other->hasOverrides() )
+		{
+			for( Implementation::Component &mine : writableImplementation().components )
+			{
+				mine.override = false;
+			}
+		}
+		return;
 	}
 
-	const Vorcel::CompoundDataPtr &otherAttributes = state->m_implementation->userAttributes;
+	// Into an empty state, a merge is a copy without flags: shared when there are none to clear
+	// and no user attributes to give a compound of our own.
+	if( !m_implementation && !other->userAttributes && !other->hasOverrides() )
+	{
+		m_implementation = state->m_implementation;
+		return;
+	}
+
+	// Flags are not merged: every entry taken from the other state ends up without an override.
+	Implementation &mine = writableImplementation();
+	for( const Implementation::Component &entry : other->components )
+	{
+		mine.set( entry.type, entry.component, false );
+	}
+
+	const Vorcel::CompoundDataPtr &otherAttributes = other->userAttributes;
 	if( otherAttributes )
 	{
 		// Keys present in both keep our value; the others share the other state's data.
-		Vorcel::CompoundDataMap &members = userAttributes()->writable();
+		if( !mine.userAttributes )
+		{
+			mine.userAttributes = new Vorcel::CompoundData;
+		}
+		Vorcel::CompoundDataMap &members = mine.userAttributes->writable();
 		const Vorcel::CompoundDataMap &otherMembers = otherAttributes->readable();
 		members.insert( otherMembers.begin(), otherMembers.end() );
 	}
@@ -134,48 +330,56 @@ void State::add( ConstStatePtr state )
 
 void State::remove( Vorcel::TypeId componentType )
 {
-	m_implementation->components.erase( componentType );
+	if( !m_implementation || !m_implementation->find( componentType ) )
+	{
+		return;
+	}
+	Implementation &implementation = writableImplementation();
+	implementation.components.erase( implementation.lowerBound( componentType ) );
 }
 
 StateComponent *State::get( Vorcel::TypeId componentType )
 {
-	auto it = m_implementation->components.find( componentType );
-	return it != m_implementation->components.end() ? it->second.component.get() : nullptr;
+	const Implementation::Component *entry = m_implementation ? m_implementation->find( componentType ) : nullptr;
+	return entry ? entry->component.get() : nullptr;
 }
 
 const StateComponent *State::get( Vorcel::TypeId componentType ) const
 {
-	auto it = m_implementation->components.find( componentType );
-	return it != m_implementation->components.end() ? it->second.component.get() : nullptr;
+	const Implementation::Component *entry = m_implementation ? m_implementation->find( componentType ) : nullptr;
+	return entry ? entry->component.get() : nullptr;
 }
 
 Vorcel::CompoundData *State::userAttributes()
 {
-	if( !m_implementation->userAttributes )
+	// Whoever holds the compound may change it, so from here on copies of this state copy it.
+	Implementation &implementation = writableImplementation();
+	if( !implementation.userAttributes )
 	{
-		m_implementation->userAttributes = new Vorcel::CompoundData;
+		implementation.userAttributes = new Vorcel::CompoundData;
 	}
-	return m_implementation->userAttributes.get();
+	return implementation.userAttributes.get();
 }
 
 const Vorcel::CompoundData *State::userAttributes() const
 {
-	// The implementation is held through a pointer, so the const form can make the compound too.
-	if( !m_implementation->userAttributes )
+	// The data it holds can be changed through it too, so the const form takes the compound out
+	// of sharing as well.
+	Implementation &implementation = writableImplementation();
+	if( !implementation.userAttributes )
 	{
-		m_implementation->userAttributes = new Vorcel::CompoundData;
+		implementation.userAttributes = new Vorcel::CompoundData;
 	}
-	return m_implementation->userAttributes.get();
+	return implementation.userAttributes.get();
 }
 
 bool State::isComplete() const
 {
 	// Presence rather than a count, so that a component of an unregistered type (one a scoped
 	// binding added for its scope) neither makes nor breaks completeness.
-	const Implementation::ComponentMap &components = m_implementation->components;
 	for( const auto &entry : creators() )
 	{
-		if( !components.count( entry.first ) )
+		if( !m_implementation || !m_implementation->find( entry.first ) )
 		{
 			return false;
 		}
@@ -220,40 +424,54 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState )
 State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bool bind )
 	:	m_currentState( currentState )
 {
-	if( !bind )
+	if( !bind || !state.m_implementation )
 	{
 		return;
 	}
 
-	const Implementation::ComponentMap &components = state.m_implementation->components;
-	Implementation::ComponentMap &current = currentState.m_implementation->components;
+	// Held for the binding when both states share one implementation, which changing the current
+	// state takes out of sharing.
+	boost::intrusive_ptr<const Implementation> shared;
+	if( state.m_implementation == currentState.m_implementation )
+	{
+		shared = state.m_implementation;
+	}
+	const Implementation::Components &components = state.m_implementation->components;
+	Implementation::Components &current = currentState.writableImplementation().components;
 	m_savedComponents.reserve( components.size() );
 
 	try
 	{
-		for( const auto &entry : components )
+		// Both ascend by type id, so each search starts where the last one ended. Positions are
+		// kept as indices: adding a type the current state lacks moves the entries after it.
+		size_t position = 0;
+		for( const Implementation::Component &applied : components )
 		{
-			const Implementation::Component &applied = entry.second;
-			auto it = current.find( entry.first );
-			if( it == current.end() )
+			position = std::lower_bound(
+				current.begin() + position, current.end(), applied.type,
+				[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
+			) - current.begin();
+
+			if( position == current.size() || current[position].type != applied.type )
 			{
 				// Nothing to save: the type is added for the scope and removed at its end.
 				applied.component->bind();
-				current.emplace_hint( it, entry.first, applied );
-				m_addedTypes.push_back( entry.first );
+				current.insert( current.begin() + position, applied );
+				m_addedTypes.push_back( applied.type );
 				continue;
 			}
 
-			if( it->second.override )
+			Implementation::Component &entry = current[position];
+			if( entry.override )
 			{
 				continue;
 			}
 
 			// Saved before binding, so that a bind which throws is undone by binding this again.
-			m_savedComponents.push_back( it->second.component );
+			m_savedComponents.push_back( entry.component );
 			applied.component->bind();
-			it->second.component = applied.component;
-			it->second.override = applied.override;
+			entry.component = applied.component;
+			entry.override = applied.override;
 		}
 	}
 	catch( ... )

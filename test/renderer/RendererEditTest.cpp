@@ -403,6 +403,27 @@ TEST_F( RendererEditTest, AnExternalProceduralShowsItsBoxAsLines )
 	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0 ) ) );
 }
 
+TEST_F( RendererEditTest, AShaderThatDoesNotCompileIsNotReportedOnceAnEditInTheWorldHasTakenOutEverythingUnderIt )
+{
+	CapturedMessages captured;
+	RendererPtr renderer = new Renderer;
+	renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	renderer->worldBegin();
+	renderer->attributeBegin();
+	renderer->setAttribute( "name", new Vorcel::StringData( "broken" ) );
+	Vorcel::CompoundDataMap parameters;
+	parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = this is not GLSL; }" );
+	renderer->shader( "surface", "", parameters );
+	addSquare( renderer.get(), Imath::V2f( 0 ), 1 );
+	renderer->attributeEnd();
+	renderer->command( "editBegin", Vorcel::CompoundDataMap() );
+	EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "broken" ) ), true ) );
+	renderer->worldEnd();
+
+	expectMessages( captured.messages(), {} );
+	EXPECT_TRUE( renderer->scene()->root()->children().empty() );
+}
+
 /// One way a deferred scene goes back to the host once a description has been added to it.
 struct HandBack
 {
@@ -447,6 +468,11 @@ const HandBack g_handBacks[] = {
 		r.worldEnd();
 	} },
 	// Tasks describe on worker threads, where nothing can be compiled.
+	{ "worldEndAfterProceduralTasksOnThreads", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		r.procedural( procedural( [d]( VorcelScene::Renderer *renderer ) { d( *static_cast<Renderer *>( renderer ) ); } ) );
+		r.worldEnd();
+	} },
 	{ "editEndAfterProceduralTasksOnThreads", []( Renderer &r, const Description &d ) {
 		r.worldBegin();
 		r.worldEnd();
@@ -507,6 +533,50 @@ TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndW
 	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
 	EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
 	EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
+}
+
+TEST_P( RendererSceneHandBackTest, SurfaceShadersThatDoNotCompileAreReportedInTheOrderTheSceneGivesThem )
+{
+	const std::string first = "void main() { gl_FragColor = first is not GLSL; }";
+	const std::string second = "void main() { gl_FragColor = second is not GLSL either; }";
+	const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
+	ShaderLoaderPtr loader = new ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
+	const std::string firstLog = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", first ); } );
+	const std::string secondLog = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", second ); } );
+	ASSERT_NE( firstLog, secondLog );
+
+	CapturedMessages captured;
+	const Picture picture = renderTwice( [&]( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		// A shader that draws comes between them, and the first source comes back after the second,
+		// as a shader of its own.
+		for( const std::string *source : { &first, static_cast<const std::string *>( nullptr ), &second, &first } )
+		{
+			r.attributeBegin();
+			if( source )
+			{
+				Vorcel::CompoundDataMap parameters;
+				parameters["gl:fragmentSource"] = new Vorcel::StringData( *source );
+				r.shader( "surface", "", parameters );
+				square( r, -1.8f, -1.8f, -0.2f, -0.2f );
+			}
+			else
+			{
+				Vorcel::CompoundDataMap parameters;
+				parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+				r.shader( "surface", "", parameters );
+				square( r, 0.2f, 0.2f, 1.8f, 1.8f );
+			}
+			r.attributeEnd();
+		}
+	} );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::shader", firstLog },
+		{ Warning, "Renderer::shader", secondLog },
+		{ Warning, "Renderer::shader", firstLog },
+	} );
+	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
 }
 
 TEST_P( RendererSceneHandBackTest, AnImageThatCannotBeATextureWarnsOnceAndAddsNothing )

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,87 @@ TEST( StateTest, UserAttributesAreMadeOnFirstRequestEvenThroughTheConstForm )
 
 	const State copy( state );
 	EXPECT_NE( copy.userAttributes(), attributes );
+}
+
+TEST( StateTest, AChangeToAStateNeverShowsInTheStatesItWasCopiedOrMergedFrom )
+{
+	// Copies and merges into an empty state may share what they hold until one side changes: every
+	// change, on either side, must leave the other as it was.
+	typedef std::function<StatePtr( const StatePtr &source )> Derivation;
+	const std::vector<std::pair<const char *, Derivation>> derivations = {
+		{ "copy", []( const StatePtr &source ) { return StatePtr( new State( *source ) ); } },
+		{ "merge into an empty state", []( const StatePtr &source ) { StatePtr derived = new State( false ); derived->add( source ); return derived; } },
+	};
+	// A change, and what keeps it in effect while the other side is checked.
+	typedef std::function<std::shared_ptr<void>( State &changed )> Change;
+	Log log;
+	const StateComponentPtr red = makeRed();
+	const StateComponentPtr extra = new TestComponent( g_testTypeId, "extra", &log );
+	const std::vector<std::pair<const char *, Change>> changes = {
+		{ "add", [red]( State &changed ) { changed.add( red ); return nullptr; } },
+		{ "add an override", []( State &changed ) { changed.add( new TransparentShadingStateComponent( false ), true ); return nullptr; } },
+		{ "remove", []( State &changed ) { changed.remove( g_transparentShading ); return nullptr; } },
+		{ "merge", [red]( State &changed ) { StatePtr other = new State( false ); other->add( red ); changed.add( other ); return nullptr; } },
+		{ "user attributes", []( State &changed ) { changed.userAttributes()->writable()["user:a"] = new Vorcel::IntData( 1 ); return nullptr; } },
+		{ "scoped binding", [extra]( State &changed ) {
+			auto applied = std::make_shared<State>( false );
+			applied->add( extra, true );
+			auto binding = std::make_shared<State::ScopedBinding>( *applied, changed );
+			return std::shared_ptr<void>( new std::pair<std::shared_ptr<State>, std::shared_ptr<State::ScopedBinding>>( applied, binding ) );
+		} },
+	};
+
+	for( const auto &derivation : derivations )
+	{
+		for( const auto &change : changes )
+		{
+			for( bool changeSource : { false, true } )
+			{
+				SCOPED_TRACE( std::string( derivation.first ) + ", " + change.first + ( changeSource ? " of the source" : " of the derived state" ) );
+				StatePtr source = new State( false );
+				const StateComponentPtr transparent = new TransparentShadingStateComponent( true );
+				source->add( transparent );
+				StatePtr derived = derivation.second( source );
+
+				State &changed = changeSource ? *source : *derived;
+				State &unchanged = changeSource ? *derived : *source;
+				const std::shared_ptr<void> inEffect = change.second( changed );
+
+				EXPECT_EQ( unchanged.get( g_transparentShading ), transparent.get() );
+				EXPECT_EQ( unchanged.get( Color::staticTypeId() ), nullptr );
+				EXPECT_EQ( unchanged.get( Vorcel::TypeId( g_testTypeId ) ), nullptr );
+				EXPECT_FALSE( overrides( unchanged, probe( g_transparentShading ) ) );
+				EXPECT_TRUE( unchanged.userAttributes()->readable().empty() );
+			}
+		}
+	}
+}
+
+TEST( StateTest, AScopedBindingOfAStateOverItsOwnCopyAppliesAndRestoresOnlyTheCopy )
+{
+	// The applied state and the current state start out holding the same entries.
+	Log log;
+	StatePtr applied = new State( false );
+	const StateComponentPtr first = new TestComponent( g_testTypeId, "first", &log );
+	applied->add( first, true );
+	State current( *applied );
+	const StateComponentPtr second = new TestComponent( g_testTypeId + 1, "second", &log );
+	{
+		State inner( false );
+		inner.add( second );
+		const State::ScopedBinding binding( inner, current );
+		EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId + 1 ) ), second.get() );
+		EXPECT_EQ( applied->get( Vorcel::TypeId( g_testTypeId + 1 ) ), nullptr );
+	}
+	EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId + 1 ) ), nullptr );
+	{
+		const State::ScopedBinding binding( *applied, current );
+		EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId ) ), first.get() );
+	}
+	// The first binding bound `second`; the second skipped `first`, which `current` overrides.
+	EXPECT_EQ( log, Log( { "second" } ) );
+	EXPECT_EQ( applied->get( Vorcel::TypeId( g_testTypeId ) ), first.get() );
+	EXPECT_TRUE( overrides( *applied, new TestComponent( g_testTypeId, "probe", &log ) ) );
 }
 
 TEST( StateTest, TheDefaultStateIsMadeOnceWhenManyThreadsAskFirst )

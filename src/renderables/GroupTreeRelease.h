@@ -1,0 +1,31 @@
+#ifndef VORCELGL_GROUPTREERELEASE_H
+#define VORCELGL_GROUPTREERELEASE_H
+
+#include "VorcelGL/Group.h"
+
+namespace VorcelGL
+{
+
+namespace Detail
+{
+
+/// Drops the caller's reference to a group. When that is the last one, the groups below it that
+/// nobody else holds are taken apart on the task scheduler's threads, so that a large scene goes
+/// in a fraction of the time one thread takes. Only plain groups are freed there, emptied first,
+/// with their states when those hold plain values only; other states and every other renderable,
+/// whose release may free GL objects, are released on the calling thread, as they would be
+/// without this. Groups held elsewhere too, such as
+/// instances, are left whole to their other holders.
+/// Trees built on one thread are released on one thread: their memory came from that thread's
+/// heap, and freeing it from many threads at once only makes them queue for it.
+void releaseGroupTree( GroupPtr group );
+
+/// Tells `releaseGroupTree` that groups below the root were made on several threads, so that
+/// releasing them on several threads pays.
+void markBuiltOnSeveralThreads( const Group *root );
+
+} // namespace Detail
+
+} // namespace VorcelGL
+
+#endif // VORCELGL_GROUPTREERELEASE_H
