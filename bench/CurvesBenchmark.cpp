@@ -5,6 +5,11 @@
 // attribute push and pop, the state look-ups, binding its set-up (program, uniforms and attribute
 // buffers) and the index buffer. The goal is ribbons within 1.3 times the raw draw.
 //
+// Picking the ribbons in GL selection mode, where the library makes their triangles on the CPU for
+// every pass, is measured beside drawing them. So is the first draw of curves whose counts claim
+// far more vertices than there are points (two of 2^31 - 1 over ten points), which builds the
+// index lists: it must cost what the points cost, not what the counts claim.
+//
 // Run under a display (xvfb-run -a bench/CurvesBenchmark).
 
 #include "GLBenchmark.h"
@@ -15,6 +20,8 @@
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
+#include "VorcelGL/HitRecord.h"
+#include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/State.h"
@@ -28,6 +35,7 @@
 
 #include "benchmark/benchmark.h"
 
+#include <limits>
 #include <vector>
 
 using namespace VorcelGL;
@@ -135,6 +143,36 @@ void cubicGLLines( benchmark::State &state )
 	}
 }
 
+void cubicRibbonsPickedByGLSelection( benchmark::State &state )
+{
+	std::vector<HitRecord> hits;
+	for( auto _ : state )
+	{
+		hits.clear();
+		g_fixture->draw( [&] {
+			Selector selector( Imath::Box2f( Imath::V2f( 0.25f ), Imath::V2f( 0.75f ) ), Selector::GLSelect, hits );
+			g_fixture->curves->render( g_fixture->ribbonsState.get() );
+		} );
+	}
+	benchmark::DoNotOptimize( hits.data() );
+}
+
+void firstDrawOfCountsClaimingFarMoreThanThePoints( benchmark::State &state )
+{
+	std::vector<Imath::V3f> points;
+	for( int i = 0; i < 10; ++i )
+	{
+		points.push_back( Imath::V3f( 6.0f + 50 * i, 256, 0 ) );
+	}
+	const int huge = std::numeric_limits<int>::max();
+	for( auto _ : state )
+	{
+		CurvesPrimitivePtr claims = new CurvesPrimitive( Vorcel::CubicBasisf::linear(), false, new Vorcel::IntVectorData( { huge, huge, 4 } ), 2.0f );
+		claims->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( points ) ) );
+		g_fixture->draw( [&] { claims->render( g_fixture->ribbonsState.get() ); } );
+	}
+}
+
 void rawCubicRibbons( benchmark::State &state )
 {
 	for( auto _ : state )
@@ -148,6 +186,8 @@ void rawCubicRibbons( benchmark::State &state )
 BENCHMARK( cubicRibbons )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( cubicGLLines )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( rawCubicRibbons )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( cubicRibbonsPickedByGLSelection )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( firstDrawOfCountsClaimingFarMoreThanThePoints )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 int main( int argc, char **argv )
 {

@@ -10,12 +10,13 @@
 
 #include "VorcelGL/TextureLoader.h"
 
+#include "VorcelImage/ImageReader.h"
+
 #include "Vorcel/Exception.h"
 #include "Vorcel/Reader.h"
 
 #include "OpenImageIO/imageio.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -36,23 +37,11 @@ void expectText( const Vorcel::Exception &e )
 	}
 }
 
-// A header of a few bytes can claim an image of any size, and the readers size their buffers by
-// the header before they find the pixels missing. Such files are a question of memory, not of
-// safety, and would only stop the fuzzer at its memory limit, so they are left out.
-bool claimsTooManyPixels( const boost::filesystem::path &path )
-{
-	const size_t limit = size_t( 1 ) << 22;
-	auto input = OIIO::ImageInput::open( path.string() );
-	if( !input )
-	{
-		return false;
-	}
-	const OIIO::ImageSpec &spec = input->spec();
-	const auto pixels = []( int width, int height ) {
-		return size_t( std::max( width, 0 ) ) * size_t( std::max( height, 0 ) );
-	};
-	return pixels( spec.width, spec.height ) > limit || pixels( spec.full_width, spec.full_height ) > limit || spec.depth > 1;
-}
+// A header of a few bytes can claim an image of any size. Such inputs are fuzzed like any other,
+// under limits far below the fuzzer's memory limit (-rss_limit_mb in .ci/run):
+// OpenImageIO's limit of believable images, which the loader takes as its budget when it is the
+// lower, and the reader's own limit.
+const int g_imageMegabytes = 128;
 
 } // namespace
 
@@ -60,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize( int *, char *** )
 {
 	silenceMessages();
 	initGL();
+	OIIO::attribute( "limits:imagesize_MB", g_imageMegabytes );
 	return 0;
 }
 
@@ -73,10 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size )
 	const int limit = data[1] ? int( data[1] ) : std::numeric_limits<int>::max();
 	const boost::filesystem::path path = scratchDirectory() / name;
 	writeFile( path, data + 2, size - 2 );
-	if( claimsTooManyPixels( path ) )
-	{
-		return 0;
-	}
 
 	{
 		Vorcel::SearchPath searchPath;
@@ -99,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size )
 	{
 		if( Vorcel::ReaderPtr reader = Vorcel::Reader::create( path.string() ) )
 		{
+			if( auto imageReader = Vorcel::runTimeCast<VorcelImage::ImageReader>( reader ) )
+			{
+				imageReader->maximumMegabytesParameter()->setTypedValue( g_imageMegabytes );
+			}
 			reader->read();
 		}
 	}

@@ -65,6 +65,35 @@ const GLObjectKind g_objectKinds[] = {
 	{ "vertex array", []( GLuint n ) { return glIsVertexArray( n ); } },
 };
 
+std::array<GLfloat, 4> floats( GLenum query )
+{
+	std::array<GLfloat, 4> value = {};
+	glGetFloatv( query, value.data() );
+	return value;
+}
+
+// The current texture coordinates belong to the active unit: those of unit 0, whichever is active.
+std::array<GLfloat, 4> unit0TexCoord()
+{
+	std::array<GLfloat, 4> value = {};
+	if( !g_haveContext )
+	{
+		return value;
+	}
+	const GLint unit = integer( GL_ACTIVE_TEXTURE );
+	glActiveTexture( GL_TEXTURE0 );
+	value = floats( GL_CURRENT_TEXTURE_COORDS );
+	glActiveTexture( unit );
+	return value;
+}
+
+std::string floatsText( const std::array<GLfloat, 4> &v )
+{
+	std::ostringstream o;
+	o << "( " << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3] << " )";
+	return o.str();
+}
+
 std::vector<GLint> enabledVertexAttribArrays()
 {
 	std::vector<GLint> result;
@@ -156,6 +185,8 @@ GLStateSnapshot::GLStateSnapshot()
 		renderMode( integer( GL_RENDER_MODE ) ),
 		packAlignment( integer( GL_PACK_ALIGNMENT ) ),
 		packRowLength( integer( GL_PACK_ROW_LENGTH ) ),
+		currentColor( floats( GL_CURRENT_COLOR ) ),
+		currentTexCoord( unit0TexCoord() ),
 		vertexAttribArraysEnabled( enabledVertexAttribArrays() )
 {
 }
@@ -172,6 +203,7 @@ bool GLStateSnapshot::operator==( const GLStateSnapshot &o ) const
 		modelViewStackDepth == o.modelViewStackDepth && projectionStackDepth == o.projectionStackDepth &&
 		matrixMode == o.matrixMode && renderMode == o.renderMode &&
 		packAlignment == o.packAlignment && packRowLength == o.packRowLength &&
+		currentColor == o.currentColor && currentTexCoord == o.currentTexCoord &&
 		vertexAttribArraysEnabled == o.vertexAttribArraysEnabled;
 }
 
@@ -186,7 +218,8 @@ std::ostream &VorcelGLTest::operator<<( std::ostream &o, const GLStateSnapshot &
 		<< ", attribStackDepth " << s.attribStackDepth << ", clientAttribStackDepth " << s.clientAttribStackDepth
 		<< ", modelViewStackDepth " << s.modelViewStackDepth << ", projectionStackDepth " << s.projectionStackDepth
 		<< ", matrixMode " << s.matrixMode << ", renderMode " << s.renderMode
-		<< ", packAlignment " << s.packAlignment << ", packRowLength " << s.packRowLength;
+		<< ", packAlignment " << s.packAlignment << ", packRowLength " << s.packRowLength
+		<< ", currentColor " << floatsText( s.currentColor ) << ", currentTexCoord " << floatsText( s.currentTexCoord );
 	o << ", enabled vertex attribute arrays {";
 	for( size_t i = 0; i < s.vertexAttribArraysEnabled.size(); ++i )
 	{
@@ -232,7 +265,7 @@ GLObjectSnapshot GLObjectSnapshot::withoutFlatColourPrograms() const
 	// Primitives draw their flat-colour passes with a program per shader state they meet, kept for
 	// the life of the process: the state's vertex (and geometry) stage with one of two fragment
 	// stages, the flat colour or the ID of the picking pass. Such programs, and their shaders, are
-	// known by that fragment stage.
+	// known by that fragment stage; so is the program text sprites are picked by IDs with.
 	const std::string flatColour = "gl_FragColor = vec4( Cs, 1 )";
 	const std::string id = "vorcelGLNameOut = vorcelGLNameIn";
 	std::set<GLuint> flatShaders, flatPrograms;

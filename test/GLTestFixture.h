@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 
+#include <array>
 #include <ostream>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ struct GLStateSnapshot
 	GLint renderMode;
 	GLint packAlignment;
 	GLint packRowLength;
+	// The current-vertex values that drawing sets: the colour, and the texture coordinates of unit 0.
+	std::array<GLfloat, 4> currentColor;
+	std::array<GLfloat, 4> currentTexCoord;
 	// One entry per generic vertex attribute: whether its array is enabled.
 	std::vector<GLint> vertexAttribArraysEnabled;
 
@@ -55,8 +59,8 @@ struct GLObjectSnapshot
 	/// "texture 12", "program 3" ... for each object alive here but not in `earlier`.
 	std::vector<std::string> createdSince( const GLObjectSnapshot &earlier ) const;
 
-	/// This snapshot less the primitives' flat-colour programs and their shaders, which the
-	/// library keeps for the life of the process by design.
+	/// This snapshot less the primitives' flat-colour programs and their shaders, and the text
+	/// sprites' ID program, which the library keeps for the life of the process by design.
 	GLObjectSnapshot withoutFlatColourPrograms() const;
 
 	std::set<std::pair<int, GLuint>> objects; // (kind, name)

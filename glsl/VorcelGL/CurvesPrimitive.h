@@ -69,12 +69,11 @@
 		p, n, uTangent, vTangent \
 	)
 
-// The same at end point i (0 or 1) of a linear segment, tangent to the line through its
-// neighbours so that consecutive segments meet without a gap.
+// The same at end point i (0 or 1) of a linear segment, where it joins its neighbour: the two
+// segments that meet there share the joint's offsets, mitred so that each keeps its full width.
 #define VORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent ) \
-	vlCurvesPrimitiveFrame( \
-		gl_in[1 + ( i )].gl_Position, \
-		gl_in[2 + ( i )].gl_Position - gl_in[( i )].gl_Position, \
+	vlCurvesPrimitiveJointFrame( \
+		gl_in[( i )].gl_Position, gl_in[1 + ( i )].gl_Position, gl_in[2 + ( i )].gl_Position, \
 		p, n, uTangent, vTangent \
 	)
 
@@ -94,28 +93,72 @@
 	fragmentuv = geometryuv[1 + ( i )]; \
 	fragmentCs = geometryCs[1 + ( i )];
 
+// The library draws ribbons for GL selection on the CPU, from the same frames: what changes here
+// must change in src/renderables/CurvesRibbons.h too, or the selector's modes stop agreeing.
+
+// Past this many half widths the mitre of a sharp corner is cut short, so that the joint stays
+// near its point (a mitre grows without end as the corner closes).
+const float vlCurvesPrimitiveMitreLimit = 4.0;
+
 vec3 vlCurvesPrimitiveNormalize( vec3 v, vec3 fallback )
 {
 	float l = length( v );
 	return l > 1e-10 ? v / l : fallback;
 }
 
+vec3 vlCurvesPrimitiveCameraPoint( vec4 position )
+{
+	vec4 c = gl_ProjectionMatrixInverse * position;
+	return c.xyz / c.w;
+}
+
+// Under a perspective projection the eye is at the origin, under an orthographic one it looks down -z.
+vec3 vlCurvesPrimitiveToEye( vec3 P )
+{
+	return gl_ProjectionMatrix[2][3] != 0.0 ? vlCurvesPrimitiveNormalize( -P, vec3( 0.0, 0.0, 1.0 ) ) : vec3( 0.0, 0.0, 1.0 );
+}
+
 // The ribbon turns about the curve to face the eye: across it runs the direction perpendicular
-// to both the tangent and the view direction.
+// to both the unit tangent v and the view direction.
+vec3 vlCurvesPrimitiveAcross( vec3 v, vec3 toEye )
+{
+	return vlCurvesPrimitiveNormalize( cross( v, toEye ), vlCurvesPrimitiveNormalize( cross( v, vec3( 1.0, 0.0, 0.0 ) ), vec3( 0.0, 1.0, 0.0 ) ) );
+}
+
 void vlCurvesPrimitiveFrame( vec4 position, vec4 derivative, out vec4 p, out vec4 n, out vec4 uTangent, out vec4 vTangent )
 {
-	vec4 cameraPosition = gl_ProjectionMatrixInverse * position;
-	vec3 P = cameraPosition.xyz / cameraPosition.w;
-	vec3 tangent = ( gl_ProjectionMatrixInverse * derivative ).xyz;
-
-	// Under a perspective projection the eye is at the origin, under an orthographic one it looks down -z.
-	vec3 toEye = gl_ProjectionMatrix[2][3] != 0.0 ? vlCurvesPrimitiveNormalize( -P, vec3( 0.0, 0.0, 1.0 ) ) : vec3( 0.0, 0.0, 1.0 );
-	vec3 v = vlCurvesPrimitiveNormalize( tangent, vec3( 0.0, 1.0, 0.0 ) );
-	vec3 u = vlCurvesPrimitiveNormalize( cross( v, toEye ), vlCurvesPrimitiveNormalize( cross( v, vec3( 1.0, 0.0, 0.0 ) ), vec3( 0.0, 1.0, 0.0 ) ) );
+	vec3 P = vlCurvesPrimitiveCameraPoint( position );
+	vec3 v = vlCurvesPrimitiveNormalize( ( gl_ProjectionMatrixInverse * derivative ).xyz, vec3( 0.0, 1.0, 0.0 ) );
+	vec3 u = vlCurvesPrimitiveAcross( v, vlCurvesPrimitiveToEye( P ) );
 
 	p = position;
 	n = vec4( normalize( cross( u, v ) ), 0.0 );
 	uTangent = gl_ProjectionMatrix * vec4( 0.5 * u, 0.0 );
+	vTangent = gl_ProjectionMatrix * vec4( v, 0.0 );
+}
+
+// At the joint of the segment from `before` to `position` and the one from `position` to `after`
+// (an open curve's end repeats its end point, which leaves one segment). The offset runs along the
+// bisector of the two segments' own, lengthened so that each segment keeps its full width.
+void vlCurvesPrimitiveJointFrame( vec4 before, vec4 position, vec4 after, out vec4 p, out vec4 n, out vec4 uTangent, out vec4 vTangent )
+{
+	vec3 A = vlCurvesPrimitiveCameraPoint( before );
+	vec3 P = vlCurvesPrimitiveCameraPoint( position );
+	vec3 B = vlCurvesPrimitiveCameraPoint( after );
+	vec3 toEye = vlCurvesPrimitiveToEye( P );
+
+	vec3 vIn = vlCurvesPrimitiveNormalize( P - A, vlCurvesPrimitiveNormalize( B - P, vec3( 0.0, 1.0, 0.0 ) ) );
+	vec3 vOut = vlCurvesPrimitiveNormalize( B - P, vIn );
+	vec3 uIn = vlCurvesPrimitiveAcross( vIn, toEye );
+	vec3 uOut = vlCurvesPrimitiveAcross( vOut, toEye );
+	// A segment that turns right back has no bisector: the incoming one's offset serves.
+	vec3 u = vlCurvesPrimitiveNormalize( uIn + uOut, uIn );
+	float mitre = 1.0 / max( dot( u, uIn ), 1.0 / vlCurvesPrimitiveMitreLimit );
+	vec3 v = vlCurvesPrimitiveNormalize( vIn + vOut, vIn );
+
+	p = position;
+	n = vec4( vlCurvesPrimitiveNormalize( cross( u, v ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 );
+	uTangent = gl_ProjectionMatrix * vec4( 0.5 * mitre * u, 0.0 );
 	vTangent = gl_ProjectionMatrix * vec4( v, 0.0 );
 }
 

@@ -41,8 +41,9 @@
 // (the length of its x axis) scales the instance with the rest of the object. The instance is
 // width wide and, for an aspect ratio between 0 and 1, width / aspectRatio high; a larger ratio
 // makes it flatter, and one that is not positive counts as 1. It is as deep as it is wide and
-// turned by rotation degrees about the view axis. So an unrotated instance stays within half its
-// largest extent of the point, which is what the primitive's bound allows for.
+// turned by rotation degrees about the view axis. So an instance stays within half its largest
+// extent of the point, a turned quad within half its diagonal, which is what the primitive's bound
+// allows for.
 mat4 vlPointsPrimitiveInstanceMatrix( vec3 P, float width, float aspectRatio, float rotation )
 {
 	vec4 centre = gl_ModelViewMatrix * vec4( P, 1.0 );

@@ -11,13 +11,24 @@
 
 #include <string>
 
+/// The curves primitive's components, in the order in which they register at load, before its own
+/// type: IgnoreBasis draws cubic curves as linear ones, UseGLLines draws GL lines instead of
+/// ribbons, and GLLineWidth is the width of curves drawn as GL lines.
+#define VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, IgnoreBasis, bool, CurvesPrimitiveIgnoreBasisTypeId, false ) \
+	X( CLASS, UseGLLines, bool, CurvesPrimitiveUseGLLinesTypeId, false ) \
+	X( CLASS, GLLineWidth, float, CurvesPrimitiveGLLineWidthTypeId, 1.0f )
+
 namespace VorcelGL
 {
 
 /// A batch of curves, each a run of consecutive vertices, drawn with a cubic basis or linearly and
 /// optionally closed. With GLSL 1.50 or later the curves are flat ribbons of the primitive's width
 /// facing the eye, or GL lines (cubic ones evaluated in a geometry stage) when UseGLLines is on;
-/// below GLSL 1.50 every curve is drawn as linear GL lines. The built-in geometry stages include
+/// below GLSL 1.50 every curve is drawn as linear GL lines. GL selection takes no notice of geometry
+/// stages, so in that mode the built-in ones are stood in for on the CPU: cubic lines are drawn as
+/// GL lines along the curve and ribbons as triangles of their full width, so that every selector
+/// mode hits what is drawn. The built-in geometry stages include
 /// "VorcelGL/CurvesPrimitive.h", so the state shader's loader needs the library's GLSL files on its
 /// include path.
 class VORCELGL_API CurvesPrimitive : public Primitive
@@ -34,7 +45,9 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 		/// The box of every "P" given (not widened by the width).
 		Imath::Box3f bound() const override;
 		/// "P" as V3f vector data is kept as the points and extends the bound; "P" of another type
-		/// forgets the points. Every variable then goes to the base.
+		/// forgets the points. Every vertex reads its own value from every other variable that is
+		/// not Constant, so one holding fewer values than the counts claim vertices (a Constant one
+		/// holding none) is refused with a Warning that names it. Every variable kept goes to the base.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
 		/// For linear GL lines the base set-up; otherwise a set-up of a shader with a curves geometry
 		/// stage (the shader itself when it has one), one per shader, drawing mode and shader
@@ -53,15 +66,8 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 		static const std::string &cubicRibbonsGeometrySource();
 		static const std::string &linearRibbonsGeometrySource();
 
-		/// Draw cubic curves as linear ones.
-		typedef TypedStateComponent<bool, 105052> IgnoreBasis;
-		/// GL lines instead of ribbons.
-		typedef TypedStateComponent<bool, 105051> UseGLLines;
-		/// The width of curves drawn as GL lines.
-		typedef TypedStateComponent<float, 105050> GLLineWidth;
-		typedef boost::intrusive_ptr<IgnoreBasis> IgnoreBasisPtr;
-		typedef boost::intrusive_ptr<UseGLLines> UseGLLinesPtr;
-		typedef boost::intrusive_ptr<GLLineWidth> GLLineWidthPtr;
+		/// IgnoreBasis, UseGLLines and GLLineWidth, with their pointer types.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 		struct MemberData;
 
@@ -81,14 +87,7 @@ class VORCELGL_API CurvesPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( CurvesPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<bool, 105052>;
-extern template class TypedStateComponent<bool, 105051>;
-extern template class TypedStateComponent<float, 105050>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 

@@ -8,6 +8,7 @@
 #include "Vorcel/SearchPath.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace VorcelGL
@@ -17,8 +18,9 @@ class FontLoader;
 VORCEL_DECLAREPTR( FontLoader )
 
 /// Finds font files on a search path and keeps every font it loaded, and every failure, by the
-/// name it was asked for, so each name is read once and its font shared. Takes no lock: use a
-/// loader from one thread at a time.
+/// name it was asked for, so each name is read once and its font shared. Loads from several threads
+/// at once are safe; the fonts it hands out are shared, and what they fill in as they draw is not
+/// locked.
 class VORCELGL_API FontLoader : public Vorcel::RefCounted
 {
 
@@ -37,7 +39,7 @@ class VORCELGL_API FontLoader : public Vorcel::RefCounted
 		void clear();
 
 		/// The process-wide loader, searching `VORCEL_FONT_PATHS` (directories separated by ':') as
-		/// it was at the first call. Never null.
+		/// it was at the first call, made once also when several threads ask first. Never null.
 		static FontLoader *defaultFontLoader();
 
 	private :
@@ -45,6 +47,9 @@ class VORCELGL_API FontLoader : public Vorcel::RefCounted
 		typedef std::map<std::string, FontPtr> FontMap;
 		FontMap m_loadedFonts;
 		Vorcel::SearchPath m_searchPath;
+		// Guards the map. Held while a font is read, so that two threads asking for one name read
+		// it once.
+		std::mutex m_mutex;
 
 };
 

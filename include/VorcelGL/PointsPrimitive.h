@@ -10,6 +10,12 @@
 
 #include <string>
 
+/// The points primitive's components, in the order in which they register at load, before its
+/// own type: which point types draw as GL points, and the size of GL points.
+#define VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, UseGLPoints, GLPointsUsage, PointsPrimitiveUseGLPointsTypeId, ForGLPoints ) \
+	X( CLASS, GLPointWidth, float, PointsPrimitiveGLPointWidthTypeId, 1.0f )
+
 namespace VorcelGL
 {
 
@@ -49,11 +55,15 @@ class VORCELGL_API PointsPrimitive : public Primitive
 		Type effectiveType( const State *state ) const;
 
 		/// Every point widened by half its width (divided by its aspect ratio when that lies
-		/// between 0 and 1) on all three axes. A per-point array shorter than the points gives the
-		/// default width or ratio past its end.
+		/// between 0 and 1) on all three axes; a turned quad by half its diagonal. A Constant
+		/// variable gives its first value to every point, as the instances read it.
 		Imath::Box3f bound() const override;
-		/// "P", "constantwidth", "width", "patchaspectratio" and "patchrotation" are also kept for
-		/// the bound; every variable then goes to the base.
+		/// Every point reads its own value from every variable that is not Constant, so a variable
+		/// holding fewer values than there are points (a Constant one holding none) is refused
+		/// with a Warning that names it; those given before "P" are judged when it comes, and any
+		/// that a later "P" makes too short are forgotten the same way. "P", "constantwidth",
+		/// "width", "patchaspectratio" and "patchrotation" are also kept for the bound; every
+		/// variable kept goes to the base.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
 		/// For GL points the base set-up; for shapes a set-up of an instancing shader, one per
 		/// shader, effective type and shader component content.
@@ -66,10 +76,8 @@ class VORCELGL_API PointsPrimitive : public Primitive
 		/// so drawing it needs the library's GLSL files on the shader include path.
 		static const std::string &instancingVertexSource();
 
-		typedef TypedStateComponent<GLPointsUsage, 105042> UseGLPoints;
-		typedef TypedStateComponent<float, 105043> GLPointWidth;
-		typedef boost::intrusive_ptr<UseGLPoints> UseGLPointsPtr;
-		typedef boost::intrusive_ptr<GLPointWidth> GLPointWidthPtr;
+		/// UseGLPoints and GLPointWidth, with their pointer types.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 		struct MemberData;
 
@@ -81,12 +89,7 @@ class VORCELGL_API PointsPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( PointsPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<GLPointsUsage, 105042>;
-extern template class TypedStateComponent<float, 105043>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 } // namespace VorcelGL
 

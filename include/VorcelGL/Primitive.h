@@ -16,6 +16,22 @@
 #include <string>
 #include <vector>
 
+/// The components that steer a primitive's passes, in the order in which they register at load,
+/// before the primitive's own type. None changes GL state when bound. Selectable false draws
+/// nothing while a selector is current; TransparencySort, with TransparentShadingStateComponent
+/// also true, keeps the solid pass from writing depth.
+#define VORCELGL_PRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, DrawBound, bool, PrimitiveDrawBoundTypeId, false ) \
+	X( CLASS, DrawWireframe, bool, PrimitiveDrawWireframeTypeId, false ) \
+	X( CLASS, WireframeWidth, float, PrimitiveWireframeWidthTypeId, 1.0f ) \
+	X( CLASS, DrawSolid, bool, PrimitiveDrawSolidTypeId, true ) \
+	X( CLASS, DrawOutline, bool, PrimitiveDrawOutlineTypeId, false ) \
+	X( CLASS, OutlineWidth, float, PrimitiveOutlineWidthTypeId, 1.0f ) \
+	X( CLASS, DrawPoints, bool, PrimitiveDrawPointsTypeId, false ) \
+	X( CLASS, PointWidth, float, PrimitivePointWidthTypeId, 1.0f ) \
+	X( CLASS, Selectable, bool, PrimitiveSelectableTypeId, true ) \
+	X( CLASS, TransparencySort, bool, PrimitiveTransparencySortTypeId, true )
+
 namespace VorcelGL
 {
 
@@ -66,36 +82,25 @@ class VORCELGL_API Primitive : public Renderable
 		/// True when TransparencySort and TransparentShadingStateComponent are both true.
 		bool depthSortRequested( const State *state ) const;
 
-		/// The components that steer the passes. None changes GL state when bound.
-		typedef TypedStateComponent<bool, 105002> DrawBound;
-		typedef TypedStateComponent<bool, 105003> DrawWireframe;
-		typedef TypedStateComponent<float, 105020> WireframeWidth;
-		typedef TypedStateComponent<bool, 105004> DrawSolid;
-		typedef TypedStateComponent<bool, 105005> DrawOutline;
-		typedef TypedStateComponent<float, 105021> OutlineWidth;
-		typedef TypedStateComponent<bool, 105022> DrawPoints;
-		typedef TypedStateComponent<float, 105023> PointWidth;
-		/// False: nothing is drawn while a selector is current.
-		typedef TypedStateComponent<bool, 105080> Selectable;
-		/// With TransparentShadingStateComponent also true, the solid pass writes no depth.
-		typedef TypedStateComponent<bool, 105034> TransparencySort;
-
-		typedef boost::intrusive_ptr<DrawBound> DrawBoundPtr;
-		typedef boost::intrusive_ptr<DrawWireframe> DrawWireframePtr;
-		typedef boost::intrusive_ptr<WireframeWidth> WireframeWidthPtr;
-		typedef boost::intrusive_ptr<DrawSolid> DrawSolidPtr;
-		typedef boost::intrusive_ptr<DrawOutline> DrawOutlinePtr;
-		typedef boost::intrusive_ptr<OutlineWidth> OutlineWidthPtr;
-		typedef boost::intrusive_ptr<DrawPoints> DrawPointsPtr;
-		typedef boost::intrusive_ptr<PointWidth> PointWidthPtr;
-		typedef boost::intrusive_ptr<Selectable> SelectablePtr;
-		typedef boost::intrusive_ptr<TransparencySort> TransparencySortPtr;
+		/// The components that steer the passes (see VORCELGL_PRIMITIVE_STATECOMPONENTS), each with
+		/// its pointer type, such as DrawWireframe and DrawWireframePtr.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_PRIMITIVE_STATECOMPONENTS, Primitive )
 
 	protected :
 
 		/// Each stores a copy of the data under the name, replacing what the name held.
 		void addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data );
 		void addUniformAttribute( const std::string &name, Vorcel::ConstDataPtr data );
+
+		/// The base `addPrimitiveVariable` for a primitive whose draw reads `numVertices` values from
+		/// every vertex attribute. A variable holding fewer values than that (fewer than one when
+		/// it is Constant) would be read past its end: it is not added, and a Warning under
+		/// `context` names it. Returns whether the variable was added.
+		bool addDrawnPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, size_t numVertices, const char *context );
+		/// For a primitive whose vertex count has grown to `numVertices`: forgets the vertex
+		/// attributes that now hold too few values, each named in a Warning under `context` as
+		/// above, and returns their names.
+		std::vector<std::string> forgetShortVertexAttributes( size_t numVertices, const char *context );
 
 		/// The set-up that draws the twelve edges of the bound with the constant shader, made at
 		/// the first call from the bound of that moment and kept.
@@ -119,28 +124,7 @@ class VORCELGL_API Primitive : public Renderable
 
 VORCEL_DECLAREPTR( Primitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawBound )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawWireframe )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::WireframeWidth )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawSolid )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawOutline )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::OutlineWidth )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::DrawPoints )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::PointWidth )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::Selectable )
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( Primitive::TransparencySort )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<bool, 105002>;
-extern template class TypedStateComponent<bool, 105003>;
-extern template class TypedStateComponent<float, 105020>;
-extern template class TypedStateComponent<bool, 105004>;
-extern template class TypedStateComponent<bool, 105005>;
-extern template class TypedStateComponent<float, 105021>;
-extern template class TypedStateComponent<bool, 105022>;
-extern template class TypedStateComponent<float, 105023>;
-extern template class TypedStateComponent<bool, 105080>;
-extern template class TypedStateComponent<bool, 105034>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_PRIMITIVE_STATECOMPONENTS, Primitive )
 
 } // namespace VorcelGL
 

@@ -9,13 +9,19 @@
 
 #include <string>
 
+/// The text primitive's component, which registers at load before its own type: whether text draws
+/// as glyph meshes or as sprites.
+#define VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS( X, CLASS ) \
+	X( CLASS, Type, TextPrimitive::RenderType, TextPrimitiveTypeTypeId, TextPrimitive::Mesh )
+
 namespace VorcelGL
 {
 
 /// A string in a font, drawn at the model-view origin as glyph meshes (each with all the passes
 /// the state asks for) or as textured quads of the font's atlas, as the state's Type says.
-/// Sprites take the current colour and texture environment and blend as the state does; they are
-/// drawn for picking like any primitive, with nothing drawn when Selectable is off.
+/// Sprites draw in the state's colour, take the texture environment and blend as the state does;
+/// while picking, only what their texels cover is hit (GL selection, which has no texels, picks
+/// their glyph meshes), and nothing when Selectable is off.
 class VORCELGL_API TextPrimitive : public Primitive
 {
 
@@ -35,15 +41,16 @@ class VORCELGL_API TextPrimitive : public Primitive
 
 		void render( State *currentState ) const override;
 		using Primitive::render;
-		/// Every character's box at its pen position, at z 0; empty for an empty text.
+		/// Every character's box at its pen position, line by line as the text is drawn, at z 0;
+		/// empty for an empty text.
 		Imath::Box3f bound() const override;
 		/// Ignores every variable.
 		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override;
 		/// Draws nothing: the text is drawn by `render` alone.
 		void renderInstances( size_t numInstances = 1 ) const override;
 
-		typedef TypedStateComponent<RenderType, 105063> Type;
-		typedef boost::intrusive_ptr<Type> TypePtr;
+		/// Type, with its pointer type.
+		VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 	private :
 
@@ -56,10 +63,7 @@ class VORCELGL_API TextPrimitive : public Primitive
 
 VORCEL_DECLAREPTR( TextPrimitive )
 
-VORCELGL_DECLARE_TYPEDSTATECOMPONENT( TextPrimitive::Type )
-
-// Instantiated once, in the library.
-extern template class TypedStateComponent<TextPrimitive::RenderType, 105063>;
+VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_TEXTPRIMITIVE_STATECOMPONENTS, TextPrimitive )
 
 } // namespace VorcelGL
 

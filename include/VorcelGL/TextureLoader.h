@@ -31,7 +31,11 @@ class VORCELGL_API TextureLoader : public Vorcel::RefCounted
 
 		/// The texture of the file `name` found on the search path, read at the first MIP level
 		/// whose larger side is at most `maximumResolution` (the int maximum means no limit).
-		/// Null on failure, which is reported at Error level; a failure is not retried.
+		/// Null on failure, which is reported at Error level; a failure is not retried. Pixels
+		/// that do not decode and a lack of memory are failures too. A level larger than
+		/// GL_MAX_TEXTURE_SIZE, or whose reading would hold more floats than the largest RGBA
+		/// texture GL takes (or than OpenImageIO's "limits:imagesize_MB", when lower), throws
+		/// VorcelGL::Exception before anything is allocated, and is asked for again next time.
 		TexturePtr load( const std::string &name, int maximumResolution );
 
 		/// Forgets every result and every recorded failure.

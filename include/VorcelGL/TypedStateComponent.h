@@ -185,32 +185,66 @@ enum VORCELGL_API RendererSpace
 	} \
 	template<> const StateComponent::Description<TYPE> TYPE::g_description{};
 
+/// A class's own components come from one list of rows, `LIST( X, CLASS )` expanding
+/// X( CLASS, member name, value type, type id (its enumerator), default value ) for each row, in
+/// the order in which they register at load; each registers as "CLASS::member name". The class
+/// declares them among its public members with VORCELGL_TYPEDSTATECOMPONENT_MEMBERS, its header
+/// follows the class with VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS (the specialisations each
+/// instance defines, and the instantiations, which the library alone makes), and the one source
+/// file that registers them defines and instantiates them with
+/// VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS.
+#define VORCELGL_TYPEDSTATECOMPONENT_MEMBERS( LIST, CLASS ) \
+	LIST( VORCELGL_TYPEDSTATECOMPONENT_MEMBER, CLASS )
+
+#define VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENTS( LIST, CLASS ) \
+	LIST( VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENT, CLASS )
+
+/// The definitions first, in the list's order, which is the order of registration; then the
+/// explicit instantiations, without which no instance's members would exist in the library.
+#define VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( LIST, CLASS ) \
+	LIST( VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENT, CLASS ) \
+	LIST( VORCELGL_INSTANTIATE_CLASS_TYPEDSTATECOMPONENT, CLASS )
+
+#define VORCELGL_TYPEDSTATECOMPONENT_MEMBER( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	typedef TypedStateComponent<VALUETYPE, ID> NAME; \
+	typedef boost::intrusive_ptr<NAME> NAME##Ptr;
+
+#define VORCELGL_DECLARE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	VORCELGL_DECLARE_TYPEDSTATECOMPONENT( CLASS::NAME ) \
+	extern template class TypedStateComponent<VALUETYPE, ID>;
+
+#define VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CLASS::NAME, #CLASS "::" #NAME, DEFAULTVALUE )
+
+#define VORCELGL_INSTANTIATE_CLASS_TYPEDSTATECOMPONENT( CLASS, NAME, VALUETYPE, ID, DEFAULTVALUE ) \
+	template class TypedStateComponent<VALUETYPE, ID>;
+
 /// The components defined with the template, in the order in which they register at load:
-/// X( typedef and registered type name, value type, type id, default value ).
+/// X( typedef and registered type name, value type, type id (its enumerator), default value ).
 #define VORCELGL_TYPEDSTATECOMPONENTS( X ) \
-	X( Color, Imath::Color4f, 105024, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
-	X( BlendColorStateComponent, Imath::Color4f, 105031, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
-	X( BlendFuncStateComponent, BlendFactors, 105030, BlendFactors( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA ) ) \
-	X( BlendEquationStateComponent, GLenum, 105032, GLenum( GL_FUNC_ADD ) ) \
-	X( AlphaTestStateComponent, bool, 105074, false ) \
-	X( AlphaFuncStateComponent, AlphaFunc, 105075, AlphaFunc( GL_ALWAYS, 0.0f ) ) \
-	X( DoubleSidedStateComponent, bool, 105047, true ) \
-	X( RightHandedOrientationStateComponent, bool, 105048, true ) \
-	X( LineSmoothingStateComponent, bool, 105057, false ) \
-	X( PointSmoothingStateComponent, bool, 105056, false ) \
-	X( PolygonSmoothingStateComponent, bool, 105058, false ) \
-	X( DepthTestStateComponent, bool, 105071, true ) \
-	X( DepthMaskStateComponent, bool, 105073, true ) \
-	X( TransparentShadingStateComponent, bool, 105033, false ) \
-	X( BoundColorStateComponent, Imath::Color4f, 105035, Imath::Color4f( 0.36f, 0.8f, 0.85f, 1.0f ) ) \
-	X( WireframeColorStateComponent, Imath::Color4f, 105036, Imath::Color4f( 0.25f, 0.6f, 0.85f, 1.0f ) ) \
-	X( OutlineColorStateComponent, Imath::Color4f, 105037, Imath::Color4f( 0.85f, 0.75f, 0.45f, 1.0f ) ) \
-	X( PointColorStateComponent, Imath::Color4f, 105038, Imath::Color4f( 0.85f, 0.45f, 0.0f, 1.0f ) ) \
-	X( CullingSpaceStateComponent, RendererSpace, 105067, ObjectSpace ) \
-	X( CullingBoxStateComponent, Imath::Box3f, 105068, Imath::Box3f() ) \
-	X( ProceduralThreadingStateComponent, bool, 105070, true ) \
-	X( CameraVisibilityStateComponent, bool, 105072, true ) \
-	X( AutomaticInstancingStateComponent, bool, 105076, true )
+	X( Color, Imath::Color4f, ColorTypeId, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
+	X( BlendColorStateComponent, Imath::Color4f, BlendColorStateComponentTypeId, Imath::Color4f( 1.0f, 1.0f, 1.0f, 1.0f ) ) \
+	X( BlendFuncStateComponent, BlendFactors, BlendFuncStateComponentTypeId, BlendFactors( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA ) ) \
+	X( BlendEquationStateComponent, GLenum, BlendEquationStateComponentTypeId, GLenum( GL_FUNC_ADD ) ) \
+	X( AlphaTestStateComponent, bool, AlphaTestStateComponentTypeId, false ) \
+	X( AlphaFuncStateComponent, AlphaFunc, AlphaFuncStateComponentTypeId, AlphaFunc( GL_ALWAYS, 0.0f ) ) \
+	X( DoubleSidedStateComponent, bool, DoubleSidedStateComponentTypeId, true ) \
+	X( RightHandedOrientationStateComponent, bool, RightHandedOrientationStateComponentTypeId, true ) \
+	X( LineSmoothingStateComponent, bool, LineSmoothingStateComponentTypeId, false ) \
+	X( PointSmoothingStateComponent, bool, PointSmoothingStateComponentTypeId, false ) \
+	X( PolygonSmoothingStateComponent, bool, PolygonSmoothingStateComponentTypeId, false ) \
+	X( DepthTestStateComponent, bool, DepthTestStateComponentTypeId, true ) \
+	X( DepthMaskStateComponent, bool, DepthMaskStateComponentTypeId, true ) \
+	X( TransparentShadingStateComponent, bool, TransparentShadingStateComponentTypeId, false ) \
+	X( BoundColorStateComponent, Imath::Color4f, BoundColorStateComponentTypeId, Imath::Color4f( 0.36f, 0.8f, 0.85f, 1.0f ) ) \
+	X( WireframeColorStateComponent, Imath::Color4f, WireframeColorStateComponentTypeId, Imath::Color4f( 0.25f, 0.6f, 0.85f, 1.0f ) ) \
+	X( OutlineColorStateComponent, Imath::Color4f, OutlineColorStateComponentTypeId, Imath::Color4f( 0.85f, 0.75f, 0.45f, 1.0f ) ) \
+	X( PointColorStateComponent, Imath::Color4f, PointColorStateComponentTypeId, Imath::Color4f( 0.85f, 0.45f, 0.0f, 1.0f ) ) \
+	X( CullingSpaceStateComponent, RendererSpace, CullingSpaceStateComponentTypeId, ObjectSpace ) \
+	X( CullingBoxStateComponent, Imath::Box3f, CullingBoxStateComponentTypeId, Imath::Box3f() ) \
+	X( ProceduralThreadingStateComponent, bool, ProceduralThreadingStateComponentTypeId, true ) \
+	X( CameraVisibilityStateComponent, bool, CameraVisibilityStateComponentTypeId, true ) \
+	X( AutomaticInstancingStateComponent, bool, AutomaticInstancingStateComponentTypeId, true )
 
 namespace VorcelGL
 {

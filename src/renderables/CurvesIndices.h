@@ -6,6 +6,8 @@
 #include "Vorcel/CubicBasis.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace VorcelGL
@@ -18,63 +20,102 @@ namespace Detail
 // starting where the positive counts before it end. A curve too short for what is drawn gives
 // nothing, and a group of indices that would reach past `numPoints` (counts that add up to more
 // than the points given) is dropped whole, so no draw ever reads past the vertex attributes.
+//
+// The counts are claims: one curve may claim two billion vertices over ten points. The work is
+// bounded by the points there are, not by the claims: a curve stops at the first segment that
+// starts past the points, and the curves after one that starts past them are not visited. Starts
+// and segment offsets are 64-bit, so that claims adding up past 2^32 never wrap back into the points.
+
+// Indices are 32-bit: points past 2^32 are never indexed.
+inline uint64_t indexablePoints( size_t numPoints )
+{
+	return std::min<uint64_t>( numPoints, uint64_t( std::numeric_limits<unsigned>::max() ) + 1 );
+}
 
 // Appends the group unless one of its indices lies past the points.
 template<size_t N>
-inline void appendIndexGroup( std::vector<unsigned> &indices, const unsigned (&group)[N], size_t numPoints )
+inline void appendIndexGroup( std::vector<unsigned> &indices, const uint64_t (&group)[N], uint64_t numPoints )
 {
-	for( unsigned index : group )
+	for( uint64_t index : group )
 	{
 		if( index >= numPoints )
 		{
 			return;
 		}
 	}
-	indices.insert( indices.end(), group, group + N );
+	for( uint64_t index : group )
+	{
+		indices.push_back( unsigned( index ) );
+	}
+}
+
+// Calls f( s, n ) for each curve that starts within the first `limit` points, s being its first
+// vertex and n its count; the curves after one that starts past them are not visited.
+template<typename F>
+inline void forEachCurveWithin( const std::vector<int> &vertsPerCurve, uint64_t limit, F f )
+{
+	uint64_t s = 0;
+	for( int n : vertsPerCurve )
+	{
+		if( s >= limit )
+		{
+			break;
+		}
+		f( s, n );
+		s += std::max( n, 0 );
+	}
+}
+
+// Calls f( s, n, k ) for each segment of the basis that starts within the first `limit` points, k
+// being the segment's first vertex within its curve, for every curve of at least `minVertices`.
+template<typename F>
+inline void forEachSegmentWithin( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, int minVertices, uint64_t limit, F f )
+{
+	forEachCurveWithin( vertsPerCurve, limit, [&]( uint64_t s, int n ) {
+		const int64_t segments = n >= minVertices ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
+		for( int64_t i = 0; i < segments; ++i )
+		{
+			// Segments start further on as i grows: once one starts past the points, all later ones do.
+			const int64_t k = i * int64_t( basis.step );
+			if( s + k >= limit )
+			{
+				break;
+			}
+			f( s, n, k );
+		}
+	} );
 }
 
 /// Pairs for GL_LINES: consecutive vertices, and the closing pair of a periodic curve.
 inline std::vector<unsigned> curvesLineIndices( const std::vector<int> &vertsPerCurve, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
-	for( int n : vertsPerCurve )
-	{
-		if( n >= 2 )
+	forEachCurveWithin( vertsPerCurve, limit, [&]( uint64_t s, int n ) {
+		if( n < 2 )
 		{
-			for( int k = 0; k < n - 1; ++k )
-			{
-				appendIndexGroup( indices, { s + k, s + k + 1 }, numPoints );
-			}
-			if( periodic )
-			{
-				appendIndexGroup( indices, { s + n - 1, s }, numPoints );
-			}
+			return;
 		}
-		s += std::max( n, 0 );
-	}
+		for( int64_t k = 0; k < n - 1 && s + k < limit; ++k )
+		{
+			appendIndexGroup( indices, { s + k, s + k + 1 }, limit );
+		}
+		if( periodic )
+		{
+			appendIndexGroup( indices, { s + n - 1, s }, limit );
+		}
+	} );
 	return indices;
 }
 
 /// Four control points per cubic segment, wrapping round the curve.
 inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
-	for( int n : vertsPerCurve )
-	{
-		const int segments = n >= 1 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
-		for( int i = 0; i < segments; ++i )
-		{
-			const int k = i * int( basis.step );
-			appendIndexGroup(
-				indices,
-				{ s + unsigned( k % n ), s + unsigned( ( k + 1 ) % n ), s + unsigned( ( k + 2 ) % n ), s + unsigned( ( k + 3 ) % n ) },
-				numPoints
-			);
-		}
-		s += std::max( n, 0 );
-	}
+	forEachSegmentWithin( vertsPerCurve, basis, periodic, 1, limit, [&]( uint64_t s, int n, int64_t k ) {
+		appendIndexGroup( indices, { s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n, s + ( k + 3 ) % n }, limit );
+	} );
 	return indices;
 }
 
@@ -82,39 +123,26 @@ inline std::vector<unsigned> curvesAdjacencyIndices( const std::vector<int> &ver
 /// repeats its end points where a neighbour is missing.
 inline std::vector<unsigned> curvesLinearAdjacencyIndices( const std::vector<int> &vertsPerCurve, const Vorcel::CubicBasisf &basis, bool periodic, size_t numPoints )
 {
+	const uint64_t limit = indexablePoints( numPoints );
 	std::vector<unsigned> indices;
-	unsigned s = 0;
-	for( int n : vertsPerCurve )
-	{
-		const int segments = n >= 2 ? VorcelScene::CurvesPrimitive::numSegments( basis, periodic, n ) : 0;
-		for( int i = 0; i < segments; ++i )
+	forEachSegmentWithin( vertsPerCurve, basis, periodic, 2, limit, [&]( uint64_t s, int n, int64_t k ) {
+		if( periodic )
 		{
-			const int k = i * int( basis.step );
-			if( periodic )
-			{
-				// k - 1 + n keeps the neighbour before the first vertex from going negative.
-				appendIndexGroup(
-					indices,
-					{ s + unsigned( ( k - 1 + n ) % n ), s + unsigned( k % n ), s + unsigned( ( k + 1 ) % n ), s + unsigned( ( k + 2 ) % n ) },
-					numPoints
-				);
-			}
-			else
-			{
-				// A cubic basis can start its last segment so near the end that k + 1 is past it.
-				if( k + 1 > n - 1 )
-				{
-					continue;
-				}
-				appendIndexGroup(
-					indices,
-					{ s + unsigned( std::max( k - 1, 0 ) ), s + unsigned( k ), s + unsigned( k + 1 ), s + unsigned( std::min( k + 2, n - 1 ) ) },
-					numPoints
-				);
-			}
+			// k - 1 + n keeps the neighbour before the first vertex from going negative.
+			appendIndexGroup( indices, { s + ( k - 1 + n ) % n, s + k % n, s + ( k + 1 ) % n, s + ( k + 2 ) % n }, limit );
+			return;
 		}
-		s += std::max( n, 0 );
-	}
+		// A cubic basis can start its last segment so near the end that k + 1 is past it.
+		if( k + 1 > n - 1 )
+		{
+			return;
+		}
+		appendIndexGroup(
+			indices,
+			{ s + std::max<int64_t>( k - 1, 0 ), s + k, s + k + 1, s + std::min<int64_t>( k + 2, n - 1 ) },
+			limit
+		);
+	} );
 	return indices;
 }
 

@@ -1,7 +1,10 @@
 #include "VorcelGL/CurvesPrimitive.h"
 
 #include "CurvesIndices.h"
+#include "CurvesRibbons.h"
 #include "GeometryStageInput.h"
+#include "PassRules.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -13,6 +16,10 @@
 
 #include "Vorcel/MurmurHash.h"
 
+#include "boost/noncopyable.hpp"
+
+#include <algorithm>
+
 using namespace VorcelGL;
 
 //////////////////////////////////////////////////////////////////////////
@@ -22,13 +29,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::IgnoreBasis, "CurvesPrimitive::IgnoreBasis", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::UseGLLines, "CurvesPrimitive::UseGLLines", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( CurvesPrimitive::GLLineWidth, "CurvesPrimitive::GLLineWidth", 1.0f )
-
-template class TypedStateComponent<bool, 105052>;
-template class TypedStateComponent<bool, 105051>;
-template class TypedStateComponent<float, 105050>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_CURVESPRIMITIVE_STATECOMPONENTS, CurvesPrimitive )
 
 } // namespace VorcelGL
 
@@ -44,10 +45,12 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	MemberData( const Vorcel::CubicBasisf &basis, bool periodic, Vorcel::ConstIntVectorDataPtr vertsPerCurve, float width )
 		:	basis( basis ), periodic( periodic ),
 			vertsPerCurve( new Vorcel::IntVectorData( vertsPerCurve ? vertsPerCurve->readable() : std::vector<int>() ) ),
-			width( width ),
-			numVertIds( 0 ), numAdjacencyVertIds( 0 ), numLinearAdjacencyVertIds( 0 ),
-			vertIdsBuilt( false ), adjacencyVertIdsBuilt( false ), linearAdjacencyVertIdsBuilt( false )
+			width( width ), numVertices( 0 )
 	{
+		for( int n : this->vertsPerCurve->readable() )
+		{
+			numVertices += std::max( n, 0 );
+		}
 	}
 
 	Imath::Box3f bound;
@@ -55,17 +58,22 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	bool periodic;
 	Vorcel::ConstIntVectorDataPtr vertsPerCurve;
 	float width;
+	// What the counts claim: every vertex attribute but "P" must hold as many values. "P" itself
+	// may hold fewer, and the index lists then stop at its end.
+	size_t numVertices;
 	Vorcel::ConstV3fVectorDataPtr points;
 
-	ConstBufferPtr vertIdsBuffer;
-	unsigned numVertIds;
-	ConstBufferPtr adjacencyVertIdsBuffer;
-	unsigned numAdjacencyVertIds;
-	ConstBufferPtr linearAdjacencyVertIdsBuffer;
-	unsigned numLinearAdjacencyVertIds;
-	bool vertIdsBuilt;
-	bool adjacencyVertIdsBuilt;
-	bool linearAdjacencyVertIdsBuilt;
+	// An index list as a buffer, made at the first draw that needs it: for GL lines, for cubic
+	// segments and for linear segments.
+	struct IndexBuffer
+	{
+		ConstBufferPtr buffer;
+		unsigned count = 0;
+		bool built = false;
+	};
+	IndexBuffer vertIds;
+	IndexBuffer adjacencyVertIds;
+	IndexBuffer linearAdjacencyVertIds;
 
 	struct GeometrySetup
 	{
@@ -79,10 +87,13 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	};
 	std::vector<GeometrySetup> geometrySetups;
 
-	// GL selection on Mesa takes no notice of geometry stages: it hits the adjacency primitives'
-	// control points as lines. Cubic curves are therefore picked in that mode as GL lines along the
-	// curve, evaluated here, one set-up per shader holding them as the positions.
-	Vorcel::V3fVectorDataPtr selectionPoints;
+	// GL selection on Mesa takes no notice of geometry stages: it would hit the adjacency
+	// primitives' control points as lines. In that mode cubic lines are drawn as GL lines along the
+	// curve, and ribbons as triangles of their full width, both made here as the stages make them
+	// and fed to the selection shader from client memory. One set-up per shader, holding nothing
+	// but the program.
+	std::vector<Imath::V3f> selectionLines;
+	bool selectionLinesBuilt = false;
 	struct SelectionSetup
 	{
 		ConstShaderPtr shader;
@@ -90,13 +101,13 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 	};
 	std::vector<SelectionSetup> selectionSetups;
 
-	// Whether the program current is one of a selection set-up, rather than a host shader's own
-	// geometry stage, which takes the adjacency primitives.
-	bool selectionSetupIsBound() const
+	// The shader of the selection set-up whose program is current, or null when the program is
+	// another (a host shader's own geometry stage, which takes the adjacency primitives).
+	const Shader *boundSelectionShader() const
 	{
 		if( selectionSetups.empty() )
 		{
-			return false;
+			return nullptr;
 		}
 		GLint program = 0;
 		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
@@ -104,21 +115,21 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 		{
 			if( s.shader->program() == GLuint( program ) )
 			{
-				return true;
+				return s.shader.get();
 			}
 		}
-		return false;
+		return nullptr;
 	}
 
-	// The cubic segments as GL_LINES pairs, ten points along each segment as the cubic stages draw it.
-	const Vorcel::V3fVectorData *ensureSelectionPoints()
+	// The cubic segments as GL_LINES pairs, ten points along each segment as the cubic stages draw
+	// it. They do not depend on the view, so they are made once.
+	const std::vector<Imath::V3f> &ensureSelectionLines()
 	{
-		if( selectionPoints )
+		if( selectionLinesBuilt )
 		{
-			return selectionPoints.get();
+			return selectionLines;
 		}
-		selectionPoints = new Vorcel::V3fVectorData;
-		std::vector<Imath::V3f> &lines = selectionPoints->writable();
+		selectionLinesBuilt = true;
 		const std::vector<unsigned> indices = Detail::curvesAdjacencyIndices( vertsPerCurve->readable(), basis, periodic, numPoints() );
 		for( size_t i = 0; i + 3 < indices.size(); i += 4 )
 		{
@@ -129,13 +140,28 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 				const Imath::V3f current = basis( j / 9.0f, p[indices[i]], p[indices[i + 1]], p[indices[i + 2]], p[indices[i + 3]] );
 				if( j )
 				{
-					lines.push_back( previous );
-					lines.push_back( current );
+					selectionLines.push_back( previous );
+					selectionLines.push_back( current );
 				}
 				previous = current;
 			}
 		}
-		return selectionPoints.get();
+		return selectionLines;
+	}
+
+	// Ribbons face the eye, so their triangles are made afresh for the view of every draw.
+	std::vector<Imath::V3f> selectionRibbons( bool linear, const Detail::RibbonView &view ) const
+	{
+		if( !points )
+		{
+			return {};
+		}
+		const std::vector<int> &counts = vertsPerCurve->readable();
+		if( linear )
+		{
+			return Detail::linearRibbonTriangles( points->readable(), Detail::curvesLinearAdjacencyIndices( counts, basis, periodic, numPoints() ), width, view );
+		}
+		return Detail::cubicRibbonTriangles( points->readable(), Detail::curvesAdjacencyIndices( counts, basis, periodic, numPoints() ), basis, width, view );
 	}
 
 	size_t numPoints() const
@@ -143,24 +169,30 @@ struct CurvesPrimitive::MemberData : public Vorcel::RefCounted
 		return points ? points->readable().size() : 0;
 	}
 
-	// Turns an index list into a buffer through the shared cache, so equal lists share one.
-	void makeBuffer( const std::vector<unsigned> &indices, ConstBufferPtr &buffer, unsigned &count, bool &built )
+	// Turns the list that `makeIndices` makes into a buffer through the shared cache, so equal
+	// lists share one, unless that was done before.
+	template<typename MakeIndices>
+	void ensure( IndexBuffer &indexBuffer, MakeIndices makeIndices )
 	{
-		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( indices );
-		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
-		buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
-		count = indices.size();
-		built = true;
-	}
-
-	void drawElements( const ConstBufferPtr &buffer, unsigned count, GLenum mode ) const
-	{
-		if( !buffer || !count || !Detail::currentProgramTakes( mode ) )
+		if( indexBuffer.built )
 		{
 			return;
 		}
-		Buffer::ScopedBinding binding( *buffer, GL_ELEMENT_ARRAY_BUFFER );
-		glDrawElements( mode, count, GL_UNSIGNED_INT, nullptr );
+		Vorcel::UIntVectorDataPtr data = new Vorcel::UIntVectorData( makeIndices() );
+		Vorcel::RunTimeTypedPtr converted = CachedConverter::defaultCachedConverter()->convert( data.get() );
+		indexBuffer.buffer = Vorcel::runTimeCast<const Buffer>( Vorcel::ConstRunTimeTypedPtr( converted ) );
+		indexBuffer.count = data->readable().size();
+		indexBuffer.built = true;
+	}
+
+	void drawElements( const IndexBuffer &indexBuffer, GLenum mode ) const
+	{
+		if( !indexBuffer.buffer || !indexBuffer.count || !Detail::currentProgramTakes( mode ) )
+		{
+			return;
+		}
+		Buffer::ScopedBinding binding( *indexBuffer.buffer, GL_ELEMENT_ARRAY_BUFFER );
+		glDrawElements( mode, indexBuffer.count, GL_UNSIGNED_INT, nullptr );
 	}
 
 };
@@ -200,8 +232,10 @@ void CurvesPrimitive::addPrimitiveVariable( const std::string &name, const Vorce
 		{
 			m_memberData->points = nullptr;
 		}
+		Primitive::addPrimitiveVariable( name, primVar );
+		return;
 	}
-	Primitive::addPrimitiveVariable( name, primVar );
+	addDrawnPrimitiveVariable( name, primVar, m_memberData->numVertices, "CurvesPrimitive::addPrimitiveVariable" );
 }
 
 void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbons ) const
@@ -220,9 +254,9 @@ void CurvesPrimitive::renderMode( const State *state, bool &linear, bool &ribbon
 	}
 	else
 	{
-		linear = static_cast<const IgnoreBasis *>( state->get( IgnoreBasis::staticTypeId() ) )->value();
+		linear = Detail::stateValue<IgnoreBasis>( state );
 	}
-	ribbons = !static_cast<const UseGLLines *>( state->get( UseGLLines::staticTypeId() ) )->value();
+	ribbons = !Detail::stateValue<UseGLLines>( state );
 }
 
 namespace
@@ -232,6 +266,127 @@ bool pickingWithGLSelect()
 {
 	const Selector *selector = Selector::currentSelector();
 	return selector && selector->mode() == Selector::GLSelect;
+}
+
+/// Nothing bound to GL_ARRAY_BUFFER for the length of a scope, so that attribute pointers name
+/// client memory.
+class ScopedNoArrayBuffer : boost::noncopyable
+{
+
+	public :
+
+		ScopedNoArrayBuffer()
+		{
+			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_previous );
+			glBindBuffer( GL_ARRAY_BUFFER, 0 );
+		}
+
+		~ScopedNoArrayBuffer()
+		{
+			glBindBuffer( GL_ARRAY_BUFFER, m_previous );
+		}
+
+	private :
+
+		GLint m_previous;
+
+};
+
+/// Positions in client memory as an attribute for the length of a scope. Made for one draw, they
+/// need no buffer object, and Mesa's GL selection keeps some memory for every buffer it draws from.
+/// Left disabled afterwards, as a set-up's vertex values leave theirs.
+class ScopedClientPositions : boost::noncopyable
+{
+
+	public :
+
+		ScopedClientPositions( GLuint location, const std::vector<Imath::V3f> &positions )
+			:	m_location( location )
+		{
+			ScopedNoArrayBuffer noBuffer;
+			glEnableVertexAttribArrayARB( location );
+			glVertexAttribPointerARB( location, 3, GL_FLOAT, GL_FALSE, 0, positions.data() );
+			glVertexAttribDivisorARB( location, 0 );
+		}
+
+		~ScopedClientPositions()
+		{
+			glDisableVertexAttribArrayARB( m_location );
+		}
+
+	private :
+
+		GLuint m_location;
+
+};
+
+/// An identity model-view matrix for the length of a scope, for positions already in camera
+/// space. Loaded rather than pushed: a host may have filled the matrix stack.
+class ScopedCameraSpace : boost::noncopyable
+{
+
+	public :
+
+		ScopedCameraSpace()
+		{
+			glGetIntegerv( GL_MATRIX_MODE, &m_matrixMode );
+			glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
+			glMatrixMode( GL_MODELVIEW );
+			glLoadIdentity();
+		}
+
+		~ScopedCameraSpace()
+		{
+			glMatrixMode( GL_MODELVIEW );
+			glLoadMatrixf( m_modelView.getValue() );
+			glMatrixMode( m_matrixMode );
+		}
+
+		const Imath::M44f &modelView() const
+		{
+			return m_modelView;
+		}
+
+	private :
+
+		GLint m_matrixMode;
+		Imath::M44f m_modelView;
+
+};
+
+bool perspectiveProjection()
+{
+	Imath::M44f projection;
+	glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
+	return projection[2][3] != 0.0f;
+}
+
+void renderForGLSelection( CurvesPrimitive::MemberData &d, const Shader &selectionShader, bool linear, bool ribbons )
+{
+	const Shader::Parameter *position = selectionShader.vertexAttribute( "vertexP" );
+	if( !position )
+	{
+		return;
+	}
+	if( !ribbons )
+	{
+		// Only cubic lines come here: linear ones have no geometry stage to stand in for.
+		const std::vector<Imath::V3f> &lines = d.ensureSelectionLines();
+		if( !lines.empty() )
+		{
+			ScopedClientPositions positions( position->location, lines );
+			glDrawArrays( GL_LINES, 0, GLsizei( lines.size() ) );
+		}
+		return;
+	}
+
+	ScopedCameraSpace cameraSpace;
+	const std::vector<Imath::V3f> triangles = d.selectionRibbons( linear, { cameraSpace.modelView(), perspectiveProjection() } );
+	if( !triangles.empty() )
+	{
+		ScopedClientPositions positions( position->location, triangles );
+		glDrawArrays( GL_TRIANGLES, 0, GLsizei( triangles.size() ) );
+	}
 }
 
 } // namespace
@@ -246,8 +401,9 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	}
 
 	MemberData &d = *m_memberData;
-	if( !linear && pickingWithGLSelect() && shader->geometrySource().empty() )
+	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -256,14 +412,11 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 			}
 		}
 		Shader::SetupPtr setup = new Shader::Setup( shader );
-		setup->addVertexAttribute( "vertexP", d.ensureSelectionPoints() );
 		d.selectionSetups.push_back( { shader, setup } );
 		return setup.get();
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	for( const MemberData::GeometrySetup &s : d.geometrySetups )
@@ -307,21 +460,10 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 
 	if( !ribbons )
 	{
-		// Lines are what a wireframe pass draws anyway, so with wireframe on they are drawn there
-		// and only there.
-		if( style != Primitive::DrawWireframe::staticTypeId() &&
-			static_cast<const Primitive::DrawWireframe *>( currentState->get( Primitive::DrawWireframe::staticTypeId() ) )->value() )
+		if( !Detail::sizeGLPointsOrLinesForPass<GLLineWidth>( currentState, style, glLineWidth ) )
 		{
 			return;
 		}
-		// GL refuses a width that is not above zero, keeping the last one and leaving an error
-		// pending: lines of such a width draw nothing.
-		const float width = static_cast<const GLLineWidth *>( currentState->get( GLLineWidth::staticTypeId() ) )->value();
-		if( !( width > 0.0f ) )
-		{
-			return;
-		}
-		glLineWidth( width );
 		if( linear )
 		{
 			renderInstances( 1 );
@@ -329,77 +471,56 @@ void CurvesPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		}
 	}
 
-	if( !linear && pickingWithGLSelect() && m_memberData->selectionSetupIsBound() )
+	if( pickingWithGLSelect() )
 	{
-		const GLsizei count = m_memberData->ensureSelectionPoints()->readable().size();
-		if( count )
+		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
+		if( const Shader *selectionShader = m_memberData->boundSelectionShader() )
 		{
-			glDrawArrays( GL_LINES, 0, count );
+			renderForGLSelection( *m_memberData, *selectionShader, linear, ribbons );
+			return;
 		}
-		return;
 	}
 
 	if( linear )
 	{
 		ensureLinearAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->linearAdjacencyVertIdsBuffer, m_memberData->numLinearAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->linearAdjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 	else
 	{
 		ensureAdjacencyVertIds();
-		m_memberData->drawElements( m_memberData->adjacencyVertIdsBuffer, m_memberData->numAdjacencyVertIds, GL_LINES_ADJACENCY );
+		m_memberData->drawElements( m_memberData->adjacencyVertIds, GL_LINES_ADJACENCY );
 	}
 }
 
 void CurvesPrimitive::renderInstances( size_t numInstances ) const
 {
 	ensureVertIds();
-	const MemberData &d = *m_memberData;
-	if( !d.vertIdsBuffer || !d.numVertIds || !Detail::currentProgramTakes( GL_LINES ) )
+	const MemberData::IndexBuffer &lines = m_memberData->vertIds;
+	if( !lines.buffer || !lines.count || !Detail::currentProgramTakes( GL_LINES ) )
 	{
 		return;
 	}
-	Buffer::ScopedBinding binding( *d.vertIdsBuffer, GL_ELEMENT_ARRAY_BUFFER );
-	glDrawElementsInstancedARB( GL_LINES, d.numVertIds, GL_UNSIGNED_INT, nullptr, numInstances );
+	Buffer::ScopedBinding binding( *lines.buffer, GL_ELEMENT_ARRAY_BUFFER );
+	glDrawElementsInstancedARB( GL_LINES, lines.count, GL_UNSIGNED_INT, nullptr, numInstances );
 }
 
 void CurvesPrimitive::ensureVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.vertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ),
-		d.vertIdsBuffer, d.numVertIds, d.vertIdsBuilt
-	);
+	d.ensure( d.vertIds, [&d] { return Detail::curvesLineIndices( d.vertsPerCurve->readable(), d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.adjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.adjacencyVertIdsBuffer, d.numAdjacencyVertIds, d.adjacencyVertIdsBuilt
-	);
+	d.ensure( d.adjacencyVertIds, [&d] { return Detail::curvesAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 {
 	MemberData &d = *m_memberData;
-	if( d.linearAdjacencyVertIdsBuilt )
-	{
-		return;
-	}
-	d.makeBuffer(
-		Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ),
-		d.linearAdjacencyVertIdsBuffer, d.numLinearAdjacencyVertIds, d.linearAdjacencyVertIdsBuilt
-	);
+	d.ensure( d.linearAdjacencyVertIds, [&d] { return Detail::curvesLinearAdjacencyIndices( d.vertsPerCurve->readable(), d.basis, d.periodic, d.numPoints() ); } );
 }
 
 //////////////////////////////////////////////////////////////////////////

@@ -1,6 +1,7 @@
 #include "VorcelGL/Font.h"
 
 #include "FontDetail.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/ToGLMeshConverter.h"
@@ -43,40 +44,52 @@ float lineHeight( const VorcelScene::Font &font )
 // Detail
 //////////////////////////////////////////////////////////////////////////
 
-void VorcelGL::Detail::fontSpriteQuads( const VorcelScene::Font &font, const std::string &text, std::vector<Imath::V2f> &positions, std::vector<Imath::V2f> &texCoords )
+std::vector<Imath::V2f> VorcelGL::Detail::fontPenPositions( const VorcelScene::Font &font, const std::string &text )
 {
-	const Imath::Box2f &b = font.bound();
+	std::vector<Imath::V2f> positions;
+	positions.reserve( text.size() );
 	Imath::V2f pen( 0.0f );
 	for( size_t i = 0; i < text.size(); ++i )
 	{
-		const char c = text[i];
-		if( c == '\n' )
+		positions.push_back( pen );
+		if( text[i] == '\n' )
 		{
 			pen.x = 0.0f;
 			pen.y -= lineHeight( font ) * font.getLineSpacing();
+		}
+		else if( i + 1 < text.size() )
+		{
+			pen += font.advance( text[i], text[i + 1] );
+		}
+	}
+	return positions;
+}
+
+void VorcelGL::Detail::fontSpriteQuads( const VorcelScene::Font &font, const std::string &text, std::vector<Imath::V2f> &positions, std::vector<Imath::V2f> &texCoords )
+{
+	const Imath::Box2f &b = font.bound();
+	const std::vector<Imath::V2f> pens = fontPenPositions( font, text );
+	for( size_t i = 0; i < text.size(); ++i )
+	{
+		const char c = text[i];
+		if( c == '\n' || !hasGlyph( c ) )
+		{
 			continue;
 		}
 
-		if( hasGlyph( c ) )
-		{
-			const int column = c % 16;
-			const int row = c / 16;
-			// Inset, so that linear filtering does not reach into the neighbouring cells.
-			const float s0 = column * 0.0625f + 0.001f;
-			const float s1 = ( column + 1 ) * 0.0625f - 0.001f;
-			const float t0 = ( 7 - row ) * 0.125f + 0.001f;
-			const float t1 = ( 8 - row ) * 0.125f - 0.001f;
-			texCoords.insert( texCoords.end(), { { s0, t0 }, { s1, t0 }, { s1, t1 }, { s0, t1 } } );
-			positions.insert( positions.end(), {
-				{ pen.x + b.min.x, pen.y + b.min.y }, { pen.x + b.max.x, pen.y + b.min.y },
-				{ pen.x + b.max.x, pen.y + b.max.y }, { pen.x + b.min.x, pen.y + b.max.y }
-			} );
-		}
-
-		if( i + 1 < text.size() )
-		{
-			pen += font.advance( c, text[i + 1] );
-		}
+		const int column = c % 16;
+		const int row = c / 16;
+		// Inset, so that linear filtering does not reach into the neighbouring cells.
+		const float s0 = column * 0.0625f + 0.001f;
+		const float s1 = ( column + 1 ) * 0.0625f - 0.001f;
+		const float t0 = ( 7 - row ) * 0.125f + 0.001f;
+		const float t1 = ( 8 - row ) * 0.125f - 0.001f;
+		texCoords.insert( texCoords.end(), { { s0, t0 }, { s1, t0 }, { s1, t1 }, { s0, t1 } } );
+		const Imath::V2f &pen = pens[i];
+		positions.insert( positions.end(), {
+			{ pen.x + b.min.x, pen.y + b.min.y }, { pen.x + b.max.x, pen.y + b.min.y },
+			{ pen.x + b.max.x, pen.y + b.max.y }, { pen.x + b.min.x, pen.y + b.max.y }
+		} );
 	}
 }
 
@@ -154,12 +167,8 @@ void Font::renderMeshes( const std::string &text, State *state ) const
 {
 	const VorcelScene::Font &font = *m_memberData->coreFont;
 
-	// Pushed and popped by a scoped object, so a glyph that throws leaves the matrix as it was.
-	struct ScopedMatrix
-	{
-		ScopedMatrix() { glPushMatrix(); }
-		~ScopedMatrix() { glPopMatrix(); }
-	} scopedMatrix;
+	// Scoped, so that a glyph that throws leaves the matrix as it was.
+	Detail::ScopedModelViewMatrix modelView;
 
 	float lineX = 0.0f;
 	for( size_t i = 0; i < text.size(); ++i )

@@ -20,6 +20,7 @@ FontLoader::~FontLoader()
 
 FontPtr FontLoader::load( const std::string &name )
 {
+	std::lock_guard<std::mutex> lock( m_mutex );
 	FontMap::const_iterator it = m_loadedFonts.find( name );
 	if( it != m_loadedFonts.end() )
 	{
@@ -54,16 +55,16 @@ FontPtr FontLoader::load( const std::string &name )
 
 void FontLoader::clear()
 {
+	std::lock_guard<std::mutex> lock( m_mutex );
 	m_loadedFonts.clear();
 }
 
 FontLoader *FontLoader::defaultFontLoader()
 {
-	static FontLoaderPtr g_loader;
-	if( !g_loader )
-	{
+	// Renderers on several host threads ask for it at their worlds' beginnings.
+	static const FontLoaderPtr g_loader = [] {
 		const char *paths = std::getenv( "VORCEL_FONT_PATHS" );
-		g_loader = new FontLoader( Vorcel::SearchPath( paths ? paths : "" ) );
-	}
+		return FontLoaderPtr( new FontLoader( Vorcel::SearchPath( paths ? paths : "" ) ) );
+	}();
 	return g_loader.get();
 }

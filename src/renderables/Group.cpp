@@ -1,12 +1,11 @@
 #include "VorcelGL/Group.h"
 
+#include "../resources/GLScopes.h"
+
 #include "VorcelGL/GL.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
-#include "boost/noncopyable.hpp"
-
-#include <exception>
 #include <optional>
 
 using namespace VorcelGL;
@@ -35,53 +34,6 @@ bool modelViewStackHasRoom()
 	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depth );
 	return depth + g_levelsLeftToLeaves < g_maxDepth;
 }
-
-/// Multiplies a transform onto the model-view for the length of a scope. The matrix it began with
-/// goes on GL's matrix stack while that has room, and is kept here beyond.
-class ScopedTransform : boost::noncopyable
-{
-
-	public :
-
-		explicit ScopedTransform( const Imath::M44f &transform )
-			:	m_uncaughtExceptions( std::uncaught_exceptions() ), m_pushed( modelViewStackHasRoom() )
-		{
-			if( m_pushed )
-			{
-				glPushMatrix();
-			}
-			else
-			{
-				glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
-			}
-			glMultMatrixf( transform.getValue() );
-		}
-
-		~ScopedTransform()
-		{
-			// A child that throws may have left another matrix mode current; the pop must still
-			// take the model-view matrix that the push saved.
-			if( std::uncaught_exceptions() > m_uncaughtExceptions )
-			{
-				glMatrixMode( GL_MODELVIEW );
-			}
-			if( m_pushed )
-			{
-				glPopMatrix();
-			}
-			else
-			{
-				glLoadMatrixf( m_modelView.getValue() );
-			}
-		}
-
-	private :
-
-		const int m_uncaughtExceptions;
-		const bool m_pushed;
-		Imath::M44f m_modelView;
-
-};
 
 /// What a group without a state applies: nothing.
 const State &emptyState()
@@ -171,11 +123,13 @@ Group::Mutex &Group::mutex() const
 
 void Group::render( State *currentState ) const
 {
-	// Exact comparison: only a true identity may skip the matrix work (a NaN differs).
-	std::optional<ScopedTransform> transform;
+	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). The matrix
+	// the group began with goes on GL's matrix stack while that has room, and into the scope beyond.
+	std::optional<Detail::ScopedModelViewMatrix> modelView;
 	if( m_data->transform != Imath::M44f() )
 	{
-		transform.emplace( m_data->transform );
+		modelView.emplace( modelViewStackHasRoom() ? Detail::ScopedModelViewMatrix::MatrixStack : Detail::ScopedModelViewMatrix::Copy );
+		glMultMatrixf( m_data->transform.getValue() );
 	}
 
 	// Bound even for a group without children; a caller may have set a null state, which changes

@@ -1,5 +1,7 @@
 #include "VorcelGL/MeshPrimitive.h"
 
+#include "VertexValueCount.h"
+
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/NumericTraits.h"
@@ -30,35 +32,11 @@ VORCEL_DEFINE_RUNTIMETYPED( MeshPrimitive )
 namespace
 {
 
-/// The number of values a set-up would hand to GL from the data: a vector's length, 1 for a
-/// single number.
-struct ValueCount
-{
-	typedef size_t ReturnType;
-
-	template<typename T>
-	ReturnType operator()( typename T::Ptr data )
-	{
-		if constexpr( Vorcel::TypeTraits::IsVectorTypedData<T>::value )
-		{
-			return data->readable().size();
-		}
-		else
-		{
-			return 1;
-		}
-	}
-};
-
 /// How many whole triangles the data covers, or no limit for data that never reaches a buffer.
 size_t coveredTriangles( const Vorcel::Data *data )
 {
-	if( !glType( data ) )
-	{
-		return std::numeric_limits<size_t>::max();
-	}
-	ValueCount functor;
-	return Vorcel::despatchTypedData<ValueCount, Vorcel::TypeTraits::IsNumericBasedTypedData>( const_cast<Vorcel::Data *>( data ), functor ) / 3;
+	const size_t values = Detail::vertexValueCount( data );
+	return values == std::numeric_limits<size_t>::max() ? values : values / 3;
 }
 
 //////////////////////////////////////////////////////////////////////////

@@ -1,6 +1,7 @@
 #include "VorcelGL/PointsPrimitive.h"
 
 #include "GeometryStageInput.h"
+#include "PassRules.h"
 
 #include "VorcelGL/DiskPrimitive.h"
 #include "VorcelGL/QuadPrimitive.h"
@@ -12,6 +13,7 @@
 #include "Vorcel/MurmurHash.h"
 #include "Vorcel/TypedData.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace VorcelGL;
@@ -19,11 +21,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::UseGLPoints, "PointsPrimitive::UseGLPoints", ForGLPoints )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( PointsPrimitive::GLPointWidth, "PointsPrimitive::GLPointWidth", 1.0f )
-
-template class TypedStateComponent<GLPointsUsage, 105042>;
-template class TypedStateComponent<float, 105043>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_POINTSPRIMITIVE_STATECOMPONENTS, PointsPrimitive )
 
 } // namespace VorcelGL
 
@@ -44,10 +42,39 @@ struct PointsPrimitive::MemberData : public Vorcel::RefCounted
 
 	Vorcel::V3fVectorDataPtr points;
 	Type type;
-	Vorcel::DataPtr constantWidth;
-	Vorcel::DataPtr width;
-	Vorcel::DataPtr patchAspectRatio;
-	Vorcel::DataPtr patchRotation;
+
+	// A variable that shapes the instances, kept for the bound: its expanded data, and whether it
+	// is Constant, a uniform of which the shader reads the first value for every point.
+	struct Shaping
+	{
+		Vorcel::ConstDataPtr data;
+		bool constant = false;
+	};
+	Shaping constantWidth;
+	Shaping width;
+	Shaping patchAspectRatio;
+	Shaping patchRotation;
+
+	Shaping *shaping( const std::string &name )
+	{
+		if( name == "constantwidth" )
+		{
+			return &constantWidth;
+		}
+		if( name == "width" )
+		{
+			return &width;
+		}
+		if( name == "patchaspectratio" )
+		{
+			return &patchAspectRatio;
+		}
+		if( name == "patchrotation" )
+		{
+			return &patchRotation;
+		}
+		return nullptr;
+	}
 
 	mutable Imath::Box3f bound;
 	mutable bool recomputeBound;
@@ -104,26 +131,37 @@ struct PointsPrimitive::MemberData : public Vorcel::RefCounted
 namespace
 {
 
-/// A value per point from a float (the same for every point) or a float vector (one per point,
-/// the default past its end); anything else gives the default.
+const char *g_addContext = "PointsPrimitive::addPrimitiveVariable";
+
+/// A value per point, as the instancing stage reads it: from a float or a Constant float vector
+/// (its first value) the same for every point, from any other float vector one per point. Anything
+/// else gives the default.
 class PerPointValue
 {
 
 	public :
 
-		PerPointValue( const Vorcel::Data *data, float defaultValue )
+		PerPointValue( const PointsPrimitive::MemberData::Shaping &shaping, float defaultValue )
 			:	m_vector( nullptr ), m_value( defaultValue )
 		{
-			if( const Vorcel::FloatData *f = Vorcel::runTimeCast<const Vorcel::FloatData>( data ) )
+			if( const Vorcel::FloatData *f = Vorcel::runTimeCast<const Vorcel::FloatData>( shaping.data.get() ) )
 			{
 				m_value = f->readable();
 			}
-			else if( const Vorcel::FloatVectorData *v = Vorcel::runTimeCast<const Vorcel::FloatVectorData>( data ) )
+			else if( const Vorcel::FloatVectorData *v = Vorcel::runTimeCast<const Vorcel::FloatVectorData>( shaping.data.get() ) )
 			{
-				m_vector = &v->readable();
+				if( !shaping.constant )
+				{
+					m_vector = &v->readable();
+				}
+				else if( !v->readable().empty() )
+				{
+					m_value = v->readable()[0];
+				}
 			}
 		}
 
+		// Variables too short for the points are refused, so the default past the end is only a guard.
 		float operator[]( size_t i ) const
 		{
 			if( m_vector )
@@ -139,11 +177,6 @@ class PerPointValue
 		float m_value;
 
 };
-
-Vorcel::DataPtr copyOf( const Vorcel::Data *data )
-{
-	return data ? boost::static_pointer_cast<Vorcel::Data>( data->copy() ) : nullptr;
-}
 
 Vorcel::BoolDataPtr boolData( bool value )
 {
@@ -163,8 +196,7 @@ PointsPrimitive::~PointsPrimitive()
 
 PointsPrimitive::Type PointsPrimitive::effectiveType( const State *state ) const
 {
-	const GLPointsUsage usage = static_cast<const UseGLPoints *>( state->get( UseGLPoints::staticTypeId() ) )->value();
-	switch( usage )
+	switch( Detail::stateValue<UseGLPoints>( state ) )
 	{
 		case ForAll :
 			return Point;
@@ -189,16 +221,25 @@ Imath::Box3f PointsPrimitive::bound() const
 		return d.bound;
 	}
 
-	const PerPointValue constantWidth( d.constantWidth.get(), MemberData::g_defaultWidth );
-	const PerPointValue width( d.width.get(), MemberData::g_defaultWidth );
-	const PerPointValue aspectRatio( d.patchAspectRatio.get(), MemberData::g_defaultAspectRatio );
+	const PerPointValue constantWidth( d.constantWidth, MemberData::g_defaultWidth );
+	const PerPointValue width( d.width, MemberData::g_defaultWidth );
+	const PerPointValue aspectRatio( d.patchAspectRatio, MemberData::g_defaultAspectRatio );
+	// A turned quad reaches out to its corners.
+	const bool turnedQuads = d.type == Quad && d.patchRotation.data;
 
 	const std::vector<Imath::V3f> &points = d.points->readable();
 	for( size_t i = 0; i < points.size(); ++i )
 	{
-		float radius = constantWidth[i] * width[i] * 0.5f;
+		const float w = constantWidth[i] * width[i];
 		const float ratio = aspectRatio[i];
-		if( ratio > 0.0f && ratio < 1.0f )
+		float radius = w * 0.5f;
+		if( turnedQuads )
+		{
+			// As tall as the instance matrix makes it: the width over any positive ratio.
+			const float h = ratio > 0.0f ? w / ratio : w;
+			radius = 0.5f * std::sqrt( w * w + h * h );
+		}
+		else if( ratio > 0.0f && ratio < 1.0f )
 		{
 			radius /= ratio;
 		}
@@ -216,19 +257,30 @@ void PointsPrimitive::addPrimitiveVariable( const std::string &name, const Vorce
 		d.recomputeBound = true;
 		const Vorcel::V3fVectorData *points = Vorcel::runTimeCast<const Vorcel::V3fVectorData>( primVar.data.get() );
 		d.points = points ? boost::static_pointer_cast<Vorcel::V3fVectorData>( points->copy() ) : nullptr;
-	}
-	else if( name == "constantwidth" || name == "width" || name == "patchaspectratio" )
-	{
-		d.recomputeBound = true;
-		Vorcel::DataPtr copy = copyOf( primVar.data.get() );
-		( name == "constantwidth" ? d.constantWidth : name == "width" ? d.width : d.patchAspectRatio ) = copy;
-	}
-	else if( name == "patchrotation" )
-	{
-		d.patchRotation = copyOf( primVar.data.get() );
+		Primitive::addPrimitiveVariable( name, primVar );
+		// The variables given before were judged against the points known then.
+		for( const std::string &forgotten : forgetShortVertexAttributes( d.numPoints(), g_addContext ) )
+		{
+			if( MemberData::Shaping *shaping = d.shaping( forgotten ) )
+			{
+				*shaping = MemberData::Shaping();
+			}
+		}
+		return;
 	}
 
-	Primitive::addPrimitiveVariable( name, primVar );
+	// Every instance reads its point's value: a variable with fewer values than points is refused
+	// whole, for drawing, picking and the bound alike.
+	if( !addDrawnPrimitiveVariable( name, primVar, d.numPoints(), g_addContext ) )
+	{
+		return;
+	}
+	if( MemberData::Shaping *shaping = d.shaping( name ) )
+	{
+		d.recomputeBound = true;
+		shaping->data = primVar.expandedData();
+		shaping->constant = primVar.interpolation == VorcelScene::PrimitiveVariable::Constant;
+	}
 }
 
 const Shader::Setup *PointsPrimitive::shaderSetup( const Shader *shader, State *state ) const
@@ -239,9 +291,7 @@ const Shader::Setup *PointsPrimitive::shaderSetup( const Shader *shader, State *
 		return Primitive::shaderSetup( shader, state );
 	}
 
-	const ShaderStateComponent *shaderComponent = static_cast<const ShaderStateComponent *>(
-		state->get( ShaderStateComponent::staticTypeId() )
-	);
+	const ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	const Vorcel::MurmurHash componentHash = shaderComponent->hash();
 
 	MemberData &d = *m_memberData;
@@ -264,13 +314,13 @@ const Shader::Setup *PointsPrimitive::shaderSetup( const Shader *shader, State *
 	Shader::SetupPtr setup = new Shader::Setup( instancingShader );
 	shaderComponent->addParametersToShaderSetup( setup.get() );
 	addPrimitiveVariablesToShaderSetup( setup.get(), "vertex", 1 );
-	setup->addUniformParameter( "useWidth", boolData( bool( d.width ) ) );
-	if( !d.constantWidth )
+	setup->addUniformParameter( "useWidth", boolData( bool( d.width.data ) ) );
+	if( !d.constantWidth.data )
 	{
 		setup->addUniformParameter( "constantwidth", new Vorcel::FloatData( 1.0f ) );
 	}
-	setup->addUniformParameter( "useAspectRatio", boolData( bool( d.patchAspectRatio ) ) );
-	setup->addUniformParameter( "useRotation", boolData( bool( d.patchRotation ) ) );
+	setup->addUniformParameter( "useAspectRatio", boolData( bool( d.patchAspectRatio.data ) ) );
+	setup->addUniformParameter( "useRotation", boolData( bool( d.patchRotation.data ) ) );
 
 	d.instanceShape( type )->addPrimitiveVariablesToShaderSetup( setup.get(), "instance", 0 );
 
@@ -293,22 +343,10 @@ void PointsPrimitive::render( const State *currentState, Vorcel::TypeId style ) 
 		return;
 	}
 
-	// GL points have no area for a wireframe to outline: with wireframe on they are drawn once, by
-	// the wireframe pass, rather than once more by the solid pass on top.
-	if( style != Primitive::DrawWireframe::staticTypeId() &&
-		static_cast<const DrawWireframe *>( currentState->get( DrawWireframe::staticTypeId() ) )->value() )
+	if( Detail::sizeGLPointsOrLinesForPass<GLPointWidth>( currentState, style, glPointSize ) )
 	{
-		return;
+		renderInstances( 1 );
 	}
-	// GL refuses a size that is not above zero, keeping the last one and leaving an error pending:
-	// points of such a size draw nothing.
-	const float width = static_cast<const GLPointWidth *>( currentState->get( GLPointWidth::staticTypeId() ) )->value();
-	if( !( width > 0.0f ) )
-	{
-		return;
-	}
-	glPointSize( width );
-	renderInstances( 1 );
 }
 
 void PointsPrimitive::renderInstances( size_t numInstances ) const

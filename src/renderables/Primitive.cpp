@@ -1,17 +1,25 @@
 #include "VorcelGL/Primitive.h"
 
+#include "PassRules.h"
+#include "VertexValueCount.h"
+
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
+
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/State.h"
 
 #include "Vorcel/Exception.h"
+#include "Vorcel/MessageHandler.h"
 #include "Vorcel/MurmurHash.h"
 #include "Vorcel/TypedData.h"
 
-#include "boost/noncopyable.hpp"
+#include "boost/format.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace VorcelGL;
 
@@ -23,27 +31,7 @@ using namespace VorcelGL;
 namespace VorcelGL
 {
 
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawBound, "Primitive::DrawBound", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawWireframe, "Primitive::DrawWireframe", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::WireframeWidth, "Primitive::WireframeWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawSolid, "Primitive::DrawSolid", true )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawOutline, "Primitive::DrawOutline", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::OutlineWidth, "Primitive::OutlineWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::DrawPoints, "Primitive::DrawPoints", false )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::PointWidth, "Primitive::PointWidth", 1.0f )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::Selectable, "Primitive::Selectable", true )
-VORCELGL_DEFINE_TYPEDSTATECOMPONENT( Primitive::TransparencySort, "Primitive::TransparencySort", true )
-
-template class TypedStateComponent<bool, 105002>;
-template class TypedStateComponent<bool, 105003>;
-template class TypedStateComponent<float, 105020>;
-template class TypedStateComponent<bool, 105004>;
-template class TypedStateComponent<bool, 105005>;
-template class TypedStateComponent<float, 105021>;
-template class TypedStateComponent<bool, 105022>;
-template class TypedStateComponent<float, 105023>;
-template class TypedStateComponent<bool, 105080>;
-template class TypedStateComponent<bool, 105034>;
+VORCELGL_DEFINE_CLASS_TYPEDSTATECOMPONENTS( VORCELGL_PRIMITIVE_STATECOMPONENTS, Primitive )
 
 } // namespace VorcelGL
 
@@ -58,42 +46,12 @@ namespace
 
 const GLbitfield g_passAttributes = GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT;
 
-/// Pushes the attributes the passes change and pops them however the scope is left.
-class ScopedPassAttributes : boost::noncopyable
-{
-
-	public :
-
-		ScopedPassAttributes()
-		{
-			glPushAttrib( g_passAttributes );
-		}
-
-		~ScopedPassAttributes()
-		{
-			glPopAttrib();
-		}
-
-};
-
-template<typename T>
-const typename T::ValueType &value( const State *state )
-{
-	return static_cast<const T *>( state->get( T::staticTypeId() ) )->value();
-}
-
-/// GL refuses a line or point width that is not above zero, keeping the last one and leaving an
-/// error pending: a pass of such a width (or of none, a NaN) draws nothing.
-bool isWidth( float width )
-{
-	return width > 0.0f;
-}
-
 /// An ID is no colour to blend a coverage into: smoothing would spoil the IDs along the edges, and
 /// Mesa's llvmpipe (22.3) crashes compiling smooth lines for the integer ID target. The pass
 /// attributes keep all three switches.
 void disableSmoothing()
 {
+	Detail::workaround( Detail::Workaround::SmoothLinesCrashOnIntegerTargets );
 	glDisable( GL_POINT_SMOOTH );
 	glDisable( GL_LINE_SMOOTH );
 	glDisable( GL_POLYGON_SMOOTH );
@@ -106,6 +64,47 @@ void setCs( const Shader *currentShader, const Imath::Color4f &color )
 		glUniform3fv( cs->location, 1, color.getValue() );
 	}
 }
+
+/// A pass that draws the primitive's edges or points over its surface with the flat set-up: in its
+/// polygon mode, moved by a polygon offset and at a line width or point size, the offset's factor
+/// and the size being its own multiples of the pass's width component, and in its own colour.
+struct PolygonModePass
+{
+	/// The type id of the component that asks for the pass.
+	Vorcel::TypeId style;
+	const bool &(*requested)( const State * );
+	const float &(*width)( const State * );
+	const Imath::Color4f &(*color)( const State * );
+	GLenum polygonMode;
+	GLenum polygonOffset;
+	float offsetFactor;
+	float offsetUnits;
+	void (GLAPIENTRY *setSize)( GLfloat );
+	float sizeFactor;
+};
+
+template<typename Requested, typename Width, typename Colour>
+PolygonModePass polygonModePass( GLenum polygonMode, GLenum polygonOffset, float offsetFactor, float offsetUnits, void (GLAPIENTRY *setSize)( GLfloat ), float sizeFactor )
+{
+	return {
+		Requested::staticTypeId(), &Detail::stateValue<Requested>, &Detail::stateValue<Width>, &Detail::stateValue<Colour>,
+		polygonMode, polygonOffset, offsetFactor, offsetUnits, setSize, sizeFactor
+	};
+}
+
+/// In the order in which they run. Wireframe and points are pulled forward onto the surface; the
+/// outline is pushed behind it and drawn twice as wide, so that only the silhouette shows. Polygon
+/// mode and offsets are not reset between passes: the pass attributes put them all back.
+const PolygonModePass g_polygonModePasses[] = {
+	// The components that ask for the pass, give its width and its colour; then its polygon mode,
+	// the offset it enables, the offset's factor and units, and how it sets its size, with factor.
+	polygonModePass<Primitive::DrawWireframe, Primitive::WireframeWidth, WireframeColorStateComponent>(
+		GL_LINE,  GL_POLYGON_OFFSET_LINE,  -1, -1, glLineWidth, 1 ),
+	polygonModePass<Primitive::DrawPoints, Primitive::PointWidth, PointColorStateComponent>(
+		GL_POINT, GL_POLYGON_OFFSET_POINT, -2, -1, glPointSize, 1 ),
+	polygonModePass<Primitive::DrawOutline, Primitive::OutlineWidth, OutlineColorStateComponent>(
+		GL_LINE,  GL_POLYGON_OFFSET_LINE,   4,  1, glLineWidth, 2 ),
+};
 
 struct FlatConstant
 {
@@ -128,7 +127,7 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 	// they belong to may already be gone.
 	static std::vector<FlatConstant> *g_flatConstants = new std::vector<FlatConstant>;
 
-	ShaderStateComponent *shaderComponent = static_cast<ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) );
+	ShaderStateComponent *shaderComponent = Detail::stateComponent<ShaderStateComponent>( state );
 	Vorcel::MurmurHash key = shaderComponent->hash();
 	key.append( id );
 
@@ -147,6 +146,15 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 	// Entered only once built: a shader that fails leaves nothing, so the next draw tries again.
 	g_flatConstants->insert( it, FlatConstant{ key, setup } );
 	return setup.get();
+}
+
+/// A draw would read past the end of a variable that holds fewer values than it needs.
+void warnTooFewValues( const char *context, const std::string &name, size_t values, size_t needed )
+{
+	Vorcel::msg(
+		Vorcel::Msg::Warning, context,
+		boost::format( "Primitive variable \"%s\" has %d of the %d values it needs; it is ignored." ) % name % values % needed
+	);
 }
 
 /// The caller may change or drop its data afterwards.
@@ -204,14 +212,14 @@ Primitive::~Primitive()
 void Primitive::render( State *state ) const
 {
 	const Selector *selector = Selector::currentSelector();
-	if( selector && !value<Selectable>( state ) )
+	if( selector && !Detail::stateValue<Selectable>( state ) )
 	{
 		return;
 	}
 
-	ScopedPassAttributes attributes;
+	Detail::ScopedAttributes attributes( g_passAttributes );
 
-	const bool drawSolid = value<DrawSolid>( state );
+	const bool drawSolid = Detail::stateValue<DrawSolid>( state );
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )
 	{
 		// GL selection records hits per name, not per pass: one solid draw is all it needs.
@@ -234,23 +242,28 @@ void Primitive::render( State *state ) const
 
 		const Shader::Setup *stateSetup = idRender ?
 			flatConstantShaderSetup( state, true ) :
-			static_cast<ShaderStateComponent *>( state->get( ShaderStateComponent::staticTypeId() ) )->shaderSetup()
+			Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup()
 		;
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
 		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
 		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
 		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
 		{
-			setCs( ownSetup->shader(), value<Color>( state ) );
+			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ) );
 		}
 		render( state, DrawSolid::staticTypeId() );
 	}
 
-	const bool drawOutline = value<DrawOutline>( state ) && isWidth( value<OutlineWidth>( state ) );
-	const bool drawWireframe = value<DrawWireframe>( state ) && isWidth( value<WireframeWidth>( state ) );
-	const bool drawPoints = value<DrawPoints>( state ) && isWidth( value<PointWidth>( state ) );
-	const bool drawBound = value<DrawBound>( state );
-	if( !drawOutline && !drawWireframe && !drawPoints && !drawBound )
+	bool passRuns[std::size( g_polygonModePasses )];
+	bool anyPassRuns = false;
+	for( size_t i = 0; i < std::size( g_polygonModePasses ); ++i )
+	{
+		const PolygonModePass &pass = g_polygonModePasses[i];
+		passRuns[i] = pass.requested( state ) && Detail::drawsAtWidth( pass.width( state ) );
+		anyPassRuns = anyPassRuns || passRuns[i];
+	}
+	const bool drawBound = Detail::stateValue<DrawBound>( state );
+	if( !anyPassRuns && !drawBound )
 	{
 		return;
 	}
@@ -263,38 +276,20 @@ void Primitive::render( State *state ) const
 	// that derive a shader of their own it is not the flat one, and "Cs" may sit elsewhere in it.
 	const Shader *currentShader = ownSetup->shader();
 
-	if( drawWireframe )
+	for( size_t i = 0; i < std::size( g_polygonModePasses ); ++i )
 	{
-		const float width = value<WireframeWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
-		glEnable( GL_POLYGON_OFFSET_LINE );
-		glPolygonOffset( -width, -1 );
-		glLineWidth( width );
-		setCs( currentShader, value<WireframeColorStateComponent>( state ) );
-		render( state, DrawWireframe::staticTypeId() );
-	}
-
-	if( drawPoints )
-	{
-		const float width = value<PointWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_POINT );
-		glEnable( GL_POLYGON_OFFSET_POINT );
-		glPolygonOffset( -2 * width, -1 );
-		glPointSize( width );
-		setCs( currentShader, value<PointColorStateComponent>( state ) );
-		render( state, DrawPoints::staticTypeId() );
-	}
-
-	if( drawOutline )
-	{
-		// Pushed behind the surface and twice as wide, so that only the silhouette shows.
-		const float width = value<OutlineWidth>( state );
-		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
-		glEnable( GL_POLYGON_OFFSET_LINE );
-		glPolygonOffset( 4 * width, 1 );
-		glLineWidth( 2 * width );
-		setCs( currentShader, value<OutlineColorStateComponent>( state ) );
-		render( state, DrawOutline::staticTypeId() );
+		if( !passRuns[i] )
+		{
+			continue;
+		}
+		const PolygonModePass &pass = g_polygonModePasses[i];
+		const float width = pass.width( state );
+		glPolygonMode( GL_FRONT_AND_BACK, pass.polygonMode );
+		glEnable( pass.polygonOffset );
+		glPolygonOffset( pass.offsetFactor * width, pass.offsetUnits );
+		pass.setSize( pass.sizeFactor * width );
+		setCs( currentShader, pass.color( state ) );
+		render( state, pass.style );
 	}
 
 	// An empty bound would be drawn as lines out to the largest floats.
@@ -303,7 +298,7 @@ void Primitive::render( State *state ) const
 		const Shader::Setup *setup = boundSetup();
 		Shader::Setup::ScopedBinding boundBinding( *setup );
 		glLineWidth( 1 );
-		setCs( setup->shader(), value<BoundColorStateComponent>( state ) );
+		setCs( setup->shader(), Detail::stateValue<BoundColorStateComponent>( state ) );
 		glDrawArrays( GL_LINES, 0, 24 );
 	}
 }
@@ -318,6 +313,43 @@ void Primitive::addPrimitiveVariable( const std::string &name, const VorcelScene
 	{
 		addVertexAttribute( name, primVar.expandedData() );
 	}
+}
+
+bool Primitive::addDrawnPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, size_t numVertices, const char *context )
+{
+	if( primVar.data )
+	{
+		// Expanded, a variable holds one value per index.
+		const size_t values = primVar.indices ? primVar.indices->readable().size() : Detail::vertexValueCount( primVar.data.get() );
+		const size_t needed = primVar.interpolation == VorcelScene::PrimitiveVariable::Constant ? 1 : numVertices;
+		if( values < needed )
+		{
+			warnTooFewValues( context, name, values, needed );
+			return false;
+		}
+	}
+	Primitive::addPrimitiveVariable( name, primVar );
+	return true;
+}
+
+std::vector<std::string> Primitive::forgetShortVertexAttributes( size_t numVertices, const char *context )
+{
+	std::vector<std::string> forgotten;
+	for( AttributeMap::iterator it = m_vertexAttributes.begin(); it != m_vertexAttributes.end(); )
+	{
+		const size_t values = Detail::vertexValueCount( it->second.get() );
+		if( values < numVertices )
+		{
+			warnTooFewValues( context, it->first, values, numVertices );
+			forgotten.push_back( it->first );
+			it = m_vertexAttributes.erase( it );
+		}
+		else
+		{
+			++it;
+		}
+	}
+	return forgotten;
 }
 
 const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state ) const
@@ -358,7 +390,7 @@ void Primitive::addPrimitiveVariablesToShaderSetup( Shader::Setup *shaderSetup, 
 
 bool Primitive::depthSortRequested( const State *state ) const
 {
-	return value<TransparencySort>( state ) && value<TransparentShadingStateComponent>( state );
+	return Detail::stateValue<TransparencySort>( state ) && Detail::stateValue<TransparentShadingStateComponent>( state );
 }
 
 void Primitive::addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr data )

@@ -35,10 +35,5 @@ void QuadPrimitive::addPrimitiveVariable( const std::string &name, const VorcelS
 
 void QuadPrimitive::renderInstances( size_t numInstances ) const
 {
-	if( !m_vertIdsBuffer )
-	{
-		m_vertIdsBuffer = Detail::indexBuffer( m_vertIds.get(), "QuadPrimitive" );
-	}
-	Buffer::ScopedBinding binding( *m_vertIdsBuffer, GL_ELEMENT_ARRAY_BUFFER );
-	glDrawElementsInstancedARB( GL_TRIANGLES, GLsizei( m_vertIds->readable().size() ), GL_UNSIGNED_INT, nullptr, GLsizei( numInstances ) );
+	Detail::drawTriangleInstances( m_vertIdsBuffer, m_vertIds.get(), "QuadPrimitive", numInstances );
 }

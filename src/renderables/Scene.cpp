@@ -1,81 +1,13 @@
 #include "VorcelGL/Scene.h"
 
-#include "VorcelGL/GL.h"
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
-#include "boost/noncopyable.hpp"
+#include "VorcelGL/GL.h"
 
 using namespace VorcelGL;
 
 VORCEL_DEFINE_RUNTIMETYPED( Scene )
-
-namespace
-{
-
-/// The current program is not attribute state, so the attribute push does not cover it.
-class ScopedProgram : boost::noncopyable
-{
-
-	public :
-
-		ScopedProgram()
-		{
-			glGetIntegerv( GL_CURRENT_PROGRAM, &m_program );
-		}
-
-		~ScopedProgram()
-		{
-			glUseProgram( m_program );
-		}
-
-	private :
-
-		GLint m_program;
-
-};
-
-/// The active texture unit is attribute state, but the shader set-ups change it inside the
-/// primitives' own attribute level, and Mesa (22.3) does not restore, at the outer pop, what
-/// changed inside an inner level that pushed other groups: kept here as well.
-class ScopedActiveTexture : boost::noncopyable
-{
-
-	public :
-
-		ScopedActiveTexture()
-		{
-			glGetIntegerv( GL_ACTIVE_TEXTURE, &m_unit );
-		}
-
-		~ScopedActiveTexture()
-		{
-			glActiveTexture( m_unit );
-		}
-
-	private :
-
-		GLint m_unit;
-
-};
-
-/// Every group of the fixed-function attribute stack, GL_CURRENT_BIT to GL_SCISSOR_BIT.
-class ScopedAttributes : boost::noncopyable
-{
-
-	public :
-
-		ScopedAttributes()
-		{
-			glPushAttrib( 0xFFFFF );
-		}
-
-		~ScopedAttributes()
-		{
-			glPopAttrib();
-		}
-
-};
-
-} // namespace
 
 struct Scene::MemberData
 {
@@ -126,11 +58,14 @@ void Scene::render( State *currentState ) const
 	}
 
 	// Scoped, so that a child that throws leaves neither an attribute level nor its program behind;
-	// declared in this order so that the attributes are popped before the program and the unit
-	// are restored.
-	ScopedProgram program;
-	ScopedActiveTexture activeTexture;
-	ScopedAttributes attributes;
+	// declared in this order so that the attributes are popped before the program, the unit and
+	// the current colour are restored. The program is no attribute state; the unit and the colour
+	// are, but the shader set-ups and primitives change them inside levels of their own.
+	Detail::ScopedProgram program;
+	Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
+	Detail::ScopedActiveTexture activeTexture;
+	Detail::ScopedCurrentVertexState currentVertex;
+	Detail::ScopedAttributes attributes( Detail::allAttributeGroups );
 
 	State::bindBaseState();
 	currentState->bind();
@@ -152,7 +87,7 @@ size_t Scene::select( Selector::Mode mode, const Imath::Box2f &region, std::vect
 {
 	// The program is no attribute state, and a child that throws past the selector must not leave
 	// its own current.
-	ScopedProgram program;
+	Detail::ScopedProgram program;
 	if( m_data->camera )
 	{
 		m_data->camera->render( State::defaultState().get() );

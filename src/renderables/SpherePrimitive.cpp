@@ -23,15 +23,19 @@ namespace VorcelGL
 namespace Detail
 {
 
-ConstBufferPtr indexBuffer( const Vorcel::UIntVectorData *indices, const char *primitiveName )
+void drawTriangleInstances( ConstBufferPtr &buffer, const Vorcel::UIntVectorData *indices, const char *primitiveName, size_t numInstances )
 {
-	ConstBufferPtr buffer = Vorcel::runTimeCast<const Buffer>( CachedConverter::defaultCachedConverter()->convert( indices ) );
 	if( !buffer )
 	{
-		// Binding nothing would leave the draw reading indices from whatever the host has bound.
-		throw Vorcel::Exception( boost::str( boost::format( "VorcelGL::%s : the index list did not convert to a VorcelGL::Buffer" ) % primitiveName ) );
+		buffer = Vorcel::runTimeCast<const Buffer>( CachedConverter::defaultCachedConverter()->convert( indices ) );
+		if( !buffer )
+		{
+			// Binding nothing would leave the draw reading indices from whatever the host has bound.
+			throw Vorcel::Exception( boost::str( boost::format( "VorcelGL::%s : the index list did not convert to a VorcelGL::Buffer" ) % primitiveName ) );
+		}
 	}
-	return buffer;
+	Buffer::ScopedBinding binding( *buffer, GL_ELEMENT_ARRAY_BUFFER );
+	glDrawElementsInstancedARB( GL_TRIANGLES, GLsizei( indices->readable().size() ), GL_UNSIGNED_INT, nullptr, GLsizei( numInstances ) );
 }
 
 bool acceptsConstantOrUniform( const std::string &name, const VorcelScene::PrimitiveVariable &primVar, const char *context )
@@ -144,10 +148,5 @@ void SpherePrimitive::addPrimitiveVariable( const std::string &name, const Vorce
 
 void SpherePrimitive::renderInstances( size_t numInstances ) const
 {
-	if( !m_vertIdsBuffer )
-	{
-		m_vertIdsBuffer = Detail::indexBuffer( m_vertIds.get(), "SpherePrimitive" );
-	}
-	Buffer::ScopedBinding binding( *m_vertIdsBuffer, GL_ELEMENT_ARRAY_BUFFER );
-	glDrawElementsInstancedARB( GL_TRIANGLES, GLsizei( m_vertIds->readable().size() ), GL_UNSIGNED_INT, nullptr, GLsizei( numInstances ) );
+	Detail::drawTriangleInstances( m_vertIdsBuffer, m_vertIds.get(), "SpherePrimitive", numInstances );
 }

@@ -1,5 +1,7 @@
 #include "VorcelGL/ToGLCurvesConverter.h"
 
+#include "PrimitiveVariableHandOver.h"
+
 #include "Vorcel/DespatchTypedData.h"
 #include "Vorcel/MessageHandler.h"
 #include "Vorcel/ObjectParameter.h"
@@ -36,10 +38,9 @@ ToGLCurvesConverter::~ToGLCurvesConverter()
 Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
 	const VorcelScene::CurvesPrimitive &curves = static_cast<const VorcelScene::CurvesPrimitive &>( *src );
-	if( !curves.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
-	{
-		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
-	}
+	const size_t numPoints = Detail::requireVertexPositions( curves ).readable().size();
+	// What the vertex counts claim, added up in 64 bits.
+	const size_t numVertices = curves.variableSize( VorcelScene::PrimitiveVariable::Vertex );
 
 	float width = 1.0f;
 	if( const Vorcel::FloatData *w = constantFloat( curves, "width" ) )
@@ -53,16 +54,7 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 
 	CurvesPrimitivePtr result = new CurvesPrimitive( curves.basis(), curves.periodic(), curves.verticesPerCurve(), width );
 
-	for( const auto &variable : curves.variables )
-	{
-		const std::string &name = variable.first;
-		const VorcelScene::PrimitiveVariable &primVar = variable.second;
-		if( !primVar.data )
-		{
-			Vorcel::msg( Vorcel::Msg::Warning, "ToGLCurvesConverter", boost::format( "No data given for primvar \"%s\"" ) % name );
-			continue;
-		}
-
+	Detail::forEachVariableWithData( curves.variables, "ToGLCurvesConverter", [&]( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) {
 		switch( primVar.interpolation )
 		{
 			case VorcelScene::PrimitiveVariable::Constant :
@@ -71,12 +63,20 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 				break;
 			case VorcelScene::PrimitiveVariable::Uniform :
 			{
+				// The counts are claims, and nothing else bounds them: one count of 2^31 - 1 over ten
+				// points would have the expansion allocate gigabytes. The GL curves draw only as far
+				// as the points go, but take no vertex variable short of the claims, so an expansion
+				// over more vertices than there are points is never made.
+				if( numVertices > numPoints )
+				{
+					Vorcel::msg(
+						Vorcel::Msg::Warning, "ToGLCurvesConverter",
+						boost::format( "Primitive variable \"%s\" is ignored: the vertex counts claim %d vertices, but \"P\" has %d." ) % name % numVertices % numPoints
+					);
+					break;
+				}
 				Vorcel::DataPtr expanded = primVar.expandedData();
-				ToVertexConverter converter(
-					curves.verticesPerCurve()->readable(),
-					curves.variableSize( VorcelScene::PrimitiveVariable::Vertex ),
-					1
-				);
+				ToVertexConverter converter( curves.verticesPerCurve()->readable(), numVertices, 1 );
 				Vorcel::DataPtr vertexData = Vorcel::despatchTypedData<ToVertexConverter, Vorcel::TypeTraits::IsVectorTypedData>(
 					expanded.get(), converter
 				);
@@ -90,7 +90,7 @@ Vorcel::RunTimeTypedPtr ToGLCurvesConverter::doConversion( Vorcel::ConstObjectPt
 				// Per-segment and per-face values have no place on the GL curves' vertices.
 				break;
 		}
-	}
+	} );
 
 	return result;
 }

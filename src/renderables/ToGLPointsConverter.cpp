@@ -2,7 +2,6 @@
 
 #include "PrimitiveVariableHandOver.h"
 
-#include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
@@ -73,10 +72,7 @@ ToGLPointsConverter::~ToGLPointsConverter()
 Vorcel::RunTimeTypedPtr ToGLPointsConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
 	const VorcelScene::PointsPrimitive &points = static_cast<const VorcelScene::PointsPrimitive &>( *src );
-	if( !points.variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
-	{
-		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
-	}
+	Detail::requireVertexPositions( points );
 
 	PointsPrimitivePtr result = new PointsPrimitive( pointsType( points ) );
 	// The type chose the kind of primitive; it is no variable of the points themselves.

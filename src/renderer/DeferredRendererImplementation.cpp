@@ -1,5 +1,8 @@
 #include "DeferredRendererImplementation.h"
 
+#include "../shading/StateValue.h"
+
+#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
@@ -11,6 +14,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +26,7 @@ using namespace Imath;
 //////////////////////////////////////////////////////////////////////////
 
 DeferredRendererImplementation::RenderContext::RenderContext()
+	:	blockFloor( 0 )
 {
 }
 
@@ -42,7 +47,8 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 	public :
 
 		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContextPtr context, ProceduralTask *task, const char *name )
-			:	m_implementation( implementation ), m_context( context ), m_name( name )
+			:	m_implementation( implementation ), m_context( context ), m_name( name ),
+				m_uncaughtExceptions( std::uncaught_exceptions() )
 		{
 			m_implementation.pushContext( m_context, task );
 		}
@@ -59,6 +65,12 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 			{
 				stack.pop_back();
 			}
+			// A procedural that throws leaves its blocks open, and its context goes with it: only
+			// one that returned can be said to have nested badly.
+			if( std::uncaught_exceptions() > m_uncaughtExceptions )
+			{
+				return;
+			}
 			if( m_context->transformStack.size() != 1 )
 			{
 				Vorcel::msg( Vorcel::Msg::Error, m_name, "Bad nesting of transformBegin/transformEnd detected." );
@@ -74,6 +86,7 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 		DeferredRendererImplementation &m_implementation;
 		RenderContextPtr m_context;
 		const char *m_name;
+		const int m_uncaughtExceptions;
 
 };
 
@@ -249,6 +262,29 @@ tbb::task_arena &expansionArena()
 	return *arena;
 }
 
+const ShaderStateComponent *shaderOf( const State *state )
+{
+	return state ? Detail::stateComponent<ShaderStateComponent>( state ) : nullptr;
+}
+
+/// True when the group, or a group below it, sets a shader of its own.
+bool setsShader( const Group *group )
+{
+	if( shaderOf( group->getState() ) )
+	{
+		return true;
+	}
+	for( const auto &child : group->children() )
+	{
+		const Group *childGroup = Vorcel::runTimeCast<const Group>( child.get() );
+		if( childGroup && setsShader( childGroup ) )
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 DeferredRendererImplementation::DeferredRendererImplementation()
@@ -357,6 +393,16 @@ void DeferredRendererImplementation::worldEnd()
 	// world's state. Blocks left open are not repaired.
 	context->localTransform = M44f();
 	context->transformStack.assign( 1, M44f() );
+
+	takeOutUndrawable();
+}
+
+void DeferredRendererImplementation::takeOutUndrawable()
+{
+	// Drawing compiles each shader on first use, and one that fails would throw at every draw of
+	// the scene: compiled here, on the host's GL thread, what cannot be drawn is left out, as the
+	// immediate mode leaves it out. Shaders tried before are not tried or reported again.
+	removeUndrawable( m_scene->root().get(), nullptr );
 }
 
 void DeferredRendererImplementation::addToCurrentGroup( RenderContext *context, GroupPtr group )
@@ -403,7 +449,7 @@ void DeferredRendererImplementation::endBlock( RenderContext *context )
 void DeferredRendererImplementation::transformEnd()
 {
 	RenderContext *context = currentContext();
-	if( context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::TransformBlock )
+	if( context->transformStack.size() < 2 || context->blocks.size() <= context->blockFloor || context->blocks.back() != RenderContext::TransformBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::transformEnd", "Bad nesting." );
 		return;
@@ -416,7 +462,7 @@ void DeferredRendererImplementation::attributeEnd()
 	RenderContext *context = currentContext();
 	// The transform stack is checked too: a world that ended with blocks open keeps their states
 	// and groups for an edit, but not their transforms.
-	if( context->stateStack.size() < 2 || context->transformStack.size() < 2 || context->blocks.empty() || context->blocks.back() != RenderContext::AttributeBlock )
+	if( context->stateStack.size() < 2 || context->transformStack.size() < 2 || context->blocks.size() <= context->blockFloor || context->blocks.back() != RenderContext::AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
@@ -521,13 +567,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 	const ProceduralThreadingStateComponent *threading = getState<ProceduralThreadingStateComponent>();
 	if( threading && !threading->value() )
 	{
-		struct InlineScope
-		{
-			explicit InlineScope( std::atomic<int> &count ) : count( count ) { ++count; }
-			~InlineScope() { --count; }
-			std::atomic<int> &count;
-		} scope( m_inlineExpansions );
-		procedural->render( renderer );
+		expandInline( procedural, renderer );
 		return;
 	}
 
@@ -586,7 +626,98 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 	}
 }
 
+void DeferredRendererImplementation::expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
+{
+	RenderContext *context = currentContext();
+
+	// The procedural adds to a copy of the level it begins at, so that the level can have its own
+	// state back should the procedural throw; the blocks it opens go then too, and the groups it
+	// added stay in the scene, as they do when it runs as a task.
+	const size_t blocks = context->blocks.size();
+	const size_t transforms = context->transformStack.size();
+	const size_t states = context->stateStack.size();
+	const size_t groups = context->groupStack.size();
+	const M44f localTransform = context->localTransform;
+	const StatePtr entryState = context->stateStack.back();
+	context->stateStack.back() = new State( *entryState );
+
+	struct InlineScope
+	{
+		InlineScope( std::atomic<int> &count, size_t &floor, size_t blocks )
+			:	count( count ), floor( floor ), previousFloor( floor )
+		{
+			++count;
+			floor = blocks;
+		}
+		~InlineScope()
+		{
+			--count;
+			floor = previousFloor;
+		}
+		std::atomic<int> &count;
+		size_t &floor;
+		const size_t previousFloor;
+	} scope( m_inlineExpansions, context->blockFloor, blocks );
+
+	try
+	{
+		procedural->render( renderer );
+	}
+	catch( ... )
+	{
+		context->blocks.resize( blocks );
+		context->transformStack.resize( transforms );
+		context->stateStack.resize( states );
+		context->groupStack.resize( groups );
+		context->localTransform = localTransform;
+		context->stateStack.back() = entryState;
+		throw;
+	}
+}
+
 bool DeferredRendererImplementation::expansionRunning() const
 {
 	return m_expandingTasks.load( std::memory_order_acquire ) || m_inlineExpansions.load() > 0;
+}
+
+bool DeferredRendererImplementation::onHostThread() const
+{
+	return !m_expandingTasks.load( std::memory_order_acquire );
+}
+
+void DeferredRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
+{
+	m_drawableShaders.reportAs( component, context );
+}
+
+bool DeferredRendererImplementation::removeUndrawable( Group *group, const ShaderStateComponent *inherited )
+{
+	const ShaderStateComponent *own = shaderOf( group->getState() );
+	const ShaderStateComponent *shader = own ? own : inherited;
+	// Without a shader of the scene's own a leaf draws with the default state's, the library's
+	// built-in one, shared by every scene and never failing.
+	const bool drawable = !shader || m_drawableShaders.drawable( shader );
+
+	// Collected first: the children are walked by reference.
+	std::vector<Renderable *> undrawable;
+	for( const auto &child : group->children() )
+	{
+		Group *childGroup = Vorcel::runTimeCast<Group>( child.get() );
+		if( childGroup && ( drawable || setsShader( childGroup ) ) )
+		{
+			if( removeUndrawable( childGroup, shader ) && childGroup->children().empty() )
+			{
+				undrawable.push_back( childGroup );
+			}
+		}
+		else if( !drawable )
+		{
+			undrawable.push_back( child.get() );
+		}
+	}
+	for( Renderable *child : undrawable )
+	{
+		group->removeChild( child );
+	}
+	return !undrawable.empty();
 }

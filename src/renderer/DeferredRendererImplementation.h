@@ -1,6 +1,7 @@
 #ifndef VORCELGL_DEFERREDRENDERERIMPLEMENTATION_H
 #define VORCELGL_DEFERREDRENDERERIMPLEMENTATION_H
 
+#include "DrawableShaders.h"
 #include "RendererImplementation.h"
 
 #include "VorcelGL/Scene.h"
@@ -56,13 +57,21 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// and that is the whole expansion. Otherwise it becomes a task: at the top level the call
 		/// waits for the whole tree of tasks; from inside a task it becomes a child of that task,
 		/// started once the parent's render has returned. An exception from any task reaches the
-		/// caller of the top-level call, with the renderer left usable.
+		/// caller of the top-level call, with the renderer left usable and the caller's context
+		/// untouched; an inline expansion that throws puts the context back as it found it.
 		void addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer ) override;
 		void addInstance( GroupPtr group ) override;
 
 		bool expansionRunning() const override;
+		bool onHostThread() const override;
+		void reportShaderAs( const ShaderStateComponent *component, const char *context ) override;
 
 		ScenePtr scene();
+		/// Takes out of the scene what would be drawn under a shader whose set-up cannot be made,
+		/// reporting each such shader once, so that the scene draws. Run whenever the scene goes back
+		/// to the host after changes: at world end and when an edit ends. Needs the GL thread, with
+		/// no expansion running.
+		void takeOutUndrawable();
 
 		/// One build position.
 		struct RenderContext : public Vorcel::RefCounted
@@ -88,6 +97,10 @@ class DeferredRendererImplementation : public RendererImplementation
 			/// The kind of every block opened in this context, so that an end that matches no
 			/// begin is refused instead of popping another block's entries.
 			std::vector<BlockKind> blocks;
+			/// How many of `blocks` were open when the innermost inline expansion began: its
+			/// procedural may end only the blocks it opened, so that should it throw, the level it
+			/// began at comes back as it was.
+			size_t blockFloor;
 
 			/// localTransform * transformStack's last.
 			Imath::M44f objectToWorld() const;
@@ -123,6 +136,13 @@ class DeferredRendererImplementation : public RendererImplementation
 		// copy of the current state, unless the current state hides it from the camera.
 		void addLeaf( RenderablePtr renderable );
 		void endBlock( RenderContext *context );
+		/// On the GL thread: what would be drawn under a shader whose set-up cannot be made is taken
+		/// out of the group's subtree, and groups emptied by that go too. True when anything was
+		/// taken out. A null `inherited` is the default state's shader. Groups that set no shader
+		/// below them are never changed inside, only kept or taken out whole, so instance groups
+		/// that several leaves share stay as they are.
+		bool removeUndrawable( Group *group, const ShaderStateComponent *inherited );
+		void expandInline( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer );
 
 		ScenePtr m_scene;
 		RenderContextPtr m_defaultContext;
@@ -135,6 +155,7 @@ class DeferredRendererImplementation : public RendererImplementation
 		std::atomic<bool> m_expandingTasks;
 		/// Inline expansions under way, on any thread.
 		std::atomic<int> m_inlineExpansions;
+		DrawableShaders m_drawableShaders;
 
 };
 

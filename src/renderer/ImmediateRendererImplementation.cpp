@@ -2,9 +2,13 @@
 
 #include "Display.h"
 
+#include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
+
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
+#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "Vorcel/CompoundData.h"
@@ -12,54 +16,36 @@
 
 #include "boost/format.hpp"
 
+#include <optional>
+
 using namespace VorcelGL;
 using namespace Imath;
 
-namespace
-{
-
-// Every attribute group up to GL_SCISSOR_BIT.
-const GLbitfield g_worldAttributes = 0xFFFFF;
-
-} // namespace
-
-/// What glPushAttrib does not keep: the current program and the two matrices the camera loads.
-/// And the active texture unit, which it should keep: the shader set-ups change the unit inside
-/// the primitives' own attribute level, and Mesa (22.3) does not restore, at the outer pop, what
-/// changed inside an inner level that pushed other groups.
+/// What worldBegin takes from the host and worldEnd gives back: the attribute groups, and around
+/// them what their push does not keep (the current program and the two matrices the camera loads)
+/// or their pop does not give back (the active texture unit and the current colour, which the
+/// shader set-ups change inside the primitives' own attribute levels and a procedural may set
+/// inside levels of its own). Given back in the reverse order of the members.
 struct ImmediateRendererImplementation::HostState
 {
 
 	HostState()
 	{
-		glGetIntegerv( GL_ACTIVE_TEXTURE, &activeTexture );
-		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
-		glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
-		glGetFloatv( GL_PROJECTION_MATRIX, projection.getValue() );
-		glGetFloatv( GL_MODELVIEW_MATRIX, modelView.getValue() );
+		Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
+		attributes.emplace( Detail::allAttributeGroups );
 	}
 
-	~HostState()
-	{
-		glUseProgram( program );
-		glMatrixMode( GL_PROJECTION );
-		glLoadMatrixf( projection.getValue() );
-		glMatrixMode( GL_MODELVIEW );
-		glLoadMatrixf( modelView.getValue() );
-		glMatrixMode( matrixMode );
-		glActiveTexture( activeTexture );
-	}
-
-	GLint activeTexture;
-	GLint program;
-	GLint matrixMode;
-	M44f projection;
-	M44f modelView;
+	Detail::ScopedCurrentVertexState currentVertex;
+	Detail::ScopedActiveTexture activeTexture;
+	Detail::ScopedMatrices matrices;
+	Detail::ScopedProgram program;
+	// Popped before the displays are written, the rest once they are.
+	std::optional<Detail::ScopedAttributes> attributes;
 
 };
 
 ImmediateRendererImplementation::ImmediateRendererImplementation()
-	:	m_attributesPushed( false ), m_expansions( 0 )
+	:	m_expansions( 0 ), m_blockFloor( 0 )
 {
 	m_stateStack.push_back( new State( true ) );
 }
@@ -103,8 +89,6 @@ void ImmediateRendererImplementation::worldBegin()
 	}
 
 	m_hostState.reset( new HostState );
-	glPushAttrib( g_worldAttributes );
-	m_attributesPushed = true;
 
 	try
 	{
@@ -165,7 +149,7 @@ void ImmediateRendererImplementation::worldEnd()
 
 void ImmediateRendererImplementation::popWorldAttributes()
 {
-	if( !m_attributesPushed )
+	if( !m_hostState || !m_hostState->attributes )
 	{
 		return;
 	}
@@ -176,8 +160,7 @@ void ImmediateRendererImplementation::popWorldAttributes()
 	{
 		m_stateStack.pop_back();
 	}
-	glPopAttrib();
-	m_attributesPushed = false;
+	m_hostState->attributes.reset();
 }
 
 void ImmediateRendererImplementation::restoreHostState()
@@ -198,7 +181,7 @@ void ImmediateRendererImplementation::transformBegin()
 
 void ImmediateRendererImplementation::transformEnd()
 {
-	if( m_blocks.empty() || m_blocks.back().kind != TransformBlock )
+	if( m_blocks.size() <= m_blockFloor || m_blocks.back().kind != TransformBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." );
 		return;
@@ -230,7 +213,7 @@ void ImmediateRendererImplementation::attributeBegin()
 
 void ImmediateRendererImplementation::attributeEnd()
 {
-	if( m_stateStack.size() <= 1 || m_blocks.empty() || m_blocks.back().kind != AttributeBlock )
+	if( m_stateStack.size() <= 1 || m_blocks.size() <= m_blockFloor || m_blocks.back().kind != AttributeBlock )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
@@ -272,9 +255,14 @@ bool ImmediateRendererImplementation::cameraVisible() const
 	return visibility && visibility->value();
 }
 
+bool ImmediateRendererImplementation::drawsNow()
+{
+	return cameraVisible() && m_drawableShaders.drawable( getState<ShaderStateComponent>() );
+}
+
 void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		primitive->render( m_stateStack.back().get() );
 	}
@@ -287,19 +275,50 @@ void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::Proc
 		return;
 	}
 
+	// The procedural adds to a copy of the level it begins at, so that the level can have its
+	// own state back should the procedural throw; the blocks it opens go then too.
+	const size_t blocks = m_blocks.size();
+	const size_t states = m_stateStack.size();
+	const M44f modelView = Camera::matrix();
+	const StatePtr entryState = m_stateStack.back();
+	m_stateStack.back() = new State( *entryState );
+
 	struct ExpansionScope
 	{
-		explicit ExpansionScope( int &count ) : count( count ) { ++count; }
-		~ExpansionScope() { --count; }
+		ExpansionScope( int &count, size_t &floor, size_t blocks )
+			:	count( count ), floor( floor ), previousFloor( floor )
+		{
+			++count;
+			floor = blocks;
+		}
+		~ExpansionScope()
+		{
+			--count;
+			floor = previousFloor;
+		}
 		int &count;
-	} scope( m_expansions );
+		size_t &floor;
+		const size_t previousFloor;
+	} scope( m_expansions, m_blockFloor, blocks );
 
-	procedural->render( renderer );
+	try
+	{
+		procedural->render( renderer );
+	}
+	catch( ... )
+	{
+		m_blocks.resize( blocks );
+		m_stateStack.resize( states );
+		m_stateStack.back() = entryState;
+		entryState->bind();
+		glLoadMatrixf( modelView.getValue() );
+		throw;
+	}
 }
 
 void ImmediateRendererImplementation::addInstance( GroupPtr group )
 {
-	if( cameraVisible() )
+	if( drawsNow() )
 	{
 		group->render( m_stateStack.back().get() );
 	}
@@ -308,4 +327,14 @@ void ImmediateRendererImplementation::addInstance( GroupPtr group )
 bool ImmediateRendererImplementation::expansionRunning() const
 {
 	return m_expansions > 0;
+}
+
+bool ImmediateRendererImplementation::onHostThread() const
+{
+	return true;
+}
+
+void ImmediateRendererImplementation::reportShaderAs( const ShaderStateComponent *component, const char *context )
+{
+	m_drawableShaders.reportAs( component, context );
 }

@@ -1,6 +1,7 @@
 #ifndef VORCELGL_IMMEDIATERENDERERIMPLEMENTATION_H
 #define VORCELGL_IMMEDIATERENDERERIMPLEMENTATION_H
 
+#include "DrawableShaders.h"
 #include "RendererImplementation.h"
 
 #include "VorcelGL/FrameBuffer.h"
@@ -55,10 +56,14 @@ class ImmediateRendererImplementation : public RendererImplementation
 		void addInstance( GroupPtr group ) override;
 
 		bool expansionRunning() const override;
+		bool onHostThread() const override;
+		void reportShaderAs( const ShaderStateComponent *component, const char *context ) override;
 
 	private :
 
 		bool cameraVisible() const;
+		/// Camera-visible, under a shader that can be drawn with.
+		bool drawsNow();
 		/// Gives back what worldBegin took from the host: open blocks' matrices, the attribute stack,
 		/// the frame-buffer binding, the program and the matrices. Does nothing when no world is open.
 		void restoreHostState();
@@ -88,9 +93,13 @@ class ImmediateRendererImplementation : public RendererImplementation
 
 		struct HostState;
 		std::unique_ptr<HostState> m_hostState;
-		bool m_attributesPushed;
 
 		int m_expansions;
+		// Blocks opened before the innermost expansion began, which its procedural may not end: a
+		// procedural that throws gets the level it began at back as it was.
+		size_t m_blockFloor;
+
+		DrawableShaders m_drawableShaders;
 
 };
 

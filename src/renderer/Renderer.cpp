@@ -18,7 +18,6 @@
 #include "Vorcel/TypedData.h"
 
 #include <cstdlib>
-#include <cstring>
 
 using namespace VorcelGL;
 using namespace Imath;
@@ -38,16 +37,17 @@ std::string environment( const char *name )
 	return value ? value : "";
 }
 
-bool startsWith( const std::string &name, const char *prefix )
+/// A loader of the renderer's own, made from the arguments, once an option has moved its search
+/// paths from the environment's; otherwise the process-wide one, whose caches the host and other
+/// renderers share.
+template<typename Loader, typename ProcessWide, typename... Arguments>
+boost::intrusive_ptr<Loader> ownOrProcessWide( bool pathsChanged, ProcessWide processWide, const Arguments &...arguments )
 {
-	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
-
-/// Names this renderer answers for when they are not in a table: its own "gl:" prefix, and plain
-/// names without any prefix. Names with another renderer's prefix are none of its business.
-bool isOwnName( const std::string &name )
-{
-	return startsWith( name, "gl:" ) || name.find( ':' ) == std::string::npos;
+	if( pathsChanged )
+	{
+		return new Loader( arguments... );
+	}
+	return processWide();
 }
 
 } // namespace
@@ -67,6 +67,30 @@ Renderer::MemberData::Options::Options()
 {
 }
 
+ShaderLoaderPtr Renderer::MemberData::Options::chooseShaderLoader() const
+{
+	// Always given, so that a loader of the renderer's own always preprocesses.
+	const Vorcel::SearchPath includePath( shaderIncludePath );
+	return ownOrProcessWide<ShaderLoader>(
+		shaderSearchPath != shaderSearchPathDefault || shaderIncludePath != shaderIncludePathDefault,
+		&ShaderLoader::defaultShaderLoader, Vorcel::SearchPath( shaderSearchPath ), &includePath
+	);
+}
+
+TextureLoaderPtr Renderer::MemberData::Options::chooseTextureLoader() const
+{
+	return ownOrProcessWide<TextureLoader>(
+		textureSearchPath != textureSearchPathDefault, &TextureLoader::defaultTextureLoader, Vorcel::SearchPath( textureSearchPath )
+	);
+}
+
+FontLoaderPtr Renderer::MemberData::Options::chooseFontLoader() const
+{
+	return ownOrProcessWide<FontLoader>(
+		fontSearchPath != fontSearchPathDefault, &FontLoader::defaultFontLoader, Vorcel::SearchPath( fontSearchPath )
+	);
+}
+
 Renderer::MemberData::MemberData()
 	:	inWorld( false ),
 		inEdit( false ),
@@ -80,7 +104,7 @@ Renderer::MemberData::~MemberData()
 {
 }
 
-bool Renderer::MemberData::refuseDuringExpansion( const char *context, const char *text ) const
+bool Renderer::MemberData::refuseDuringExpansion( const std::string &context, const std::string &text ) const
 {
 	if( implementation && implementation->expansionRunning() )
 	{
@@ -90,6 +114,25 @@ bool Renderer::MemberData::refuseDuringExpansion( const char *context, const cha
 	return false;
 }
 
+bool Renderer::MemberData::refuseOutsideWorld( const char *operation, Wording wording ) const
+{
+	if( inWorld )
+	{
+		return false;
+	}
+	Vorcel::msg(
+		Vorcel::Msg::Warning, std::string( "Renderer::" ) + operation,
+		boost::format( "Unsupported %s%s outside world begin/end blocks." ) % operation % ( wording == OperationCall ? " call" : "" )
+	);
+	return true;
+}
+
+void Renderer::MemberData::endEdit()
+{
+	inEdit = false;
+	removedObjects.clear();
+}
+
 //////////////////////////////////////////////////////////////////////////
 // Option tables
 //////////////////////////////////////////////////////////////////////////
@@ -97,10 +140,10 @@ bool Renderer::MemberData::refuseDuringExpansion( const char *context, const cha
 namespace
 {
 
+typedef Renderer::MemberData::Options Options;
+
 typedef void (*OptionSetter)( const std::string &name, Vorcel::ConstDataPtr value, Renderer::MemberData &memberData );
 typedef Vorcel::ConstDataPtr (*OptionGetter)( const std::string &name, const Renderer::MemberData &memberData );
-typedef std::map<std::string, OptionSetter> OptionSetters;
-typedef std::map<std::string, OptionGetter> OptionGetters;
 
 const char *g_setOptionContext = "Renderer::setOption";
 
@@ -130,7 +173,7 @@ Vorcel::ConstDataPtr modeGetter( const std::string &name, const Renderer::Member
 }
 
 /// An option stored as the value of one typed-data class in one member of the option block.
-template<typename DataType, typename DataType::ValueType Renderer::MemberData::Options::*Member>
+template<typename DataType, typename DataType::ValueType Options::*Member>
 void typedOptionSetter( const std::string &name, Vorcel::ConstDataPtr value, Renderer::MemberData &memberData )
 {
 	if( const DataType *d = castWithWarning<DataType>( value.get(), name, g_setOptionContext ) )
@@ -139,57 +182,53 @@ void typedOptionSetter( const std::string &name, Vorcel::ConstDataPtr value, Ren
 	}
 }
 
-template<typename DataType, typename DataType::ValueType Renderer::MemberData::Options::*Member>
+template<typename DataType, typename DataType::ValueType Options::*Member>
 Vorcel::ConstDataPtr typedOptionGetter( const std::string &name, const Renderer::MemberData &memberData )
 {
 	return new DataType( memberData.options.*Member );
 }
 
-typedef Renderer::MemberData::Options Options;
-
-// Function-local statics: procedurals may read options from worker threads, and the first use
-// must not race with another.
-const OptionSetters &optionSetters()
+struct Option
 {
-	static const OptionSetters setters = {
-		{ "gl:mode", &modeSetter },
-		{ "shutter", &typedOptionSetter<Vorcel::V2fData, &Options::shutter> },
-		{ "searchPath:font", &typedOptionSetter<Vorcel::StringData, &Options::fontSearchPath> },
-		{ "gl:searchPath:shader", &typedOptionSetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "searchPath:shader", &typedOptionSetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "gl:searchPath:shaderInclude", &typedOptionSetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "searchPath:shaderInclude", &typedOptionSetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "gl:searchPath:texture", &typedOptionSetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "searchPath:texture", &typedOptionSetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "gl:drawCoordinateSystems", &typedOptionSetter<Vorcel::BoolData, &Options::drawCoordinateSystems> },
-	};
-	return setters;
+	const char *name;
+	OptionSetter setter;
+	OptionGetter getter;
+};
+
+template<typename DataType, typename DataType::ValueType Options::*Member>
+constexpr Option typed( const char *name )
+{
+	return { name, &typedOptionSetter<DataType, Member>, &typedOptionGetter<DataType, Member> };
 }
 
-const OptionGetters &optionGetters()
-{
-	static const OptionGetters getters = {
-		{ "gl:mode", &modeGetter },
-		{ "shutter", &typedOptionGetter<Vorcel::V2fData, &Options::shutter> },
-		{ "searchPath:font", &typedOptionGetter<Vorcel::StringData, &Options::fontSearchPath> },
-		{ "gl:searchPath:shader", &typedOptionGetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "searchPath:shader", &typedOptionGetter<Vorcel::StringData, &Options::shaderSearchPath> },
-		{ "gl:searchPath:shaderInclude", &typedOptionGetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "searchPath:shaderInclude", &typedOptionGetter<Vorcel::StringData, &Options::shaderIncludePath> },
-		{ "gl:searchPath:texture", &typedOptionGetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "searchPath:texture", &typedOptionGetter<Vorcel::StringData, &Options::textureSearchPath> },
-		{ "gl:drawCoordinateSystems", &typedOptionGetter<Vorcel::BoolData, &Options::drawCoordinateSystems> },
-	};
-	return getters;
-}
+// Every option the renderer understands, one row each.
+const Option g_options[] = {
+	{ "gl:mode", &modeSetter, &modeGetter },
+	typed<Vorcel::V2fData, &Options::shutter>( "shutter" ),
+	typed<Vorcel::StringData, &Options::fontSearchPath>( "searchPath:font" ),
+	typed<Vorcel::StringData, &Options::shaderSearchPath>( "gl:searchPath:shader" ),
+	typed<Vorcel::StringData, &Options::shaderSearchPath>( "searchPath:shader" ),
+	typed<Vorcel::StringData, &Options::shaderIncludePath>( "gl:searchPath:shaderInclude" ),
+	typed<Vorcel::StringData, &Options::shaderIncludePath>( "searchPath:shaderInclude" ),
+	typed<Vorcel::StringData, &Options::textureSearchPath>( "gl:searchPath:texture" ),
+	typed<Vorcel::StringData, &Options::textureSearchPath>( "searchPath:texture" ),
+	typed<Vorcel::BoolData, &Options::drawCoordinateSystems>( "gl:drawCoordinateSystems" ),
+};
 
 /// A new component holding the opposite handedness of the one in effect, so that a mirroring
 /// transform keeps front faces facing front; it belongs to the current block, whose end restores
 /// the orientation too.
-void flipHandedness( RendererImplementation *implementation )
+void flipHandedness( Renderer::MemberData &data )
 {
-	const RightHandedOrientationStateComponent *current = implementation->getState<RightHandedOrientationStateComponent>();
-	implementation->addState( new RightHandedOrientationStateComponent( !( current && current->value() ) ) );
+	data.implementation->addState( new RightHandedOrientationStateComponent( !data.currentValue<RightHandedOrientationStateComponent>() ) );
+}
+
+void followMirroring( Renderer::MemberData &data, const M44f &m )
+{
+	if( Vorcel::determinant( m ) < 0.0f )
+	{
+		flipHandedness( data );
+	}
 }
 
 /// A camera from the framework's defaults, made without the converter.
@@ -219,6 +258,27 @@ CameraPtr defaultCamera()
 		Vorcel::msg( Vorcel::Msg::Error, "Renderer::worldBegin", boost::format( "Unable to make the default camera (%s)." ) % e.what() );
 	}
 	return frameworkDefaultCamera();
+}
+
+/// True, after a Warning under the context, when the host may not give cameras or displays (`what`)
+/// now: they are set up before the world, and outside instance definitions.
+bool refuseSetUp( const Renderer::MemberData &data, const char *context, const char *what )
+{
+	if( data.refuseDuringExpansion( context, boost::str( boost::format( "%s can not be specified during a procedural expansion." ) % what ) ) )
+	{
+		return true;
+	}
+	if( data.inWorld )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "%s can not be specified after worldBegin." ) % what );
+		return true;
+	}
+	if( data.currentInstance )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "%s can not be specified during instance definition." ) % what );
+		return true;
+	}
+	return false;
 }
 
 /// Determinants are compared by sign only; a NaN one counts as negative.
@@ -254,7 +314,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 		return;
 	}
 
-	const OptionSetters &setters = optionSetters();
+	const auto &setters = columnByName<g_options, &Option::setter>();
 	auto it = setters.find( name );
 	if( it != setters.end() )
 	{
@@ -278,7 +338,7 @@ void Renderer::setOption( const std::string &name, Vorcel::ConstDataPtr value )
 
 Vorcel::ConstDataPtr Renderer::getOption( const std::string &name ) const
 {
-	const OptionGetters &getters = optionGetters();
+	const auto &getters = columnByName<g_options, &Option::getter>();
 	auto it = getters.find( name );
 	if( it != getters.end() )
 	{
@@ -299,18 +359,8 @@ Vorcel::ConstDataPtr Renderer::getOption( const std::string &name ) const
 void Renderer::camera( const std::string &name, const Vorcel::CompoundDataMap &parameters )
 {
 	const char *context = "VorcelGL::Renderer::camera";
-	if( m_data->refuseDuringExpansion( context, "Cameras can not be specified during a procedural expansion." ) )
+	if( refuseSetUp( *m_data, context, "Cameras" ) )
 	{
-		return;
-	}
-	if( m_data->inWorld )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Cameras can not be specified after worldBegin." );
-		return;
-	}
-	if( m_data->currentInstance )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Cameras can not be specified during instance definition." );
 		return;
 	}
 
@@ -333,18 +383,8 @@ void Renderer::camera( const std::string &name, const Vorcel::CompoundDataMap &p
 void Renderer::display( const std::string &name, const std::string &type, const std::string &data, const Vorcel::CompoundDataMap &parameters )
 {
 	const char *context = "VorcelGL::Renderer::display";
-	if( m_data->refuseDuringExpansion( context, "Displays can not be specified during a procedural expansion." ) )
+	if( refuseSetUp( *m_data, context, "Displays" ) )
 	{
-		return;
-	}
-	if( m_data->inWorld )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Displays can not be specified after worldBegin." );
-		return;
-	}
-	if( m_data->currentInstance )
-	{
-		Vorcel::msg( Vorcel::Msg::Warning, context, "Displays can not be specified during instance definition." );
 		return;
 	}
 	m_data->options.displays.push_back( new Display( name, type, data, parameters ) );
@@ -380,33 +420,9 @@ void Renderer::worldBegin()
 		}
 
 		const Options &options = m_data->options;
-		if( options.shaderSearchPath != options.shaderSearchPathDefault || options.shaderIncludePath != options.shaderIncludePathDefault )
-		{
-			const Vorcel::SearchPath includePath( options.shaderIncludePath );
-			m_data->shaderLoader = new ShaderLoader( Vorcel::SearchPath( options.shaderSearchPath ), &includePath );
-		}
-		else
-		{
-			m_data->shaderLoader = ShaderLoader::defaultShaderLoader();
-		}
-
-		if( options.textureSearchPath != options.textureSearchPathDefault )
-		{
-			m_data->textureLoader = new TextureLoader( Vorcel::SearchPath( options.textureSearchPath ) );
-		}
-		else
-		{
-			m_data->textureLoader = TextureLoader::defaultTextureLoader();
-		}
-
-		if( options.fontSearchPath != options.fontSearchPathDefault )
-		{
-			m_data->fontLoader = new FontLoader( Vorcel::SearchPath( options.fontSearchPath ) );
-		}
-		else
-		{
-			m_data->fontLoader = FontLoader::defaultFontLoader();
-		}
+		m_data->shaderLoader = options.chooseShaderLoader();
+		m_data->textureLoader = options.chooseTextureLoader();
+		m_data->fontLoader = options.chooseFontLoader();
 
 		if( options.cameras.empty() )
 		{
@@ -458,6 +474,7 @@ void Renderer::worldEnd()
 		return;
 	}
 
+	// Ending the world ends an edit opened in it or after it, whatever happens in the mode.
 	try
 	{
 		m_data->implementation->worldEnd();
@@ -467,9 +484,11 @@ void Renderer::worldEnd()
 		// The mode has restored the host's bindings itself; the world is over either way, so
 		// that the next one can begin.
 		m_data->inWorld = false;
+		m_data->endEdit();
 		throw;
 	}
 	m_data->inWorld = false;
+	m_data->endEdit();
 	m_data->cachedConverter->clearUnused();
 }
 
@@ -493,7 +512,7 @@ void Renderer::transformEnd()
 		const bool after = nonNegativeDeterminant( implementation->getTransform() );
 		if( before != after )
 		{
-			flipHandedness( implementation );
+			flipHandedness( *m_data );
 		}
 		return;
 	}
@@ -512,12 +531,9 @@ void Renderer::setTransform( const M44f &m )
 {
 	if( m_data->inWorld )
 	{
-		// The test looks at m alone, not at the transform it replaces.
 		m_data->implementation->setTransform( m );
-		if( Vorcel::determinant( m ) < 0.0f )
-		{
-			flipHandedness( m_data->implementation.get() );
-		}
+		// Looks at m alone, not at the transform it replaces.
+		followMirroring( *m_data, m );
 		return;
 	}
 	m_data->transformStack.back() = m;
@@ -537,10 +553,7 @@ void Renderer::concatTransform( const M44f &m )
 	if( m_data->inWorld )
 	{
 		m_data->implementation->concatTransform( m );
-		if( Vorcel::determinant( m ) < 0.0f )
-		{
-			flipHandedness( m_data->implementation.get() );
-		}
+		followMirroring( *m_data, m );
 		return;
 	}
 	m_data->transformStack.back() = m * m_data->transformStack.back();

@@ -32,12 +32,6 @@ typedef Vorcel::ConstDataPtr (*AttributeGetter)( const std::string &name, const 
 const char *g_setContext = "Renderer::setAttribute";
 const char *g_getContext = "Renderer::getAttribute";
 
-template<class T>
-const T *currentComponent( const MemberData *data )
-{
-	return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
-}
-
 void addComponent( MemberData *data, StateComponentPtr component )
 {
 	data->implementation->addState( component );
@@ -65,7 +59,7 @@ void typedAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, 
 template<class T>
 Vorcel::ConstDataPtr typedAttributeGetter( const std::string &name, const MemberData *data )
 {
-	return new Vorcel::TypedData<typename T::ValueType>( currentComponent<T>( data )->value() );
+	return new Vorcel::TypedData<typename T::ValueType>( data->currentValue<T>() );
 }
 
 // Value tables of the enumerated attributes
@@ -216,7 +210,7 @@ void enumAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, M
 template<class T>
 Vorcel::ConstDataPtr enumAttributeGetter( const std::string &name, const MemberData *data )
 {
-	return textFromValue( enumTable<T>(), static_cast<int>( currentComponent<T>( data )->value() ), name );
+	return textFromValue( enumTable<T>(), static_cast<int>( data->currentValue<T>() ), name );
 }
 
 // Components of which each of two attributes sets one half
@@ -235,14 +229,14 @@ void blendFactorSetter( const std::string &name, Vorcel::ConstDataPtr value, Mem
 	{
 		return;
 	}
-	BlendFactors factors = currentComponent<BlendFuncStateComponent>( data )->value();
+	BlendFactors factors = data->currentValue<BlendFuncStateComponent>();
 	( isSourceFactor( name ) ? factors.src : factors.dst ) = factor;
 	addComponent( data, new BlendFuncStateComponent( factors ) );
 }
 
 Vorcel::ConstDataPtr blendFactorGetter( const std::string &name, const MemberData *data )
 {
-	const BlendFactors &factors = currentComponent<BlendFuncStateComponent>( data )->value();
+	const BlendFactors &factors = data->currentValue<BlendFuncStateComponent>();
 	return textFromValue( blendFactorTable(), isSourceFactor( name ) ? factors.src : factors.dst, name );
 }
 
@@ -253,7 +247,7 @@ bool isAlphaTestMode( const std::string &name )
 
 void alphaFuncSetter( const std::string &name, Vorcel::ConstDataPtr value, MemberData *data )
 {
-	AlphaFunc alphaFunc = currentComponent<AlphaFuncStateComponent>( data )->value();
+	AlphaFunc alphaFunc = data->currentValue<AlphaFuncStateComponent>();
 	if( isAlphaTestMode( name ) )
 	{
 		const std::string *text = stringValue( value, name );
@@ -278,7 +272,7 @@ void alphaFuncSetter( const std::string &name, Vorcel::ConstDataPtr value, Membe
 
 Vorcel::ConstDataPtr alphaFuncGetter( const std::string &name, const MemberData *data )
 {
-	const AlphaFunc &alphaFunc = currentComponent<AlphaFuncStateComponent>( data )->value();
+	const AlphaFunc &alphaFunc = data->currentValue<AlphaFuncStateComponent>();
 	if( isAlphaTestMode( name ) )
 	{
 		return textFromValue( alphaFuncTable(), alphaFunc.mode, name );
@@ -297,13 +291,13 @@ void colorAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value, 
 		return;
 	}
 	const Imath::Color3f &c = colorData->readable();
-	const Imath::Color4f &current = currentComponent<Color>( data )->value();
+	const Imath::Color4f &current = data->currentValue<Color>();
 	addComponent( data, new Color( Imath::Color4f( c[0], c[1], c[2], current.a ) ) );
 }
 
 Vorcel::ConstDataPtr colorAttributeGetter( const std::string &name, const MemberData *data )
 {
-	const Imath::Color4f &c = currentComponent<Color>( data )->value();
+	const Imath::Color4f &c = data->currentValue<Color>();
 	return new Vorcel::Color3fData( Imath::Color3f( c.r, c.g, c.b ) );
 }
 
@@ -315,13 +309,13 @@ void opacityAttributeSetter( const std::string &name, Vorcel::ConstDataPtr value
 		return;
 	}
 	const Imath::Color3f &o = opacityData->readable();
-	const Imath::Color4f &current = currentComponent<Color>( data )->value();
+	const Imath::Color4f &current = data->currentValue<Color>();
 	addComponent( data, new Color( Imath::Color4f( current.r, current.g, current.b, ( o[0] + o[1] + o[2] ) / 3.0f ) ) );
 }
 
 Vorcel::ConstDataPtr opacityAttributeGetter( const std::string &name, const MemberData *data )
 {
-	const float a = currentComponent<Color>( data )->value().a;
+	const float a = data->currentValue<Color>().a;
 	return new Vorcel::Color3fData( Imath::Color3f( a, a, a ) );
 }
 
@@ -335,7 +329,7 @@ void nameSetter( const std::string &name, Vorcel::ConstDataPtr value, MemberData
 
 Vorcel::ConstDataPtr nameGetter( const std::string &name, const MemberData *data )
 {
-	return new Vorcel::StringData( currentComponent<NameStateComponent>( data )->name() );
+	return new Vorcel::StringData( data->currentComponent<NameStateComponent>()->name() );
 }
 
 // The table
@@ -409,57 +403,23 @@ const Attribute g_attributes[] = {
 	typed<AutomaticInstancingStateComponent>( "gl:automaticInstancing" ),
 };
 
-// Function-local statics, so that procedurals setting attributes on several threads at once
-// cannot race on the first fill.
-const std::map<std::string, AttributeSetter> &attributeSetters()
-{
-	static const std::map<std::string, AttributeSetter> setters = [] {
-		std::map<std::string, AttributeSetter> result;
-		for( const auto &attribute : g_attributes )
-		{
-			result[attribute.name] = attribute.setter;
-		}
-		return result;
-	}();
-	return setters;
-}
-
-const std::map<std::string, AttributeGetter> &attributeGetters()
-{
-	static const std::map<std::string, AttributeGetter> getters = [] {
-		std::map<std::string, AttributeGetter> result;
-		for( const auto &attribute : g_attributes )
-		{
-			result[attribute.name] = attribute.getter;
-		}
-		return result;
-	}();
-	return getters;
-}
-
-bool hasPrefix( const std::string &name, const char *prefix )
-{
-	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
-
 } // namespace
 
 void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value )
 {
 	MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "setAttribute", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, g_setContext, "Unsupported setAttribute outside world begin/end blocks." );
 		return;
 	}
 
-	const auto &setters = attributeSetters();
+	const auto &setters = columnByName<g_attributes, &Attribute::setter>();
 	const auto it = setters.find( name );
 	if( it != setters.end() )
 	{
 		it->second( name, value, data );
 	}
-	else if( hasPrefix( name, "user:" ) )
+	else if( startsWith( name, "user:" ) )
 	{
 		// A null value has nothing to copy; storing null would make the attribute read as unset
 		// while hiding the value of an enclosing block.
@@ -470,7 +430,7 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 		}
 		data->implementation->addUserAttribute( Vorcel::InternedString( name ), boost::static_pointer_cast<Vorcel::Data>( value->copy() ) );
 	}
-	else if( name.find( ':' ) == std::string::npos )
+	else if( isPlainName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_setContext, boost::format( "Unsupported attribute \"%s\"." ) % name );
 	}
@@ -479,23 +439,22 @@ void Renderer::setAttribute( const std::string &name, Vorcel::ConstDataPtr value
 Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 {
 	const MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "getAttribute", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, g_getContext, "Unsupported getAttribute outside world begin/end blocks." );
 		return nullptr;
 	}
 
-	const auto &getters = attributeGetters();
+	const auto &getters = columnByName<g_attributes, &Attribute::getter>();
 	const auto it = getters.find( name );
 	if( it != getters.end() )
 	{
 		return it->second( name, data );
 	}
-	if( hasPrefix( name, "user:" ) )
+	if( startsWith( name, "user:" ) )
 	{
 		return data->implementation->getUserAttribute( Vorcel::InternedString( name ) );
 	}
-	if( name.find( ':' ) == std::string::npos )
+	if( isPlainName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_getContext, boost::format( "Unsupported attribute \"%s\"." ) % name );
 	}
@@ -504,9 +463,8 @@ Vorcel::ConstDataPtr Renderer::getAttribute( const std::string &name ) const
 
 void Renderer::attributeBegin()
 {
-	if( !m_data->inWorld )
+	if( m_data->refuseOutsideWorld( "attributeBegin", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::attributeBegin", "Unsupported attributeBegin outside world begin/end blocks." );
 		return;
 	}
 	m_data->implementation->attributeBegin();
@@ -514,9 +472,8 @@ void Renderer::attributeBegin()
 
 void Renderer::attributeEnd()
 {
-	if( !m_data->inWorld )
+	if( m_data->refuseOutsideWorld( "attributeEnd", MemberData::OperationName ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::attributeEnd", "Unsupported attributeEnd outside world begin/end blocks." );
 		return;
 	}
 	// Orientation flips are components of the block's state, so ending the block restores them too.

@@ -69,7 +69,7 @@ bool carriesName( const Group *group, const std::string &name )
 	{
 		return false;
 	}
-	const NameStateComponent *nameComponent = static_cast<const NameStateComponent *>( state->get( NameStateComponent::staticTypeId() ) );
+	const NameStateComponent *nameComponent = Detail::stateComponent<NameStateComponent>( state );
 	return nameComponent && nameComponent->name() == name;
 }
 
@@ -150,15 +150,7 @@ Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::C
 		return nullptr;
 	}
 
-	std::string name;
-	const auto it = parameters.find( "name" );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			name = s->readable();
-		}
-	}
+	const std::string name = parameterValue( "name", parameters, "" );
 	if( name.empty() )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, "removeObject command expects StringData parameter \"name\"" );
@@ -187,8 +179,10 @@ Vorcel::DataPtr editEndCommand( const std::string &command, const Vorcel::Compou
 		return nullptr;
 	}
 	data->inWorld = false;
-	data->inEdit = false;
-	data->removedObjects.clear();
+	data->endEdit();
+	// What the edit added goes back to the host as a world's content does at its end; an edit
+	// opened inside the world ends it here, without worldEnd.
+	static_cast<DeferredRendererImplementation *>( data->implementation.get() )->takeOutUndrawable();
 	return new Vorcel::BoolData( true );
 }
 
@@ -203,14 +197,22 @@ Vorcel::DataPtr editQueryCommand( const std::string &command, const Vorcel::Comp
 
 typedef Vorcel::DataPtr (*CommandFn)( const std::string &name, const Vorcel::CompoundDataMap &parameters, MemberData *data );
 
-const std::map<std::string, CommandFn> &commands()
+struct Command
+{
+	CommandFn function;
+	// Opening and closing an edit change the world flag every renderer call reads, unlocked:
+	// the host's business, never a procedural's. Removing objects locks what it changes.
+	bool hostOnly;
+};
+
+const std::map<std::string, Command> &commands()
 {
 	// A function-local static: filled once, also when procedurals issue their first commands at once.
-	static const std::map<std::string, CommandFn> table = {
-		{ "removeObject", &removeObjectCommand },
-		{ "editBegin", &editBeginCommand },
-		{ "editEnd", &editEndCommand },
-		{ "editQuery", &editQueryCommand },
+	static const std::map<std::string, Command> table = {
+		{ "removeObject", { &removeObjectCommand, false } },
+		{ "editBegin", { &editBeginCommand, true } },
+		{ "editEnd", { &editEndCommand, true } },
+		{ "editQuery", { &editQueryCommand, false } },
 	};
 	return table;
 }
@@ -220,16 +222,18 @@ const std::map<std::string, CommandFn> &commands()
 void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 {
 	MemberData *data = m_data.get();
+	if( !procedural )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Null procedural given." );
+		return;
+	}
 	if( data->currentInstance )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Procedurals currently not supported inside instances." );
 		return;
 	}
-	// Before the first world there is nothing to expand into, and after an immediate world its
-	// content would land in whatever frame buffer the host has bound.
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "procedural", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::procedural", "Unsupported procedural call outside world begin/end blocks." );
 		return;
 	}
 
@@ -260,10 +264,14 @@ Vorcel::DataPtr Renderer::command( const std::string &name, const Vorcel::Compou
 	const auto it = table.find( name );
 	if( it != table.end() )
 	{
-		return it->second( name, parameters, data );
+		if( it->second.hostOnly && data->refuseDuringExpansion( g_commandContext, boost::str( boost::format( "Cannot call %s during a procedural expansion." ) % name ) ) )
+		{
+			return nullptr;
+		}
+		return it->second.function( name, parameters, data );
 	}
 
-	if( name.compare( 0, 3, "gl:" ) == 0 || name.find( ':' ) == std::string::npos )
+	if( isOwnName( name ) )
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, g_commandContext, boost::format( "Unsuppported command \"%s\"." ) % name );
 	}

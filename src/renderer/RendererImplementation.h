@@ -19,6 +19,7 @@ namespace VorcelGL
 
 class Display;
 VORCEL_DECLAREPTR( Display )
+class ShaderStateComponent;
 
 /// What the renderer hands everything it receives inside a world to: the immediate mode draws at
 /// once, the deferred mode builds a scene. Internal to the library.
@@ -70,13 +71,22 @@ class RendererImplementation : public Vorcel::RunTimeTyped
 		virtual void addPrimitive( ConstPrimitivePtr primitive ) = 0;
 		/// The renderer is the one the procedural describes its content through. It is a plain
 		/// pointer: the renderer may live on the host's stack, and a counted pointer taken here
-		/// would delete a renderer that nobody counts yet.
+		/// would delete a renderer that nobody counts yet. The procedural may end only the blocks it
+		/// opened; should it throw, those go, and the caller has the blocks, transform and
+		/// attributes it had, whichever way the procedural was expanded.
 		virtual void addProcedural( VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer ) = 0;
 		virtual void addInstance( GroupPtr group ) = 0;
 
 		/// True while a procedural is being expanded, on any thread. The renderer refuses its
 		/// host-only calls then: they write unlocked data or would run GL on a worker thread.
 		virtual bool expansionRunning() const = 0;
+		/// True when the call comes from the host's thread, which is the GL thread: always in
+		/// immediate mode, and in deferred mode unless procedural tasks are running, whose calls
+		/// come from any thread.
+		virtual bool onHostThread() const = 0;
+		/// Names the call a shader component that cannot be drawn with is reported under, when that
+		/// call could not try it itself (see onHostThread).
+		virtual void reportShaderAs( const ShaderStateComponent *component, const char *context ) = 0;
 
 };
 

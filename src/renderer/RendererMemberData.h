@@ -3,16 +3,20 @@
 
 #include "RendererImplementation.h"
 
+#include "../shading/StateValue.h"
+
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/Camera.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/ShaderLoader.h"
+#include "VorcelGL/State.h"
 #include "VorcelGL/TextureLoader.h"
 
 #include "VorcelScene/Primitive.h"
 
+#include "Vorcel/CompoundData.h"
 #include "Vorcel/Data.h"
 #include "Vorcel/InternedString.h"
 #include "Vorcel/MessageHandler.h"
@@ -23,11 +27,13 @@
 
 #include "boost/format.hpp"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace VorcelGL
@@ -38,7 +44,7 @@ VORCEL_DECLAREPTR( FontLoader )
 
 /// Everything the renderer knows, shared by the files that define its operations. The option,
 /// attribute and command functions receive it directly. Nothing in it is locked but
-/// `removedObjects` and the loaders (see `loaderMutex`).
+/// `removedObjects`.
 struct Renderer::MemberData
 {
 
@@ -64,6 +70,12 @@ struct Renderer::MemberData
 		std::vector<CameraPtr> cameras;
 		std::vector<ConstDisplayPtr> displays;
 		bool drawCoordinateSystems;
+
+		/// The loaders for the search paths set: the process-wide ones while the paths are the
+		/// environment's, ones of the renderer's own otherwise.
+		ShaderLoaderPtr chooseShaderLoader() const;
+		TextureLoaderPtr chooseTextureLoader() const;
+		FontLoaderPtr chooseFontLoader() const;
 	};
 
 	Options options;
@@ -87,10 +99,24 @@ struct Renderer::MemberData
 	std::set<RenderablePtr> removedObjects;
 	std::mutex removedObjectsMutex;
 
-	/// Procedurals expanded on worker threads call the shader, texture and font loaders, none of
-	/// which locks, and the text call sets the kerning of a font that every user shares. Hold this
-	/// around every loader call and the kerning, from any thread.
-	std::mutex loaderMutex;
+	/// The component of type `T` in force for what is being described: the current block's in a
+	/// world, and the defaults while an instance is recorded before any world, when there is no
+	/// block (and perhaps no drawing mode) to ask. Never null.
+	template<typename T>
+	const T *currentComponent() const
+	{
+		if( inWorld )
+		{
+			return implementation->getState<T>();
+		}
+		return Detail::stateComponent<T>( State::defaultState().get() );
+	}
+
+	template<typename T>
+	const typename T::ValueType &currentValue() const
+	{
+		return currentComponent<T>()->value();
+	}
 
 	/// True when the bound survives the current culling box. Needs an implementation.
 	bool checkCulling( const Imath::Box3f &bound ) const;
@@ -101,8 +127,25 @@ struct Renderer::MemberData
 	void addPrimitive( const VorcelScene::Primitive *primitive );
 
 	/// True, after a Warning of `text` under `context`, when a procedural is being expanded: the
-	/// host-only calls (worlds, options, cameras, displays) must not run from one.
-	bool refuseDuringExpansion( const char *context, const char *text ) const;
+	/// host-only calls (worlds, options, cameras, displays, the edit commands) must not run from one.
+	bool refuseDuringExpansion( const std::string &context, const std::string &text ) const;
+
+	/// How the warning of refuseOutsideWorld names the operation: the attribute calls by their name
+	/// alone, the others as a call ("Unsupported shader call outside ...").
+	enum Wording
+	{
+		OperationName,
+		OperationCall
+	};
+
+	/// True, after the Warning "Unsupported <operation>[ call] outside world begin/end blocks." under
+	/// "Renderer::<operation>", when no world is open: before the first world there is nothing to
+	/// describe into, and after one an immediate mode would draw into whatever the host has bound.
+	bool refuseOutsideWorld( const char *operation, Wording wording ) const;
+
+	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
+	/// running, so nothing adds to the removed objects meanwhile.
+	void endEdit();
 
 };
 
@@ -117,6 +160,45 @@ const T *castWithWarning( const Vorcel::Data *data, const std::string &name, con
 	}
 	Vorcel::msg( Vorcel::Msg::Warning, context, boost::format( "Expected \"%s\" to be of type \"%s\"." ) % name % T::staticTypeName() );
 	return nullptr;
+}
+
+inline bool startsWith( const std::string &name, const char *prefix )
+{
+	return name.compare( 0, std::strlen( prefix ), prefix ) == 0;
+}
+
+/// A name without any prefix, which every renderer is meant to understand.
+inline bool isPlainName( const std::string &name )
+{
+	return name.find( ':' ) == std::string::npos;
+}
+
+/// Names this renderer answers for when they are not in a table: its own "gl:" prefix, and plain
+/// names. Names with another renderer's prefix are none of its business.
+inline bool isOwnName( const std::string &name )
+{
+	return startsWith( name, "gl:" ) || isPlainName( name );
+}
+
+/// The text of the named parameter when it is string data, otherwise the default.
+std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue );
+
+/// The map from each row's name to one of its columns, made once on first use, also when procedurals
+/// on several threads look names up at once. The option and attribute tables are rows of a name and
+/// its functions; the setters and the getters are each looked up by name.
+template<const auto &rows, auto column>
+const auto &columnByName()
+{
+	typedef std::decay_t<decltype( rows[0].*column )> Column;
+	static const std::map<std::string, Column> map = [] {
+		std::map<std::string, Column> result;
+		for( const auto &row : rows )
+		{
+			result.emplace( row.name, row.*column );
+		}
+		return result;
+	}();
+	return map;
 }
 
 } // namespace VorcelGL

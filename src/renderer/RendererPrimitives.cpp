@@ -1,5 +1,6 @@
 #include "VorcelGL/Renderer.h"
 
+#include "DrawableShaders.h"
 #include "RendererMemberData.h"
 #include "RendererImplementation.h"
 
@@ -24,13 +25,13 @@
 #include "Vorcel/CompoundObject.h"
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
-#include "Vorcel/SearchPath.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
 #include "boost/format.hpp"
 
 #include <exception>
+#include <mutex>
 
 using namespace VorcelGL;
 
@@ -39,31 +40,11 @@ namespace
 
 typedef Renderer::MemberData MemberData;
 
-/// The component in force for what is being described: the current block's inside a world, and
-/// the defaults while an instance is recorded, when no world (and perhaps no drawing mode) exists.
-template<class T>
-const T *currentComponent( const MemberData *data )
-{
-	if( data->inWorld )
-	{
-		return static_cast<const T *>( data->implementation->getState( T::staticTypeId() ) );
-	}
-	return static_cast<const T *>( State::defaultState()->get( T::staticTypeId() ) );
-}
-
-/// True when a geometry call may go on. Before the first world there is nothing to draw into,
-/// and after a world has ended an immediate mode would draw into whatever the host has bound.
+/// True when a geometry call may go on: in a world, and while an instance is recorded for the calls
+/// that instances take.
 bool acceptsGeometry( const MemberData *data, const char *call, bool insideInstances )
 {
-	if( data->inWorld || ( insideInstances && data->currentInstance ) )
-	{
-		return true;
-	}
-	Vorcel::msg(
-		Vorcel::Msg::Warning, std::string( "Renderer::" ) + call,
-		boost::format( "Unsupported %s call outside world begin/end blocks." ) % call
-	);
-	return false;
+	return ( insideInstances && data->currentInstance ) || !data->refuseOutsideWorld( call, MemberData::OperationCall );
 }
 
 void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::PrimitiveVariableMap &primVars )
@@ -82,19 +63,6 @@ void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::Primitiv
 			);
 		}
 	}
-}
-
-std::string parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
-{
-	const auto it = parameters.find( name );
-	if( it != parameters.end() )
-	{
-		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
-		{
-			return s->readable();
-		}
-	}
-	return defaultValue;
 }
 
 const std::string &imageFragmentShader()
@@ -125,6 +93,12 @@ void reportingFailures( const char *context, F &&f )
 	}
 }
 
+std::mutex &fontsMutex()
+{
+	static std::mutex mutex;
+	return mutex;
+}
+
 /// The loader for text described before any world: the loaders are chosen at worldBegin, so an
 /// instance recorded first picks one by the same rule.
 FontLoaderPtr fontLoaderForDescription( const MemberData *data )
@@ -133,21 +107,30 @@ FontLoaderPtr fontLoaderForDescription( const MemberData *data )
 	{
 		return data->fontLoader;
 	}
-	if( data->options.fontSearchPath == data->options.fontSearchPathDefault )
-	{
-		return FontLoader::defaultFontLoader();
-	}
-	return new FontLoader( Vorcel::SearchPath( data->options.fontSearchPath ) );
+	return data->options.chooseFontLoader();
 }
 
 } // namespace
+
+std::string VorcelGL::parameterValue( const char *name, const Vorcel::CompoundDataMap &parameters, const std::string &defaultValue )
+{
+	const auto it = parameters.find( name );
+	if( it != parameters.end() )
+	{
+		if( const Vorcel::StringData *s = Vorcel::runTimeCast<const Vorcel::StringData>( it->second.get() ) )
+		{
+			return s->readable();
+		}
+	}
+	return defaultValue;
+}
 
 // Culling and adding
 // ==================
 
 bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 {
-	const Imath::Box3f &cullingBox = currentComponent<CullingBoxStateComponent>( this )->value();
+	const Imath::Box3f &cullingBox = currentValue<CullingBoxStateComponent>();
 	if( cullingBox.isEmpty() )
 	{
 		return true;
@@ -160,7 +143,7 @@ bool Renderer::MemberData::checkCulling( const Imath::Box3f &bound ) const
 	}
 
 	Imath::Box3f b = bound;
-	switch( currentComponent<CullingSpaceStateComponent>( this )->value() )
+	switch( currentValue<CullingSpaceStateComponent>() )
 	{
 		case ObjectSpace :
 			break;
@@ -204,7 +187,7 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive )
 {
 	Vorcel::RunTimeTypedPtr converted;
-	if( currentComponent<AutomaticInstancingStateComponent>( this )->value() )
+	if( currentValue<AutomaticInstancingStateComponent>() )
 	{
 		converted = cachedConverter->convert( primitive );
 	}
@@ -334,8 +317,10 @@ void Renderer::text( const std::string &font, const std::string &text, float ker
 
 	PrimitivePtr primitive;
 	{
-		// Loaders and the shared fonts' kerning are not safe for procedurals on several threads.
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
+		// A loader shares each font with every renderer that uses it, and the kerning set here is
+		// the font's: it must not change between being set and being read into the text's bound
+		// by another renderer's text, on whatever thread.
+		std::lock_guard<std::mutex> lock( fontsMutex() );
 		FontLoaderPtr loader = fontLoaderForDescription( data );
 		FontPtr f = loader->load( font );
 		if( !f )
@@ -399,9 +384,26 @@ void Renderer::image( const Imath::Box2i &dataWindow, const Imath::Box2i &displa
 	Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
 	parameters->members()["texture"] = image;
 
-	StateComponentPtr shader = new ShaderStateComponent(
+	ShaderStateComponentPtr shader = new ShaderStateComponent(
 		data->shaderLoader, data->textureLoader, "", "", imageFragmentShader(), parameters
 	);
+
+	// Making the shader's set-up turns the image into a texture. On the GL thread that is done
+	// here, so that an image that cannot be one is refused at the call with nothing added; what
+	// procedural tasks describe is tried with the rest of the scene at the world's end, and left
+	// out there.
+	RendererImplementation *implementation = data->implementation.get();
+	if( implementation->onHostThread() )
+	{
+		if( !makeShaderSetup( shader.get(), "Renderer::image" ) )
+		{
+			return;
+		}
+	}
+	else
+	{
+		implementation->reportShaderAs( shader.get(), "Renderer::image" );
+	}
 
 	const Imath::V3f size = bound.size();
 	Imath::M44f scale;
@@ -409,13 +411,29 @@ void Renderer::image( const Imath::Box2i &dataWindow, const Imath::Box2i &displa
 	Imath::M44f translate;
 	translate.setTranslation( Imath::V3f( centre.x, centre.y, 0.0f ) );
 
-	RendererImplementation *implementation = data->implementation.get();
+	// The call's own blocks end on every path, so that the host goes on where it was.
 	implementation->transformBegin();
-	implementation->concatTransform( scale * translate );
-	implementation->attributeBegin();
-	implementation->addState( shader );
-	implementation->addPrimitive( new QuadPrimitive( 1.0f, 1.0f ) );
-	implementation->attributeEnd();
+	try
+	{
+		implementation->concatTransform( scale * translate );
+		implementation->attributeBegin();
+		try
+		{
+			implementation->addState( shader );
+			implementation->addPrimitive( new QuadPrimitive( 1.0f, 1.0f ) );
+		}
+		catch( ... )
+		{
+			implementation->attributeEnd();
+			throw;
+		}
+		implementation->attributeEnd();
+	}
+	catch( ... )
+	{
+		implementation->transformEnd();
+		throw;
+	}
 	implementation->transformEnd();
 }
 
@@ -453,15 +471,14 @@ void Renderer::coordinateSystem( const std::string &name )
 void Renderer::shader( const std::string &type, const std::string &name, const Vorcel::CompoundDataMap &parameters )
 {
 	MemberData *data = m_data.get();
-	if( !data->inWorld )
+	if( data->refuseOutsideWorld( "shader", MemberData::OperationCall ) )
 	{
-		Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", "Unsupported shader call outside world begin/end blocks." );
 		return;
 	}
 
 	if( type != "surface" && type != "gl:surface" )
 	{
-		if( type.compare( 0, 3, "gl:" ) == 0 || type.find( ':' ) == std::string::npos )
+		if( isOwnName( type ) )
 		{
 			Vorcel::msg( Vorcel::Msg::Warning, "Renderer::shader", boost::format( "Unsupported shader type \"%s\"." ) % type );
 		}
@@ -478,7 +495,6 @@ void Renderer::shader( const std::string &type, const std::string &name, const V
 
 	if( vertexSource.empty() && geometrySource.empty() && fragmentSource.empty() )
 	{
-		std::lock_guard<std::mutex> lock( data->loaderMutex );
 		data->shaderLoader->loadSource( name, vertexSource, geometrySource, fragmentSource );
 	}
 

@@ -27,7 +27,7 @@ struct AlphaTexture::Constructor
 		const std::vector<Element> *channels[1] = { &data->readable() };
 		checkChannelSizes( channels, 1, size_t( width ) * height, "Channel data has wrong size." );
 		const ChannelSource pixels = channelSource( channels, 1 );
-		TextureTransfer::upload( *texture, g_alphaUpload, width, height, &pixels, mipMap );
+		TextureTransfer::upload( *texture, Upload::Alpha, width, height, &pixels, mipMap );
 	}
 };
 
@@ -65,5 +65,5 @@ void AlphaTexture::construct( unsigned int width, unsigned int height, const Vor
 
 VorcelImage::ImagePrimitivePtr AlphaTexture::imagePrimitive() const
 {
-	return TextureTransfer::readBack( *this, g_alphaReadBack );
+	return TextureTransfer::readBack( *this, ReadBack::Alpha );
 }

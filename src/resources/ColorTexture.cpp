@@ -7,6 +7,8 @@
 
 #include "boost/format.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <type_traits>
 
 using namespace VorcelGL;
@@ -41,14 +43,27 @@ const Vorcel::Data *findChannel( const VorcelImage::ImagePrimitive *image, const
 // The element types accepted for channel arrays, in the order they are tested.
 typedef ElementTypes<unsigned char, char, unsigned int, int, half, float, double> ColorElementTypes;
 
-// Internal formats that are read back with an "A" channel.
-const GLint g_alphaFormats[] = { GL_RGBA, GL_RGBA32F, GL_RGBA8, GL_RGBA16 };
+// The read-back of each internal format that has one of its own; any other reads as RGB, without
+// an "A" channel.
+struct InternalFormatReadBack
+{
+	GLint internalFormat;
+	ReadBack readBack;
+};
+
+const InternalFormatReadBack g_readBacks[] = {
+	{ GL_RGBA,    ReadBack::RGBA },   // the render target, its format reported as it was asked for
+	{ GL_RGBA8,   ReadBack::RGBA },   // or as the sized format the driver chose
+	{ GL_RGBA32F, ReadBack::RGBA },   // floating-point colour
+	{ GL_RGBA16,  ReadBack::RGBA16 }, // channel arrays with alpha: 16-bit normalised values, read as such
+	{ GL_RGB16,   ReadBack::RGB16 },  // channel arrays without alpha
+};
 
 } // namespace
 
 ColorTexture::ColorTexture( unsigned int width, unsigned int height )
 {
-	TextureTransfer::upload( *this, g_colorTargetUpload, width, height, nullptr, false );
+	TextureTransfer::upload( *this, Upload::ColorTarget, width, height, nullptr, false );
 }
 
 ColorTexture::ColorTexture( unsigned int width, unsigned int height, const Vorcel::Data *red, const Vorcel::Data *green, const Vorcel::Data *blue, const Vorcel::Data *alpha )
@@ -136,17 +151,15 @@ void ColorTexture::templateConstruct( unsigned int width, unsigned int height, c
 	{
 		pixels = channelSource( channels, numChannels );
 	}
-	TextureTransfer::upload( *this, alpha ? g_rgbaUpload : g_rgbUpload, width, height, &pixels, mipMap );
+	TextureTransfer::upload( *this, alpha ? Upload::RGBA16 : Upload::RGB16, width, height, &pixels, mipMap );
 }
 
 VorcelImage::ImagePrimitivePtr ColorTexture::imagePrimitive() const
 {
 	const GLint internalFormat = levelParameter( GL_TEXTURE_INTERNAL_FORMAT );
-	const bool hasAlpha = std::find( std::begin( g_alphaFormats ), std::end( g_alphaFormats ), internalFormat ) != std::end( g_alphaFormats );
-	// The channel arrays' textures hold 16-bit normalised values, which are read as such.
-	if( internalFormat == GL_RGB16 || internalFormat == GL_RGBA16 )
-	{
-		return TextureTransfer::readBack( *this, hasAlpha ? g_rgba16ReadBack : g_rgb16ReadBack );
-	}
-	return TextureTransfer::readBack( *this, hasAlpha ? g_rgbaReadBack : g_rgbReadBack );
+	const auto it = std::find_if(
+		std::begin( g_readBacks ), std::end( g_readBacks ),
+		[internalFormat]( const InternalFormatReadBack &r ) { return r.internalFormat == internalFormat; }
+	);
+	return TextureTransfer::readBack( *this, it != std::end( g_readBacks ) ? it->readBack : ReadBack::RGB );
 }

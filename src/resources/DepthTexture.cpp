@@ -15,7 +15,7 @@ DepthTexture::DepthTexture( unsigned int width, unsigned int height, const Vorce
 	{
 		Vorcel::msg( Vorcel::Msg::Warning, "DepthTexture::DepthTexture", "Construction from z data not yet implemented." );
 	}
-	TextureTransfer::upload( *this, g_depthUpload, width, height, nullptr, false, /* defineImage = */ !depthData );
+	TextureTransfer::upload( *this, Upload::DepthTarget, width, height, nullptr, false, /* defineImage = */ !depthData );
 }
 
 DepthTexture::~DepthTexture()
@@ -24,5 +24,5 @@ DepthTexture::~DepthTexture()
 
 VorcelImage::ImagePrimitivePtr DepthTexture::imagePrimitive() const
 {
-	return TextureTransfer::readBack( *this, g_depthReadBack );
+	return TextureTransfer::readBack( *this, ReadBack::Depth );
 }

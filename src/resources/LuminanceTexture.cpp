@@ -34,7 +34,7 @@ struct LuminanceTexture::Constructor
 		const unsigned numChannels = alpha ? 2 : 1;
 		checkChannelSizes( channels, numChannels, size_t( width ) * height, "Image data has wrong size." );
 		const ChannelSource pixels = channelSource( channels, numChannels );
-		TextureTransfer::upload( *texture, alpha ? g_luminanceAlphaUpload : g_luminanceUpload, width, height, &pixels, mipMap );
+		TextureTransfer::upload( *texture, alpha ? Upload::LuminanceAlpha : Upload::Luminance, width, height, &pixels, mipMap );
 	}
 };
 
@@ -83,5 +83,5 @@ void LuminanceTexture::construct( unsigned int width, unsigned int height, const
 
 VorcelImage::ImagePrimitivePtr LuminanceTexture::imagePrimitive() const
 {
-	return TextureTransfer::readBack( *this, levelParameter( GL_TEXTURE_ALPHA_SIZE ) ? g_luminanceAlphaReadBack : g_luminanceReadBack );
+	return TextureTransfer::readBack( *this, levelParameter( GL_TEXTURE_ALPHA_SIZE ) ? ReadBack::LuminanceAlpha : ReadBack::Luminance );
 }

@@ -1,6 +1,8 @@
 #include "VorcelGL/TextureLoader.h"
 
 #include "VorcelGL/ColorTexture.h"
+#include "VorcelGL/Exception.h"
+#include "VorcelGL/GL.h"
 #include "VorcelGL/LuminanceTexture.h"
 
 #include "VorcelImage/OpenImageIOAlgo.h"
@@ -11,14 +13,19 @@
 #include "OpenImageIO/imagebuf.h"
 #include "OpenImageIO/imagebufalgo.h"
 #include "OpenImageIO/imagecache.h"
+#include "OpenImageIO/imageio.h"
 
 #include "boost/format.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 using namespace VorcelGL;
 OIIO_NAMESPACE_USING
@@ -45,6 +52,9 @@ class ScopedImageCache : boost::noncopyable
 		{
 			// Files without stored MIP levels get generated ones.
 			m_cache->attribute( "automip", 1 );
+			// Readers associate colour with alpha in the file's own type, which for 8 bits merges
+			// levels: colour stored straight is asked for as it is, and associated in floats.
+			m_cache->attribute( "unassociatedalpha", 1 );
 		}
 
 		~ScopedImageCache()
@@ -89,39 +99,277 @@ int chooseMipLevel( ImageCache *cache, ustring path, const ImageSpec &levelZero,
 	return chosen;
 }
 
-// The conversion knows alpha only as the fourth channel of four, so a grey image with alpha is
-// converted as the RGBA image of its grey three times, and its grey and alpha taken back.
-bool convertGreyAlpha( const ImageBuf &buffer, const std::string &fromSpace, const std::string &toSpace, ImageBuf &result, std::string &error )
+bool isTextureChannel( const std::string &name )
 {
-	const ImageSpec &spec = buffer.spec();
+	return name == "Y" || name == "R" || name == "G" || name == "B" || name == "A";
+}
+
+size_t megabytes( size_t bytes )
+{
+	return bytes / ( size_t( 1 ) << 20 ) + ( bytes % ( size_t( 1 ) << 20 ) ? 1 : 0 );
+}
+
+// Pixels that a load holds as floats at once.
+struct Claim
+{
+	int width;
+	int height;
+	int depth;
+	int channels;
+
+	// Saturated, since claimed sizes multiply past 64 bits.
+	size_t floatBytes() const
+	{
+		size_t result = sizeof( float );
+		for( int factor : { width, height, std::max( depth, 1 ), channels } )
+		{
+			if( __builtin_mul_overflow( result, size_t( std::max( factor, 0 ) ), &result ) )
+			{
+				return std::numeric_limits<size_t>::max();
+			}
+		}
+		return result;
+	}
+};
+
+// The level the cache reads to give the one chosen: that level when the file stores it, otherwise
+// level 0, from which the cache makes it, whole when the file has no tiles.
+const ImageSpec &levelRead( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel )
+{
+	if( mipLevel == 0 )
+	{
+		return levelZero;
+	}
+	auto input = ImageInput::open( path );
+	return input && input->seek_subimage( 0, mipLevel ) ? chosen : levelZero;
+}
+
+// A header of a few bytes can claim any size, and every buffer of a load is sized by the claim. A
+// level GL cannot take is refused before anything is allocated, and so is a load that would hold
+// more than the loader's budget: the floats of the largest RGBA texture GL takes, or OpenImageIO's
+// "limits:imagesize_MB" (the largest image it believes) when that is lower.
+void checkSize( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
+{
+	GLint maxSize = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
+	if( maxSize <= 0 )
+	{
+		// No context: the texture's constructor says so.
+		return;
+	}
+	if( chosen.full_width > maxSize || chosen.full_height > maxSize )
+	{
+		throw Exception( boost::str(
+			boost::format( "Couldn't load \"%s\" : its %d x %d pixels exceed GL_MAX_TEXTURE_SIZE (%d)." ) %
+				path % chosen.full_width % chosen.full_height % maxSize
+		) );
+	}
+
+	size_t budget = Claim{ maxSize, maxSize, 1, 4 }.floatBytes();
+	int limitMegabytes = 0;
+	if( OIIO::getattribute( "limits:imagesize_MB", limitMegabytes ) && limitMegabytes > 0 )
+	{
+		budget = std::min( budget, size_t( limitMegabytes ) << 20 );
+	}
+
+	// What the cache reads, and our copy of the chosen level's display window.
+	const ImageSpec &read = levelRead( path, levelZero, chosen, mipLevel );
+	for( const Claim &claim : { Claim{ read.width, read.height, read.depth, read.nchannels }, Claim{ chosen.full_width, chosen.full_height, 1, numChannels } } )
+	{
+		if( claim.floatBytes() > budget )
+		{
+			throw Exception( boost::str(
+				boost::format( "Couldn't load \"%s\" : its %d x %d pixels of %d channels need %d MB as floats, more than the loader's budget of %d MB." ) %
+					path % claim.width % claim.height % claim.channels % megabytes( claim.floatBytes() ) % megabytes( budget )
+			) );
+		}
+	}
+}
+
+// The buffer that is converted: each of its channels taken from a channel of the file, the ones
+// that go into the texture among them.
+struct Layout
+{
+	/// The file's channels in their order.
+	bool asStored;
+	std::vector<int> fileChannels;
+	std::vector<std::string> names;
+	int alphaChannel;
+	int zChannel;
+	std::vector<std::pair<std::string, int>> textureChannels;
+};
+
+Layout layout( const ImageSpec &spec )
+{
 	const int y = spec.channelindex( "Y" );
-	const int order[4] = { y, y, y, spec.channelindex( "A" ) };
-	const std::string names[4] = { "R", "G", "B", "A" };
-	ImageBuf rgba;
-	if( !ImageBufAlgo::channels( rgba, buffer, 4, order, {}, names ) )
+	const int a = spec.channelindex( "A" );
+	if( y >= 0 && a >= 0 && spec.channelindex( "R" ) < 0 && spec.channelindex( "G" ) < 0 && spec.channelindex( "B" ) < 0 )
 	{
-		error = rgba.geterror();
+		// The conversion knows alpha only as the fourth channel of four, so a grey image with alpha
+		// is converted as the RGBA image of its grey three times, and its grey and alpha taken back.
+		return { false, { y, y, y, a }, { "R", "G", "B", "A" }, 3, -1, { { "Y", 0 }, { "A", 3 } } };
+	}
+	Layout result = { true, {}, spec.channelnames, spec.alpha_channel, spec.z_channel, {} };
+	for( int c = 0; c < spec.nchannels; ++c )
+	{
+		result.fileChannels.push_back( c );
+		if( isTextureChannel( spec.channelnames[c] ) )
+		{
+			result.textureChannels.emplace_back( spec.channelnames[c], c );
+		}
+	}
+	return result;
+}
+
+// OpenImageIO's texts end in a full stop or a newline, some not.
+std::string withoutEnd( std::string text )
+{
+	while( !text.empty() && ( text.back() == '.' || std::isspace( static_cast<unsigned char>( text.back() ) ) ) )
+	{
+		text.pop_back();
+	}
+	return text;
+}
+
+struct Level
+{
+	int width = 0;
+	int height = 0;
+	std::map<std::string, Vorcel::FloatVectorDataPtr> channels;
+
+	const Vorcel::Data *channel( const char *name ) const
+	{
+		const auto it = channels.find( name );
+		return it != channels.end() ? it->second.get() : nullptr;
+	}
+};
+
+// Reads the chosen level's colour-converted channels; false after reporting a failure. The cache
+// and the pixels live only as long as this call, so that they are gone before the upload.
+bool readLevel( const std::string &path, int maximumResolution, Level &result )
+{
+	const ustring uPath( path );
+
+	ScopedImageCache cache;
+
+	ImageSpec levelZero;
+	if( !cache.get()->get_imagespec( uPath, levelZero, 0, 0 ) )
+	{
+		reportError( boost::format( "Couldn't load \"%s\"." ) % path );
 		return false;
 	}
-	rgba.specmod().alpha_channel = 3;
-	if( !ImageBufAlgo::colorconvert( rgba, rgba, fromSpace, toSpace, /* unpremult = */ true ) )
+
+	const int mipLevel = chooseMipLevel( cache.get(), uPath, levelZero, maximumResolution );
+
+	// Declared after the cache, so destroyed before it.
+	ImageBuf buffer( path, 0, mipLevel, cache.get() );
+	const ImageSpec &spec = buffer.spec();
+
+	if( spec.full_x != 0 || spec.full_y != 0 )
 	{
-		error = rgba.geterror();
+		reportError( boost::format( "Texture display window must start at origin for \"%s\"." ) % path );
 		return false;
 	}
-	const int back[2] = { 0, 3 };
-	const std::string backNames[2] = { "Y", "A" };
-	if( !ImageBufAlgo::channels( result, rgba, 2, back, {}, backNames ) )
+
+	const Layout pixelLayout = layout( spec );
+	const int numChannels = int( pixelLayout.fileChannels.size() );
+	checkSize( path, levelZero, spec, mipLevel, numChannels );
+
+	const int width = spec.full_width;
+	const int height = spec.full_height;
+	const size_t numPixels = size_t( std::max( width, 0 ) ) * size_t( std::max( height, 0 ) );
+
+	// The display window's pixels as floats, in memory of our own: the colour conversion writes its
+	// results in the type of its buffer, where 8 bits would merge the darker levels of an 8-bit file
+	// once linear, and an allocation that fails here is a std::bad_alloc, where OpenImageIO's own
+	// buffers would be left unmade for its next operation to crash in. They are read from the cache
+	// on this thread only: the threads of OpenImageIO's pool would keep references into the cache
+	// past its destruction. Every value is written, zero outside the data window; what does not
+	// decode is an error of the cache.
+	std::unique_ptr<float[]> values( new float[numPixels * size_t( numChannels )] );
+	// The file's channels in their order are read in one go, others one at a time.
+	const stride_t xStride = stride_t( numChannels * sizeof( float ) );
+	const int channelsPerRead = pixelLayout.asStored ? numChannels : 1;
+	bool read = true;
+	for( int c = 0; c < numChannels && read; c += channelsPerRead )
 	{
-		error = result.geterror();
+		const int first = pixelLayout.fileChannels[c];
+		read = cache.get()->get_pixels(
+			uPath, 0, mipLevel, 0, width, 0, height, 0, 1, first, first + channelsPerRead, TypeDesc::FLOAT,
+			values.get() + c, xStride, xStride * width
+		);
+	}
+	if( !read )
+	{
+		reportError( boost::format( "Couldn't read the pixels of \"%s\" : %s." ) % path % withoutEnd( cache.get()->geterror() ) );
 		return false;
+	}
+
+	ImageSpec pixelSpec( width, height, numChannels, TypeDesc::FLOAT );
+	pixelSpec.channelnames = pixelLayout.names;
+	pixelSpec.alpha_channel = pixelLayout.alphaChannel;
+	pixelSpec.z_channel = pixelLayout.zChannel;
+	ImageBuf pixels( pixelSpec, values.get() );
+
+	// Colour the file stores straight is associated with alpha here, as the readers would have done
+	// in the file's own type.
+	if( spec.get_int_attribute( "oiio:UnassociatedAlpha" ) )
+	{
+		ImageBufAlgo::premult( pixels, pixels );
+	}
+
+	// Only colour goes through the conversion, unpremultiplied on the way and premultiplied again;
+	// alpha stays linear.
+	const std::string fileFormat( buffer.file_format_name() );
+	const std::string fromSpace = fileFormat == "png" ? std::string( "sRGB" ) : VorcelImage::OpenImageIOAlgo::colorSpace( fileFormat, spec );
+	const std::string toSpace = fileFormat == "png" ? std::string( "linear" ) : VorcelImage::OpenImageIOAlgo::colorSpace( "", spec );
+	if( !ImageBufAlgo::colorconvert( pixels, pixels, fromSpace, toSpace, /* unpremult = */ true ) )
+	{
+		reportError( boost::format( "Error reading \"%s\" : %s." ) % path % pixels.geterror() );
+	}
+
+	result.width = width;
+	result.height = height;
+	for( const auto &channel : pixelLayout.textureChannels )
+	{
+		Vorcel::FloatVectorDataPtr data = new Vorcel::FloatVectorData;
+		data->writable().resize( numPixels );
+		const ROI roi( 0, width, 0, height, 0, 1, channel.second, channel.second + 1 );
+		if( !pixels.get_pixels( roi, TypeDesc::FLOAT, data->writable().data() ) )
+		{
+			const std::string error = pixels.has_error() ? " " + pixels.geterror() : std::string();
+			reportError( boost::format( "Failed to read channel \"%s\" for \"%s\".%s" ) % channel.first % path % error );
+		}
+		result.channels[channel.first] = data;
 	}
 	return true;
 }
 
-bool isTextureChannel( const std::string &name )
+TexturePtr loadFile( const std::string &path, int maximumResolution )
 {
-	return name == "Y" || name == "R" || name == "G" || name == "B" || name == "A";
+	Level level;
+	if( !readLevel( path, maximumResolution, level ) )
+	{
+		return nullptr;
+	}
+
+	const Vorcel::Data *y = level.channel( "Y" );
+	const Vorcel::Data *r = level.channel( "R" );
+	const Vorcel::Data *g = level.channel( "G" );
+	const Vorcel::Data *b = level.channel( "B" );
+	const Vorcel::Data *a = level.channel( "A" );
+
+	if( y && !r && !g && !b )
+	{
+		return new LuminanceTexture( level.width, level.height, y, a, true );
+	}
+	if( !y && r && g && b )
+	{
+		return new ColorTexture( level.width, level.height, r, g, b, a );
+	}
+
+	reportError( boost::format( "Texture conversion failed for \"%s\" ( Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]. )." ) % path );
+	return nullptr;
 }
 
 } // namespace
@@ -170,99 +418,17 @@ TexturePtr TextureLoader::MemberData::loadUncached( const std::string &name, int
 		return nullptr;
 	}
 	const std::string path = found.string();
-	const ustring uPath( path );
 
-	ScopedImageCache cache;
-
-	ImageSpec levelZero;
-	if( !cache.get()->get_imagespec( uPath, levelZero, 0, 0 ) )
+	// The buffers are gone by the time the failure is reported, so the report itself has memory.
+	try
 	{
-		reportError( boost::format( "Couldn't load \"%s\"." ) % path );
+		return loadFile( path, maximumResolution );
+	}
+	catch( const std::bad_alloc & )
+	{
+		reportError( boost::format( "Not enough memory to load \"%s\"." ) % path );
 		return nullptr;
 	}
-
-	const int mipLevel = chooseMipLevel( cache.get(), uPath, levelZero, maximumResolution );
-
-	// Declared after the cache, so destroyed before it.
-	ImageBuf buffer( path, 0, mipLevel, cache.get() );
-	const ImageSpec &spec = buffer.spec();
-
-	if( spec.full_x != 0 || spec.full_y != 0 )
-	{
-		reportError( boost::format( "Texture display window must start at origin for \"%s\"." ) % path );
-		return nullptr;
-	}
-
-	const std::string fileFormat( buffer.file_format_name() );
-	const std::string fromSpace = fileFormat == "png" ? std::string( "sRGB" ) : VorcelImage::OpenImageIOAlgo::colorSpace( fileFormat, spec );
-	const std::string toSpace = fileFormat == "png" ? std::string( "linear" ) : VorcelImage::OpenImageIOAlgo::colorSpace( "", spec );
-	// Only colour goes through the conversion, unpremultiplied on the way and premultiplied again;
-	// alpha stays linear.
-	ImageBuf greyAlpha;
-	const bool isGreyAlpha =
-		spec.channelindex( "Y" ) >= 0 && spec.channelindex( "A" ) >= 0 &&
-		spec.channelindex( "R" ) < 0 && spec.channelindex( "G" ) < 0 && spec.channelindex( "B" ) < 0;
-	bool converted = false;
-	if( isGreyAlpha )
-	{
-		std::string error;
-		converted = convertGreyAlpha( buffer, fromSpace, toSpace, greyAlpha, error );
-		if( !converted )
-		{
-			reportError( boost::format( "Error reading \"%s\" : %s." ) % path % error );
-		}
-	}
-	else if( !ImageBufAlgo::colorconvert( buffer, buffer, fromSpace, toSpace, /* unpremult = */ true ) )
-	{
-		reportError( boost::format( "Error reading \"%s\" : %s." ) % path % buffer.geterror() );
-	}
-	ImageBuf &pixels = isGreyAlpha && converted ? greyAlpha : buffer;
-	const ImageSpec &pixelSpec = pixels.spec();
-
-	const int width = spec.full_width;
-	const int height = spec.full_height;
-	const size_t numPixels = size_t( std::max( width, 0 ) ) * size_t( std::max( height, 0 ) );
-
-	std::map<std::string, Vorcel::FloatVectorDataPtr> channels;
-	for( int c = 0; c < pixelSpec.nchannels; ++c )
-	{
-		const std::string &channelName = pixelSpec.channelnames[c];
-		if( !isTextureChannel( channelName ) )
-		{
-			continue;
-		}
-		Vorcel::FloatVectorDataPtr data = new Vorcel::FloatVectorData( std::vector<float>( numPixels, 0.0f ) );
-		const ROI roi( spec.full_x, spec.full_x + width, spec.full_y, spec.full_y + height, 0, 1, c, c + 1 );
-		if( !pixels.get_pixels( roi, TypeDesc::FLOAT, data->writable().data() ) )
-		{
-			const std::string error = pixels.has_error() ? " " + pixels.geterror() : std::string();
-			reportError( boost::format( "Failed to read channel \"%s\" for \"%s\".%s" ) % channelName % path % error );
-		}
-		channels[channelName] = data;
-	}
-
-	const auto channel = [&channels]( const char *name ) -> const Vorcel::Data * {
-		const auto it = channels.find( name );
-		return it != channels.end() ? it->second.get() : nullptr;
-	};
-
-	const Vorcel::Data *y = channel( "Y" );
-	const Vorcel::Data *r = channel( "R" );
-	const Vorcel::Data *g = channel( "G" );
-	const Vorcel::Data *b = channel( "B" );
-	const Vorcel::Data *a = channel( "A" );
-
-	if( y && !r && !g && !b )
-	{
-		return new LuminanceTexture( width, height, y, a, true );
-	}
-	if( !y && r && g && b )
-	{
-		return new ColorTexture( width, height, r, g, b, a );
-	}
-
-	reportError( boost::format( "Texture conversion failed for \"%s\" ( Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]. )." ) % path );
-	return nullptr;
 }
 
 void TextureLoader::clear()

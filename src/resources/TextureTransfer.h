@@ -1,12 +1,14 @@
 #ifndef VORCELGL_TEXTURETRANSFER_H
 #define VORCELGL_TEXTURETRANSFER_H
 
-// Shared by the texture kinds: what differs between them is a row of the format tables below; the
-// upload, the read-back and the row reversal are written once.
+// Shared by the texture kinds: what differs between them is a row of the format tables; the upload,
+// the read-back and the row reversal are written once.
 
 #include "VorcelGL/GL.h"
 #include "VorcelGL/NumericTraits.h"
 #include "VorcelGL/Texture.h"
+
+#include "Unorm16Kernels.h"
 
 #include "Vorcel/Exception.h"
 #include "Vorcel/TypedData.h"
@@ -14,7 +16,6 @@
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "boost/format.hpp"
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,117 +23,40 @@
 #include <limits>
 #include <vector>
 
-#if defined( __SSE2__ )
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 namespace VorcelGL
 {
 
 namespace Detail
 {
 
-enum class Sampling
+/// The uploads of the texture kinds: each names a row of the upload table beside the transfers,
+/// which holds its formats, its sampling and what it leaves to the caller.
+enum class Upload
 {
-	/// Wrap S and T GL_REPEAT, both filters GL_NEAREST.
-	Nearest,
-	/// GL's defaults, except that a texture without mipmap levels gets GL_LINEAR minification:
-	/// the default GL_NEAREST_MIPMAP_LINEAR would leave it incomplete.
-	Default
+	ColorTarget,
+	RGB16,
+	RGBA16,
+	Alpha,
+	Luminance,
+	LuminanceAlpha,
+	DepthTarget,
+	UIntTarget,
+	Count
 };
 
-struct UploadFormat
+/// The read-backs of the texture kinds, likewise each a row of the read-back table.
+enum class ReadBack
 {
-	GLint internalFormat;
-	GLenum format;
-	/// The pixel type named when there are no pixels (render targets); otherwise the channels' type.
-	GLenum targetType;
-	Sampling sampling;
-	/// Unpack alignment 1 is left set after the upload, as callers of the pixel kinds expect.
-	bool leavesUnpackAlignmentAtOne;
-	/// Throw GL errors at the end of the upload. The colour and unsigned-integer render targets
-	/// leave them for the caller's next check instead.
-	bool checksErrors;
-};
-
-const UploadFormat g_colorTargetUpload = { GL_RGBA, GL_RGBA, GL_FLOAT, Sampling::Nearest, false, false };
-const UploadFormat g_rgbUpload = { GL_RGB16, GL_RGB, 0, Sampling::Nearest, true, true };
-const UploadFormat g_rgbaUpload = { GL_RGBA16, GL_RGBA, 0, Sampling::Nearest, true, true };
-const UploadFormat g_alphaUpload = { GL_ALPHA, GL_ALPHA, 0, Sampling::Default, true, true };
-const UploadFormat g_luminanceUpload = { GL_LUMINANCE, GL_LUMINANCE, 0, Sampling::Default, true, true };
-const UploadFormat g_luminanceAlphaUpload = { GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, 0, Sampling::Default, true, true };
-const UploadFormat g_depthUpload = { GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, Sampling::Nearest, true, true };
-const UploadFormat g_uintUpload = { GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, Sampling::Nearest, false, false };
-
-struct ReadBackFormat
-{
-	GLenum format;
-	/// GL_FLOAT or GL_UNSIGNED_INT: the element type of the image's channels.
-	GLenum type;
-	/// Elements per pixel that GL writes; the channels take the first ones in order.
-	unsigned components;
-	const char *channels[4];
-	unsigned numChannels;
-	bool checksErrors;
-	/// Read a strip at a time through a frame buffer, so that no temporary holds the whole level.
-	/// Only for colour-renderable kinds; others, textures a frame buffer refuses, and reads under a
-	/// host's pixel-transfer scales, biases or colour map, are read whole.
-	bool throughFrameBuffer;
-	/// Through a frame buffer, read as GL_RGBA unsigned shorts (so `components` must be 4) and
-	/// converted on our side: only for 16-bit normalised internal formats, whose values GL would
-	/// convert the same way.
-	bool fromUnorm16;
-};
-
-// Colour reads four floats per pixel whatever the texture holds, and skips the fourth without alpha.
-const ReadBackFormat g_rgbReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, false };
-const ReadBackFormat g_rgbaReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, false };
-// The channel arrays' colour textures, which hold 16-bit normalised values.
-const ReadBackFormat g_rgb16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B" }, 3, true, true, true };
-const ReadBackFormat g_rgba16ReadBack = { GL_RGBA, GL_FLOAT, 4, { "R", "G", "B", "A" }, 4, true, true, true };
-const ReadBackFormat g_alphaReadBack = { GL_ALPHA, GL_FLOAT, 1, { "A" }, 1, false, false, false };
-const ReadBackFormat g_luminanceReadBack = { GL_LUMINANCE, GL_FLOAT, 1, { "Y" }, 1, true, false, false };
-const ReadBackFormat g_luminanceAlphaReadBack = { GL_LUMINANCE_ALPHA, GL_FLOAT, 2, { "Y", "A" }, 2, true, false, false };
-const ReadBackFormat g_depthReadBack = { GL_DEPTH_COMPONENT, GL_FLOAT, 1, { "Z" }, 1, false, false, false };
-const ReadBackFormat g_uintReadBack = { GL_RED_INTEGER, GL_UNSIGNED_INT, 1, { "Y" }, 1, true, false, false };
-
-/// Saves the host's pixel-store settings of one direction of transfer and the pixel buffer bound
-/// for it, sets the plain layout (alignment 1, no row length, no skips, no byte swapping, no pixel
-/// buffer) and puts everything back at the end. A host's row length, skips or bound pixel buffer
-/// would otherwise make GL read or write outside our buffers. Likewise the pixel-transfer state of
-/// the compatibility profile (scales, biases, shifts, colour and stencil maps), which would scale
-/// or map every value on its way, is made neutral, and for read-backs Mesa's pack inversion, which
-/// would turn the rows upside down.
-class ScopedPixelStore : boost::noncopyable
-{
-
-	public :
-
-		enum Direction
-		{
-			Unpack = 0,
-			Pack = 1
-		};
-
-		/// With `leaveAlignmentAtOne` the alignment is not restored.
-		ScopedPixelStore( Direction direction, bool leaveAlignmentAtOne );
-		~ScopedPixelStore();
-
-	private :
-
-		static const unsigned g_numParameters = 5;
-		static const unsigned g_numTransferParameters = 14;
-
-		Direction m_direction;
-		bool m_leaveAlignmentAtOne;
-		GLint m_saved[g_numParameters];
-		GLint m_savedBuffer;
-		bool m_transferSaved;
-		GLfloat m_savedTransfer[g_numTransferParameters];
-		bool m_packInvertSaved;
-		GLint m_savedPackInvert;
-
+	RGB,
+	RGBA,
+	RGB16,
+	RGBA16,
+	Alpha,
+	Luminance,
+	LuminanceAlpha,
+	Depth,
+	UInt,
+	Count
 };
 
 /// The pixels of an upload: up to four channels of one element type, each width x height values
@@ -147,20 +71,6 @@ struct ChannelSource
 	/// Writes texture rows [firstRow, firstRow + numRows), counted bottom row first, interleaved into `out`.
 	void (*interleave)( const ChannelSource &source, size_t width, size_t height, size_t firstRow, size_t numRows, void *out );
 };
-
-/// GL's conversion of a float into a 16-bit normalised value, as Mesa makes it: clamped to 0 to 1
-/// (NaN to 0), scaled by 65535 in single precision and rounded to nearest, ties upwards.
-inline uint16_t unorm16( float value )
-{
-	const float clamped = value > 0.0f ? ( value > 1.0f ? 1.0f : value ) : 0.0f;
-	return static_cast<uint16_t>( clamped * 65535.0f + 0.5f );
-}
-
-/// GL's conversion of a 16-bit normalised value into a float, as Mesa makes it.
-inline float unorm16ToFloat( uint16_t value )
-{
-	return float( value ) * ( 1.0f / 65535.0f );
-}
 
 struct Unconverted
 {
@@ -178,84 +88,6 @@ struct ToUnorm16
 		return unorm16( value );
 	}
 };
-
-/// One row of four float channels interleaved as GL_RGBA unsigned shorts, each value as `unorm16`
-/// makes it. Four pixels at a time by the same single-precision steps in the same order (a maximum
-/// that takes NaN to 0, a minimum, a product, a sum, a truncation), so the values are the same.
-inline void interleaveRowAsUnorm16RGBA( const float *const in[4], size_t width, uint16_t *out )
-{
-	size_t x = 0;
-#if defined( __SSE2__ )
-	const __m128 zero = _mm_setzero_ps();
-	const __m128 one = _mm_set1_ps( 1.0f );
-	const __m128 scale = _mm_set1_ps( 65535.0f );
-	const __m128 half = _mm_set1_ps( 0.5f );
-	// SSE2 packs with signed saturation only: values go through it offset by 32768.
-	const __m128i offset32 = _mm_set1_epi32( 32768 );
-	const __m128i offset16 = _mm_set1_epi16( -32768 );
-	for( ; x + 4 <= width; x += 4 )
-	{
-		__m128 c[4];
-		for( unsigned k = 0; k < 4; ++k )
-		{
-			const __m128 clamped = _mm_min_ps( _mm_max_ps( _mm_loadu_ps( in[k] + x ), zero ), one );
-			c[k] = _mm_castsi128_ps( _mm_cvttps_epi32( _mm_add_ps( _mm_mul_ps( clamped, scale ), half ) ) );
-		}
-		// From four channels of four pixels to four pixels of four channels.
-		_MM_TRANSPOSE4_PS( c[0], c[1], c[2], c[3] );
-		for( unsigned p = 0; p < 4; p += 2 )
-		{
-			const __m128i pair = _mm_packs_epi32(
-				_mm_sub_epi32( _mm_castps_si128( c[p] ), offset32 ),
-				_mm_sub_epi32( _mm_castps_si128( c[p + 1] ), offset32 )
-			);
-			_mm_storeu_si128( reinterpret_cast<__m128i *>( out ), _mm_xor_si128( pair, offset16 ) );
-			out += 8;
-		}
-	}
-#endif
-	for( ; x < width; ++x )
-	{
-		for( unsigned k = 0; k < 4; ++k )
-		{
-			*out++ = unorm16( in[k][x] );
-		}
-	}
-}
-
-/// One row of GL_RGBA unsigned shorts split into four float rows, each value as `unorm16ToFloat`
-/// makes it (an exact conversion and one product, four pixels at a time).
-inline void splitRowFromUnorm16RGBA( const uint16_t *in, size_t width, float *const out[4] )
-{
-	size_t x = 0;
-#if defined( __SSE2__ )
-	const __m128 scale = _mm_set1_ps( 1.0f / 65535.0f );
-	const __m128i zero = _mm_setzero_si128();
-	for( ; x + 4 <= width; x += 4 )
-	{
-		const __m128i first = _mm_loadu_si128( reinterpret_cast<const __m128i *>( in + 4 * x ) );
-		const __m128i second = _mm_loadu_si128( reinterpret_cast<const __m128i *>( in + 4 * x + 8 ) );
-		__m128 p[4] = {
-			_mm_mul_ps( _mm_cvtepi32_ps( _mm_unpacklo_epi16( first, zero ) ), scale ),
-			_mm_mul_ps( _mm_cvtepi32_ps( _mm_unpackhi_epi16( first, zero ) ), scale ),
-			_mm_mul_ps( _mm_cvtepi32_ps( _mm_unpacklo_epi16( second, zero ) ), scale ),
-			_mm_mul_ps( _mm_cvtepi32_ps( _mm_unpackhi_epi16( second, zero ) ), scale ),
-		};
-		_MM_TRANSPOSE4_PS( p[0], p[1], p[2], p[3] );
-		for( unsigned k = 0; k < 4; ++k )
-		{
-			_mm_storeu_ps( out[k] + x, p[k] );
-		}
-	}
-#endif
-	for( ; x < width; ++x )
-	{
-		for( unsigned k = 0; k < 4; ++k )
-		{
-			out[k][x] = unorm16ToFloat( in[4 * x + k] );
-		}
-	}
-}
 
 template<typename T, unsigned NumChannels, typename Out = T, typename Convert = Unconverted>
 void interleaveRows( const std::vector<T> *const *channels, size_t width, size_t height, size_t firstRow, size_t numRows, Out *out, Convert convert = Convert() )
@@ -390,7 +222,7 @@ inline void checkGiven( const void *object, const char *what )
 	}
 }
 
-/// The upload and the read-back every texture kind shares, parameterised by the format tables above.
+/// The upload and the read-back every texture kind shares, parameterised by the format tables.
 struct TextureTransfer
 {
 
@@ -398,10 +230,10 @@ struct TextureTransfer
 	/// level 0 from the channels (top row first, so reversed on the way; null leaves the store
 	/// undefined, as render targets want), then the mipmap levels when asked. With `defineImage`
 	/// false no storage is made at all. Runs under the plain pixel-store layout whatever the host has set.
-	static void upload( Texture &texture, const UploadFormat &format, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage = true );
+	static void upload( Texture &texture, Upload upload, unsigned width, unsigned height, const ChannelSource *pixels, bool mipMap, bool defineImage = true );
 
 	/// Level 0 read back as an image of the format's channels, rows top row first.
-	static VorcelImage::ImagePrimitivePtr readBack( const Texture &texture, const ReadBackFormat &format );
+	static VorcelImage::ImagePrimitivePtr readBack( const Texture &texture, ReadBack readBack );
 
 };
 

@@ -9,7 +9,7 @@ VORCEL_DEFINE_RUNTIMETYPED( UIntTexture )
 
 UIntTexture::UIntTexture( unsigned int width, unsigned int height )
 {
-	TextureTransfer::upload( *this, g_uintUpload, width, height, nullptr, false );
+	TextureTransfer::upload( *this, Upload::UIntTarget, width, height, nullptr, false );
 }
 
 UIntTexture::~UIntTexture()
@@ -18,5 +18,5 @@ UIntTexture::~UIntTexture()
 
 VorcelImage::ImagePrimitivePtr UIntTexture::imagePrimitive() const
 {
-	return TextureTransfer::readBack( *this, g_uintReadBack );
+	return TextureTransfer::readBack( *this, ReadBack::UInt );
 }

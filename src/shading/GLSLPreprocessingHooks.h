@@ -25,9 +25,16 @@ inline const char *passedLineDirective()
 	return "__vorcelgl_line";
 }
 
+/// The name a "#pragma" with nothing after it is given on its way through Wave, whose own reading
+/// of such a line steps past the end of its tokens (see `prepareGLSLText`).
+inline const char *passedEmptyPragma()
+{
+	return "__vorcelgl_empty_pragma";
+}
+
 /// Wave's default hooks, except that GLSL's own directives survive: a "#version", "#extension" or
-/// (renamed by `prepareGLSLText`) "#line" line is handed on, token for token, for the GLSL
-/// compiler to read. Every other directive Wave does not know stays an ill-formed directive error.
+/// (renamed by `prepareGLSLText`) "#line" or empty "#pragma" line is handed on, token for token,
+/// for the GLSL compiler to read. Every other directive Wave does not know stays an ill-formed directive error.
 ///
 /// Line markers, `T_PP_LINE` tokens, tell the caller what the compiler's line count must follow:
 /// - where the output jumps to another line (after an include or a skipped block), a marker in
@@ -39,8 +46,13 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 
 	public :
 
+		/// The most files one preprocessing may open. Each "#include" costs work in proportion to
+		/// the file, and files that include the next several times each multiply it at every level:
+		/// eight includes six levels deep took seconds. A real library stays far below this.
+		static const unsigned maxIncludes = 10000;
+
 		GLSLPreprocessingHooks()
-			:	m_version( 0 )
+			:	m_version( 0 ), m_includes( 0 )
 		{
 		}
 
@@ -83,6 +95,14 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 				}
 				return true;
 			}
+			if( name != line.end() && name->get_value() == passedEmptyPragma() )
+			{
+				for( auto t = line.begin(); t != line.end(); ++t )
+				{
+					pending.push_back( t == name ? TokenType( boost::wave::T_IDENTIFIER, "pragma", t->get_position() ) : *t );
+				}
+				return true;
+			}
 			if( it == line.end() || ( it->get_value() != "version" && it->get_value() != "extension" ) )
 			{
 				return false;
@@ -111,6 +131,25 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 			pending.push_back( TokenType( boost::wave::T_PP_LINE, line.c_str(), position ) );
 			pending.push_back( TokenType( boost::wave::T_GENERATEDNEWLINE, "\n", position ) );
 			return true;
+		}
+
+		/// Counts the files opened, and stops the preprocessing at the include that would pass
+		/// `maxIncludes`, with a text that says so at that include's line.
+		template<typename ContextT>
+		void opened_include_file( const ContextT &context, const std::string &, const std::string &, bool )
+		{
+			if( ++m_includes <= maxIncludes )
+			{
+				return;
+			}
+			// Still the position of the "#include": the preprocessor moves on to the new file after
+			// this hook.
+			const auto &position = context.get_main_pos();
+			const std::string text = "fatal error: too many includes: more than " + std::to_string( maxIncludes ) + " files included";
+			throw boost::wave::preprocess_exception(
+				text.c_str(), boost::wave::preprocess_exception::include_nesting_too_deep,
+				position.get_line(), position.get_column(), position.get_file().c_str()
+			);
 		}
 
 		/// A directory is not an include file: without this, naming one ends in an exception from
@@ -142,12 +181,14 @@ class GLSLPreprocessingHooks : public boost::wave::context_policies::default_pre
 		}
 
 		int m_version;
+		unsigned m_includes;
 
 };
 
 /// Prepares a GLSL text for Wave without changing its line count. A "#line" directive is the
 /// compiler's, but Wave would read it itself (refusing GLSL's source-string numbers), so its name
-/// becomes `passedLineDirective()`, which the hooks hand on as "#line". A text that does not end in
+/// becomes `passedLineDirective()`, which the hooks hand on as "#line"; likewise a "#pragma" with
+/// nothing after it, which Wave cannot read, becomes `passedEmptyPragma()`. A text that does not end in
 /// a newline gets one, as if it had been there.
 std::string prepareGLSLText( const std::string &text );
 

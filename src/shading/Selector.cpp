@@ -1,6 +1,8 @@
 #include "VorcelGL/Selector.h"
 
 #include "SelectorPass.h"
+#include "StateValue.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
@@ -17,12 +19,15 @@
 #include "Vorcel/MessageHandler.h"
 #include "Vorcel/TypedData.h"
 
+#include "boost/noncopyable.hpp"
+
 #include <algorithm>
 #include <deque>
 #include <exception>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace VorcelGL;
 
@@ -32,8 +37,6 @@ namespace
 // Each one-name record takes 4 GLuints, so the buffer holds 5000 records.
 const GLsizei g_selectBufferSize = 20000;
 const unsigned g_idBufferSize = 128;
-// The twenty attribute groups from GL_CURRENT_BIT to GL_SCISSOR_BIT.
-const GLbitfield g_passAttributes = 0xFFFFF;
 
 const char *g_endContext = "VorcelGL::Selector end";
 const char *g_selectEndContext = "VorcelGL::Selector::end";
@@ -78,283 +81,72 @@ void reportPendingErrors()
 	}
 }
 
-/// Sets clear values for the length of a scope.
-class ScopedClearValues : boost::noncopyable
+// Numbers the passes, so that what refers to one pass is not taken for a later one.
+unsigned long g_lastPass = 0;
+unsigned long g_currentPass = 0;
+
+//////////////////////////////////////////////////////////////////////////
+// ID shaders
+//////////////////////////////////////////////////////////////////////////
+
+/// The shaders that write the current name into the ID target, innermost on top. The one on top is
+/// bound as the program, loaded with the current name.
+class IDShaderStack : boost::noncopyable
 {
 
 	public :
 
-		ScopedClearValues( const GLfloat *color, GLdouble depth )
+		/// Binds `shader` unless it is the one bound already, and puts it on top. One without the
+		/// ID shader's uniform or output throws and is not pushed.
+		void push( const Shader *shader, GLuint currentName )
 		{
-			glGetFloatv( GL_COLOR_CLEAR_VALUE, m_color );
-			glGetDoublev( GL_DEPTH_CLEAR_VALUE, &m_depth );
-			glClearColor( color[0], color[1], color[2], color[3] );
-			glClearDepth( depth );
+			if( !shader )
+			{
+				throw Vorcel::InvalidArgumentException( "VorcelGL::Selector::pushIDShader : null shader" );
+			}
+			if( shader != m_bound.get() )
+			{
+				bind( shader, currentName );
+			}
+			m_stack.push_back( shader );
 		}
 
-		~ScopedClearValues()
+		/// Takes the top off and binds the one below, unless it is bound already. An unmatched pop,
+		/// which would take an entry of the pass's own, does nothing.
+		void pop( GLuint currentName )
 		{
-			glClearColor( m_color[0], m_color[1], m_color[2], m_color[3] );
-			glClearDepth( m_depth );
+			if( m_stack.size() <= m_ownEntries )
+			{
+				return;
+			}
+			m_stack.pop_back();
+			if( m_stack.empty() || m_stack.back() == m_bound )
+			{
+				return;
+			}
+			bind( m_stack.back().get(), currentName );
+		}
+
+		/// The entries pushed so far are the pass's own: pops never take them.
+		void keepEntries()
+		{
+			m_ownEntries = m_stack.size();
+		}
+
+		void clear()
+		{
+			m_stack.clear();
+			m_bound = nullptr;
+		}
+
+		GLint nameUniformLocation() const
+		{
+			return m_nameUniformLocation;
 		}
 
 	private :
 
-		GLfloat m_color[4];
-		GLdouble m_depth;
-
-};
-
-} // namespace
-
-//////////////////////////////////////////////////////////////////////////
-// Implementation
-//////////////////////////////////////////////////////////////////////////
-
-class Selector::Implementation : public Vorcel::RefCounted
-{
-
-	public :
-
-		Implementation( Mode mode, std::vector<HitRecord> &hits )
-			:	mode( mode ), hits( hits ), baseState( new State( true ) ), currentName( 0 ), nextGeneratedName( 1 ),
-				previousProgram( 0 ), previousViewport{ 0, 0, 0, 0 }, nameUniformLocation( -1 ),
-				ownIDShaderEntries( 0 ), viewportSaved( false ), programSaved( false ), writeStateSaved( false ),
-				previousScissorTest( GL_FALSE ), previousLogicOp( GL_FALSE )
-		{
-		}
-
-		Mode mode;
-		Imath::M44d postProjectionMatrix;
-		std::vector<HitRecord> &hits;
-		StatePtr baseState;
-		GLuint currentName;
-		GLuint nextGeneratedName;
-		std::vector<GLuint> selectBuffer;
-		FrameBufferPtr frameBuffer;
-		// Released before the frame buffer, which it keeps bound.
-		std::shared_ptr<FrameBuffer::ScopedBinding> frameBufferBinding;
-		GLint previousProgram;
-		ConstShaderPtr currentIDShader;
-		std::deque<ConstShaderPtr> idShaderStack;
-		GLint previousViewport[4];
-		GLint nameUniformLocation;
-		std::vector<GLuint> queries;
-		std::vector<GLuint> queryNames;
-
-		// The bottom entries of the stack that the selector pushed itself; pops never take them.
-		size_t ownIDShaderEntries;
-		// What ID rendering has changed so far, for undoing a beginning that fails.
-		bool viewportSaved;
-		bool programSaved;
-		bool writeStateSaved;
-		// The host's scissor test, colour masks (one per draw buffer) and logic op, which would
-		// otherwise clip, mask or mangle the IDs: given back at the end.
-		GLboolean previousScissorTest;
-		GLboolean previousLogicOp;
-		std::vector<GLboolean> previousColorMasks;
-
-		static Selector *g_currentSelector;
-
-		/// Everything of the beginning after the selector became the active one. If it throws, the GL
-		/// state is as it was before.
-		void begin( const Imath::Box2f &region )
-		{
-			GLint matrixMode = GL_MODELVIEW;
-			glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
-			Imath::M44d projection;
-			glGetDoublev( GL_PROJECTION_MATRIX, projection.getValue() );
-			GLint viewport[4] = { 0, 0, 0, 0 };
-			glGetIntegerv( GL_VIEWPORT, viewport );
-
-			// The region's y runs downwards, GL's upwards.
-			float width = 0.0f;
-			float height = 0.0f;
-			if( !region.isEmpty() )
-			{
-				width = ( region.max.x - region.min.x ) * float( viewport[2] );
-				height = ( region.max.y - region.min.y ) * float( viewport[3] );
-			}
-			const float centreX = float( viewport[0] ) + ( region.min.x + region.max.x ) / 2.0f * float( viewport[2] );
-			const float centreY = float( viewport[1] ) + ( 1.0f - ( region.min.y + region.max.y ) / 2.0f ) * float( viewport[3] );
-
-			// GLU leaves the identity for an empty window, so an empty region picks with the
-			// projection unchanged.
-			glMatrixMode( GL_PROJECTION );
-			glLoadIdentity();
-			gluPickMatrix( centreX, centreY, width, height, viewport );
-			glGetDoublev( GL_PROJECTION_MATRIX, postProjectionMatrix.getValue() );
-			glMultMatrixd( projection.getValue() );
-			glMatrixMode( GL_MODELVIEW );
-
-			if( mode == IDRender && glslVersion() < 330 )
-			{
-				mode = GLSelect;
-			}
-
-			try
-			{
-				switch( mode )
-				{
-					case GLSelect :
-						selectBuffer.assign( g_selectBufferSize, 0 );
-						glSelectBuffer( g_selectBufferSize, selectBuffer.data() );
-						glRenderMode( GL_SELECT );
-						glInitNames();
-						glPushName( 0 );
-						break;
-					case OcclusionQuery :
-					{
-						Detail::checkEntryPoints( glGenQueries, glBeginQuery, glEndQuery, glGetQueryObjectuiv, glDeleteQueries );
-						queries.clear();
-						queryNames.clear();
-						{
-							const GLfloat black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
-							ScopedClearValues clearValues( black, 1.0 );
-							glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-						}
-						baseState->add( depthTestOff(), true );
-						break;
-					}
-					case IDRender :
-						Detail::checkEntryPoints( glUseProgram, glDrawBuffers, glClearBufferuiv, glClearBufferfv, glGetFragDataLocation, glUniform1ui );
-						beginIDRender();
-						break;
-					default :
-						break;
-				}
-			}
-			catch( ... )
-			{
-				abandon();
-				glMatrixMode( GL_PROJECTION );
-				glLoadMatrixd( projection.getValue() );
-				glMatrixMode( matrixMode );
-				throw;
-			}
-
-			// The settings above lie outside this push, so the end's pop does not undo them.
-			glPushAttrib( g_passAttributes );
-		}
-
-		void beginIDRender()
-		{
-			frameBuffer = new FrameBuffer;
-			frameBuffer->setColor( new UIntTexture( g_idBufferSize, g_idBufferSize ), 0 );
-			frameBuffer->setDepth( new DepthTexture( g_idBufferSize, g_idBufferSize, nullptr ) );
-			frameBuffer->validate();
-			// The unsigned-integer target leaves the errors of making it to us.
-			Exception::throwIfError();
-
-			frameBufferBinding = std::make_shared<FrameBuffer::ScopedBinding>( *frameBuffer, GL_FRAMEBUFFER );
-
-			glGetIntegerv( GL_VIEWPORT, previousViewport );
-			viewportSaved = true;
-			glViewport( 0, 0, g_idBufferSize, g_idBufferSize );
-
-			openIDWrites();
-
-			clearIDTargets();
-
-			glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
-			programSaved = true;
-			pushIDShader( defaultIDShader() );
-			ownIDShaderEntries = idShaderStack.size();
-		}
-
-		// Every pixel's ID starts at 0, which names nothing. An integer colour buffer can only be
-		// cleared with glClearBufferuiv (glClear leaves it undefined). The host's scissor test and
-		// write masks would otherwise keep IDs and depths from an earlier pass.
-		void clearIDTargets()
-		{
-			glPushAttrib( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT );
-			glDisable( GL_SCISSOR_TEST );
-			glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-			glDepthMask( GL_TRUE );
-			const GLuint noName[4] = { 0, 0, 0, 0 };
-			glClearBufferuiv( GL_COLOR, 0, noName );
-			const GLfloat farthest = 1.0f;
-			glClearBufferfv( GL_DEPTH, 0, &farthest );
-			glPopAttrib();
-		}
-
-		// The pass picks in the whole of its own buffer, whatever panel the host's scissor box
-		// outlines, and every ID must land unmasked and unchanged. Set outside the pass's attribute
-		// push, so the end gives the host's settings back explicitly.
-		void openIDWrites()
-		{
-			GLint numDrawBuffers = 1;
-			glGetIntegerv( GL_MAX_DRAW_BUFFERS, &numDrawBuffers );
-			previousColorMasks.assign( 4 * size_t( std::max( numDrawBuffers, 1 ) ), GL_TRUE );
-			for( GLint i = 0; i < numDrawBuffers; ++i )
-			{
-				glGetBooleani_v( GL_COLOR_WRITEMASK, GLuint( i ), &previousColorMasks[4 * i] );
-			}
-			previousScissorTest = glIsEnabled( GL_SCISSOR_TEST );
-			previousLogicOp = glIsEnabled( GL_COLOR_LOGIC_OP );
-			writeStateSaved = true;
-
-			glDisable( GL_SCISSOR_TEST );
-			glDisable( GL_COLOR_LOGIC_OP );
-			glColorMask( GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE );
-		}
-
-		void restoreIDWrites()
-		{
-			if( !writeStateSaved )
-			{
-				return;
-			}
-			writeStateSaved = false;
-			for( size_t i = 0; i < previousColorMasks.size() / 4; ++i )
-			{
-				const GLboolean *mask = &previousColorMasks[4 * i];
-				glColorMaski( GLuint( i ), mask[0], mask[1], mask[2], mask[3] );
-			}
-			previousScissorTest ? glEnable( GL_SCISSOR_TEST ) : glDisable( GL_SCISSOR_TEST );
-			previousLogicOp ? glEnable( GL_COLOR_LOGIC_OP ) : glDisable( GL_COLOR_LOGIC_OP );
-		}
-
-		/// Undoes the mode set-up of a beginning that failed.
-		void abandon()
-		{
-			GLint renderMode = GL_RENDER;
-			glGetIntegerv( GL_RENDER_MODE, &renderMode );
-			if( mode == GLSelect && renderMode == GL_SELECT )
-			{
-				glRenderMode( GL_RENDER );
-			}
-			if( mode == IDRender )
-			{
-				restoreAfterIDRender();
-				frameBuffer = nullptr;
-			}
-		}
-
-		/// Gives back the program, the viewport and the host's frame buffers.
-		void restoreAfterIDRender()
-		{
-			if( programSaved )
-			{
-				// glUseProgram fails while transform feedback is active, even for the current program.
-				GLint current = 0;
-				glGetIntegerv( GL_CURRENT_PROGRAM, &current );
-				if( current != previousProgram )
-				{
-					glUseProgram( previousProgram );
-				}
-			}
-			if( viewportSaved )
-			{
-				glViewport( previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3] );
-			}
-			restoreIDWrites();
-			frameBufferBinding.reset();
-			idShaderStack.clear();
-			currentIDShader = nullptr;
-		}
-
-		void bindIDShader( const Shader *shader )
+		void bind( const Shader *shader, GLuint currentName )
 		{
 			const Shader::Parameter *nameIn = shader->uniformParameter( "vorcelGLNameIn" );
 			if( !nameIn )
@@ -367,8 +159,8 @@ class Selector::Implementation : public Vorcel::RefCounted
 				throw Vorcel::Exception( "ID shader does not have an vorcelGLNameOut output" );
 			}
 
-			nameUniformLocation = nameIn->location;
-			currentIDShader = shader;
+			m_nameUniformLocation = nameIn->location;
+			m_bound = shader;
 			glUseProgram( shader->program() );
 
 			// Output `output` writes the ID texture; every other output is discarded.
@@ -384,122 +176,234 @@ class Selector::Implementation : public Vorcel::RefCounted
 			{
 				// Which program is bound now is up to the caller's undoing, so the next push or pop
 				// binds again rather than trusting this one.
-				currentIDShader = nullptr;
-				nameUniformLocation = -1;
+				m_bound = nullptr;
+				m_nameUniformLocation = -1;
 				throw;
 			}
 
-			glUniform1ui( nameUniformLocation, currentName );
+			glUniform1ui( m_nameUniformLocation, currentName );
 		}
 
-		void pushIDShader( const Shader *shader )
+		ConstShaderPtr m_bound;
+		std::deque<ConstShaderPtr> m_stack;
+		GLint m_nameUniformLocation = -1;
+		size_t m_ownEntries = 0;
+
+};
+
+//////////////////////////////////////////////////////////////////////////
+// Mechanisms
+//////////////////////////////////////////////////////////////////////////
+
+/// The picking mechanism of one mode. Its constructor sets the mechanism up, and its members'
+/// scopes give back what that changed, so that a constructor that fails part-way leaves GL as it
+/// found it. This base sets nothing up: it serves a mode that names no mechanism.
+class Mechanism : boost::noncopyable
+{
+
+	public :
+
+		virtual ~Mechanism() = default;
+
+		/// Makes the name the GL name of what is drawn next.
+		virtual void loadName( GLuint )
 		{
-			if( !shader )
-			{
-				throw Vorcel::InvalidArgumentException( "VorcelGL::Selector::pushIDShader : null shader" );
-			}
-			if( shader != currentIDShader.get() )
-			{
-				bindIDShader( shader );
-			}
-			idShaderStack.push_back( shader );
 		}
 
-		void popIDShader()
+		/// Gives back what the set-up changed and writes what was hit into `hits`. May throw: the
+		/// selector reports what it throws.
+		virtual void end( std::vector<HitRecord> & )
 		{
-			// An unmatched pop must not take the selector's own default away.
-			if( idShaderStack.size() <= ownIDShaderEntries )
-			{
-				return;
-			}
-			idShaderStack.pop_back();
-			if( idShaderStack.empty() || idShaderStack.back() == currentIDShader )
-			{
-				return;
-			}
-			bindIDShader( idShaderStack.back().get() );
 		}
 
-		void loadName( GLuint name )
+};
+
+/// GL's selection mode, with the name stack holding one name and a buffer of records.
+class GLSelectMechanism : public Mechanism
+{
+
+	public :
+
+		GLSelectMechanism()
+			:	m_buffer( g_selectBufferSize, 0 )
 		{
-			switch( mode )
-			{
-				case OcclusionQuery :
-					if( !queries.empty() )
-					{
-						glEndQuery( GL_SAMPLES_PASSED );
-					}
-					queries.push_back( 0 );
-					queryNames.push_back( name );
-					glGenQueries( 1, &queries.back() );
-					glBeginQuery( GL_SAMPLES_PASSED, queries.back() );
-					break;
-				case IDRender :
-					Exception::throwIfError();
-					glUniform1ui( nameUniformLocation, name );
-					break;
-				case GLSelect :
-					glLoadName( name );
-					break;
-				default :
-					break;
-			}
-			currentName = name;
+			glSelectBuffer( g_selectBufferSize, m_buffer.data() );
+			glRenderMode( GL_SELECT );
+			glInitNames();
+			glPushName( 0 );
 		}
 
-		/// The ending of the mode in effect. May throw: the destructor reports what it throws.
-		void end()
+		~GLSelectMechanism() override
 		{
-			switch( mode )
+			// A pass that did not end leaves selection mode here: GL must not write into the buffer
+			// once it is freed.
+			GLint renderMode = GL_RENDER;
+			glGetIntegerv( GL_RENDER_MODE, &renderMode );
+			if( renderMode == GL_SELECT )
 			{
-				case OcclusionQuery :
-					endOcclusionQuery();
-					break;
-				case IDRender :
-					endIDRender();
-					break;
-				case GLSelect :
-					endGLSelect();
-					break;
-				default :
-					break;
+				glRenderMode( GL_RENDER );
 			}
 		}
 
-		void endOcclusionQuery()
+		void loadName( GLuint name ) override
 		{
-			std::vector<GLuint> results( queries.size(), 0 );
-			if( !queries.empty() )
+			glLoadName( name );
+		}
+
+		void end( std::vector<HitRecord> &hits ) override
+		{
+			const GLint numRecords = glRenderMode( GL_RENDER );
+			// After an overflow GL gives a negative number that need not be the record count (Mesa
+			// gives -1), but it has filled the buffer: every whole record in it is read.
+			const bool overflowed = numRecords < 0;
+			if( overflowed )
+			{
+				Vorcel::msg( Vorcel::Msg::Warning, g_selectEndContext, "Selection buffer overflow." );
+			}
+
+			const GLuint *buffer = m_buffer.data();
+			const size_t size = m_buffer.size();
+			size_t offset = 0;
+			for( GLint record = 0; overflowed || record < numRecords; ++record )
+			{
+				// A record is its name count, the two depths and the names; one cut short by the end
+				// of the buffer is not read.
+				if( size - offset < 3 || size - offset - 3 < buffer[offset] )
+				{
+					break;
+				}
+				const size_t length = 3 + size_t( buffer[offset] );
+				try
+				{
+					hits.push_back( HitRecord( buffer + offset ) );
+				}
+				catch( const Vorcel::Exception &e )
+				{
+					Vorcel::msg( Vorcel::Msg::Error, g_selectEndContext, e.what() );
+				}
+				offset += length;
+			}
+		}
+
+	private :
+
+		std::vector<GLuint> m_buffer;
+
+};
+
+/// One samples-passed query per name loaded, with depth testing forced off in the pass's state.
+class OcclusionQueryMechanism : public Mechanism
+{
+
+	public :
+
+		explicit OcclusionQueryMechanism( State &baseState )
+			:	m_baseState( baseState )
+		{
+			Detail::checkEntryPoints( glGenQueries, glBeginQuery, glEndQuery, glGetQueryObjectuiv, glDeleteQueries );
+			{
+				const GLfloat black[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+				Detail::ScopedClearValues clearValues( black, 1.0 );
+				glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+			}
+			m_baseState.add( depthTestOff(), true );
+		}
+
+		~OcclusionQueryMechanism() override
+		{
+			// The queries of a pass that did not end.
+			if( !m_queries.empty() )
 			{
 				glEndQuery( GL_SAMPLES_PASSED );
-				for( size_t i = 0; i < queries.size(); ++i )
-				{
-					glGetQueryObjectuiv( queries[i], GL_QUERY_RESULT, &results[i] );
-				}
-				glDeleteQueries( GLsizei( queries.size() ), queries.data() );
+				glDeleteQueries( GLsizei( m_queries.size() ), m_queries.data() );
 			}
-			baseState->add( State::defaultState()->get( DepthTestStateComponent::staticTypeId() ), false );
+		}
+
+		void loadName( GLuint name ) override
+		{
+			if( !m_queries.empty() )
+			{
+				glEndQuery( GL_SAMPLES_PASSED );
+			}
+			m_queries.push_back( 0 );
+			m_queryNames.push_back( name );
+			glGenQueries( 1, &m_queries.back() );
+			glBeginQuery( GL_SAMPLES_PASSED, m_queries.back() );
+		}
+
+		void end( std::vector<HitRecord> &hits ) override
+		{
+			std::vector<GLuint> results( m_queries.size(), 0 );
+			if( !m_queries.empty() )
+			{
+				glEndQuery( GL_SAMPLES_PASSED );
+				for( size_t i = 0; i < m_queries.size(); ++i )
+				{
+					glGetQueryObjectuiv( m_queries[i], GL_QUERY_RESULT, &results[i] );
+				}
+				glDeleteQueries( GLsizei( m_queries.size() ), m_queries.data() );
+			}
+			m_queries.clear();
+			m_baseState.add( Detail::stateComponent<DepthTestStateComponent>( State::defaultState().get() ), false );
 
 			for( size_t i = 0; i < results.size(); ++i )
 			{
 				if( results[i] )
 				{
-					hits.push_back( HitRecord( 0.0f, 0.0f, queryNames[i] ) );
+					hits.push_back( HitRecord( 0.0f, 0.0f, m_queryNames[i] ) );
 				}
 			}
-			queries.clear();
-			queryNames.clear();
+			m_queryNames.clear();
 		}
 
-		void endIDRender()
+	private :
+
+		State &m_baseState;
+		std::vector<GLuint> m_queries;
+		// The name loaded when each query began, index for index.
+		std::vector<GLuint> m_queryNames;
+
+};
+
+/// The region drawn into a target of its own through ID shaders, which write the current name into
+/// every fragment; the names and depths are read back at the end.
+class IDRenderMechanism : public Mechanism
+{
+
+	public :
+
+		IDRenderMechanism( IDShaderStack &idShaders, GLuint currentName )
+			:	m_idShaders( idShaders )
 		{
-			restoreAfterIDRender();
+			Detail::checkEntryPoints( glUseProgram, glDrawBuffers, glClearBufferuiv, glClearBufferfv, glGetFragDataLocation, glUniform1ui );
+			m_frameBuffer = new FrameBuffer;
+			m_frameBuffer->setColor( new UIntTexture( g_idBufferSize, g_idBufferSize ), 0 );
+			m_frameBuffer->setDepth( new DepthTexture( g_idBufferSize, g_idBufferSize, nullptr ) );
+			m_frameBuffer->validate();
+			// The unsigned-integer target leaves the errors of making it to us.
+			Exception::throwIfError();
+
+			m_target.emplace( *m_frameBuffer );
+			m_idShaders.push( Selector::defaultIDShader(), currentName );
+			m_idShaders.keepEntries();
+		}
+
+		void loadName( GLuint name ) override
+		{
+			Exception::throwIfError();
+			glUniform1ui( m_idShaders.nameUniformLocation(), name );
+		}
+
+		void end( std::vector<HitRecord> &hits ) override
+		{
+			m_target.reset();
+			m_idShaders.clear();
 
 			// Cleared first, so that a read-back that fails leaves no stale hits behind.
 			hits.clear();
 
-			VorcelImage::ConstImagePrimitivePtr idImage = frameBuffer->getColor( 0 )->imagePrimitive();
-			VorcelImage::ConstImagePrimitivePtr depthImage = frameBuffer->getDepth()->imagePrimitive();
+			VorcelImage::ConstImagePrimitivePtr idImage = m_frameBuffer->getColor( 0 )->imagePrimitive();
+			VorcelImage::ConstImagePrimitivePtr depthImage = m_frameBuffer->getDepth()->imagePrimitive();
 			const Vorcel::UIntVectorData *idData = idImage->getChannel<unsigned int>( "Y" );
 			const Vorcel::FloatVectorData *depthData = depthImage->getChannel<float>( "Z" );
 			if( !idData || !depthData )
@@ -534,53 +438,204 @@ class Selector::Implementation : public Vorcel::RefCounted
 			}
 		}
 
-		void endGLSelect()
+	private :
+
+		/// The ID target bound for drawing and reading, in the whole of its area, and what the ID
+		/// shaders change: all given back in the reverse order when the pass ends.
+		struct Target
 		{
-			const GLint numRecords = glRenderMode( GL_RENDER );
-			// After an overflow GL gives a negative number that need not be the record count (Mesa
-			// gives -1), but it has filled the buffer: every whole record in it is read.
-			const bool overflowed = numRecords < 0;
-			if( overflowed )
+
+			explicit Target( FrameBuffer &frameBuffer )
+				:	binding( frameBuffer, GL_FRAMEBUFFER ), viewport( 0, 0, g_idBufferSize, g_idBufferSize ),
+					scissorTest( GL_SCISSOR_TEST, false ), logicOp( GL_COLOR_LOGIC_OP, false )
 			{
-				Vorcel::msg( Vorcel::Msg::Warning, g_selectEndContext, "Selection buffer overflow." );
+				// Every pixel's ID starts at 0, which names nothing. An integer colour buffer can only
+				// be cleared with glClearBufferuiv (glClear leaves it undefined). The host's depth
+				// mask would otherwise keep the depths of an earlier pass; the members below have
+				// opened the colour masks and the scissor test already.
+				Detail::ScopedAttributes attributes( GL_DEPTH_BUFFER_BIT );
+				glDepthMask( GL_TRUE );
+				const GLuint noName[4] = { 0, 0, 0, 0 };
+				glClearBufferuiv( GL_COLOR, 0, noName );
+				const GLfloat farthest = 1.0f;
+				glClearBufferfv( GL_DEPTH, 0, &farthest );
 			}
 
-			const GLuint *buffer = selectBuffer.data();
-			const size_t size = selectBuffer.size();
-			size_t offset = 0;
-			for( GLint record = 0; overflowed || record < numRecords; ++record )
+			FrameBuffer::ScopedBinding binding;
+			Detail::ScopedViewport viewport;
+			// The pass picks in the whole of its own buffer, whatever panel the host's scissor box
+			// outlines, and every ID must land unmasked and unchanged. Set outside the pass's
+			// attribute push, so its pop does not give the host's settings back: these do.
+			Detail::ScopedOpenColorMasks colorMasks;
+			Detail::ScopedCapability scissorTest;
+			Detail::ScopedCapability logicOp;
+			Detail::ScopedProgram program;
+
+		};
+
+		IDShaderStack &m_idShaders;
+		FrameBufferPtr m_frameBuffer;
+		std::optional<Target> m_target;
+
+};
+
+std::unique_ptr<Mechanism> makeMechanism( Selector::Mode mode, State &baseState, IDShaderStack &idShaders, GLuint currentName )
+{
+	switch( mode )
+	{
+		case Selector::GLSelect :
+			return std::make_unique<GLSelectMechanism>();
+		case Selector::OcclusionQuery :
+			return std::make_unique<OcclusionQueryMechanism>( baseState );
+		case Selector::IDRender :
+			return std::make_unique<IDRenderMechanism>( idShaders, currentName );
+		default :
+			return std::make_unique<Mechanism>();
+	}
+}
+
+/// ID rendering needs GLSL 3.30; below it GL selection picks instead.
+Selector::Mode modeInEffect( Selector::Mode mode )
+{
+	return mode == Selector::IDRender && glslVersion() < 330 ? Selector::GLSelect : mode;
+}
+
+} // namespace
+
+//////////////////////////////////////////////////////////////////////////
+// Implementation
+//////////////////////////////////////////////////////////////////////////
+
+class Selector::Implementation : public Vorcel::RefCounted
+{
+
+	public :
+
+		/// The beginning of the pass. If it throws, no selector is active and GL is as it was.
+		Implementation( Selector *selector, const Imath::Box2f &region, Mode requestedMode, std::vector<HitRecord> &hits )
+			:	mode( modeInEffect( requestedMode ) ), hits( hits ), baseState( new State( true ) ), currentName( 0 ), nextGeneratedName( 1 ),
+				m_activePass( std::in_place, selector )
+		{
+			Imath::M44d projection;
+			glGetDoublev( GL_PROJECTION_MATRIX, projection.getValue() );
+			GLint viewport[4] = { 0, 0, 0, 0 };
+			glGetIntegerv( GL_VIEWPORT, viewport );
+
+			m_mechanism = makeMechanism( mode, *baseState, idShaders, currentName );
+
+			// Loaded once the mechanism is set up, so that one whose set-up fails leaves the
+			// projection as it was.
+			loadPickMatrix( region, viewport, projection );
+
+			// The mechanism's settings lie outside this push, so the end's pop does not undo them.
+			m_attributes.emplace( Detail::allAttributeGroups );
+		}
+
+		/// The end of the pass. Never throws: problems are reported.
+		void end()
+		{
+			reportPendingErrors();
+			m_activePass.reset();
+			m_attributes.reset();
+			try
 			{
-				// A record is its name count, the two depths and the names; one cut short by the end
-				// of the buffer is not read.
-				if( size - offset < 3 || size - offset - 3 < buffer[offset] )
-				{
-					break;
-				}
-				const size_t length = 3 + size_t( buffer[offset] );
-				try
-				{
-					hits.push_back( HitRecord( buffer + offset ) );
-				}
-				catch( const Vorcel::Exception &e )
-				{
-					Vorcel::msg( Vorcel::Msg::Error, g_selectEndContext, e.what() );
-				}
-				offset += length;
+				m_mechanism->end( hits );
+			}
+			catch( const std::exception &e )
+			{
+				Vorcel::msg( Vorcel::Msg::Error, g_endContext, e.what() );
+			}
+			catch( ... )
+			{
+				Vorcel::msg( Vorcel::Msg::Error, g_endContext, "Unknown exception" );
 			}
 		}
+
+		void loadName( GLuint name )
+		{
+			m_mechanism->loadName( name );
+			currentName = name;
+		}
+
+		const Mode mode;
+		Imath::M44d postProjectionMatrix;
+		std::vector<HitRecord> &hits;
+		StatePtr baseState;
+		GLuint currentName;
+		GLuint nextGeneratedName;
+		IDShaderStack idShaders;
+
+		static Selector *g_currentSelector;
+
+	private :
+
+		/// Makes a selector the active one, with a pass number of its own, for the length of a scope.
+		class ScopedActivePass : boost::noncopyable
+		{
+
+			public :
+
+				explicit ScopedActivePass( Selector *selector )
+					:	m_selector( selector )
+				{
+					// A GL error pending from earlier work fails the pass before it becomes active.
+					Exception::throwIfError();
+					if( g_currentSelector )
+					{
+						throw Vorcel::Exception( "Another Selector is already active" );
+					}
+					g_currentSelector = m_selector;
+					g_currentPass = ++g_lastPass;
+				}
+
+				~ScopedActivePass()
+				{
+					if( g_currentSelector == m_selector )
+					{
+						g_currentSelector = nullptr;
+						g_currentPass = 0;
+					}
+				}
+
+			private :
+
+				Selector *m_selector;
+
+		};
+
+		/// Puts the pick matrix of the region in front of the projection, which then maps the region
+		/// onto the whole viewport.
+		void loadPickMatrix( const Imath::Box2f &region, GLint viewport[4], const Imath::M44d &projection )
+		{
+			// The region's y runs downwards, GL's upwards.
+			float width = 0.0f;
+			float height = 0.0f;
+			if( !region.isEmpty() )
+			{
+				width = ( region.max.x - region.min.x ) * float( viewport[2] );
+				height = ( region.max.y - region.min.y ) * float( viewport[3] );
+			}
+			const float centreX = float( viewport[0] ) + ( region.min.x + region.max.x ) / 2.0f * float( viewport[2] );
+			const float centreY = float( viewport[1] ) + ( 1.0f - ( region.min.y + region.max.y ) / 2.0f ) * float( viewport[3] );
+
+			// GLU leaves the identity for an empty window, so an empty region picks with the
+			// projection unchanged.
+			glMatrixMode( GL_PROJECTION );
+			glLoadIdentity();
+			gluPickMatrix( centreX, centreY, width, height, viewport );
+			glGetDoublev( GL_PROJECTION_MATRIX, postProjectionMatrix.getValue() );
+			glMultMatrixd( projection.getValue() );
+			glMatrixMode( GL_MODELVIEW );
+		}
+
+		// Cleared first at the end, popped next, and the mechanism ended last.
+		std::optional<ScopedActivePass> m_activePass;
+		std::unique_ptr<Mechanism> m_mechanism;
+		std::optional<Detail::ScopedAttributes> m_attributes;
 
 };
 
 Selector *Selector::Implementation::g_currentSelector = nullptr;
-
-namespace
-{
-
-// Numbers the passes, so that what refers to one pass is not taken for a later one.
-unsigned long g_lastPass = 0;
-unsigned long g_currentPass = 0;
-
-} // namespace
 
 unsigned long VorcelGL::Detail::currentSelectorPass()
 {
@@ -592,54 +647,13 @@ unsigned long VorcelGL::Detail::currentSelectorPass()
 //////////////////////////////////////////////////////////////////////////
 
 Selector::Selector( const Imath::Box2f &region, Mode mode, std::vector<HitRecord> &hits )
-	:	m_implementation( new Implementation( mode, hits ) )
+	:	m_implementation( new Implementation( this, region, mode, hits ) )
 {
-	Exception::throwIfError();
-
-	if( Implementation::g_currentSelector )
-	{
-		throw Vorcel::Exception( "Another Selector is already active" );
-	}
-	Implementation::g_currentSelector = this;
-	g_currentPass = ++g_lastPass;
-
-	try
-	{
-		m_implementation->begin( region );
-	}
-	catch( ... )
-	{
-		// No destructor runs for a constructor that throws: nothing may reach this selector now.
-		Implementation::g_currentSelector = nullptr;
-		g_currentPass = 0;
-		throw;
-	}
 }
 
 Selector::~Selector()
 {
-	reportPendingErrors();
-
-	if( Implementation::g_currentSelector == this )
-	{
-		Implementation::g_currentSelector = nullptr;
-		g_currentPass = 0;
-	}
-
-	glPopAttrib();
-
-	try
-	{
-		m_implementation->end();
-	}
-	catch( const std::exception &e )
-	{
-		Vorcel::msg( Vorcel::Msg::Error, g_endContext, e.what() );
-	}
-	catch( ... )
-	{
-		Vorcel::msg( Vorcel::Msg::Error, g_endContext, "Unknown exception" );
-	}
+	m_implementation->end();
 }
 
 Selector::Mode Selector::mode() const
@@ -671,12 +685,12 @@ Selector *Selector::currentSelector()
 
 void Selector::pushIDShader( const Shader *idShader )
 {
-	m_implementation->pushIDShader( idShader );
+	m_implementation->idShaders.push( idShader, m_implementation->currentName );
 }
 
 void Selector::popIDShader()
 {
-	m_implementation->popIDShader();
+	m_implementation->idShaders.pop( m_implementation->currentName );
 }
 
 const Shader *Selector::defaultIDShader()

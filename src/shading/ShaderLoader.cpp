@@ -210,6 +210,9 @@ class ShaderLoader::Implementation : public Vorcel::RefCounted
 		Vorcel::SearchPath searchPath;
 		bool preprocess;
 		Vorcel::SearchPath includePaths;
+		// Guards both caches: renderers on several host threads share the default loader, and
+		// procedurals read sources from worker threads.
+		std::mutex mutex;
 
 	private :
 
@@ -436,11 +439,13 @@ ShaderLoader::~ShaderLoader()
 
 void ShaderLoader::loadSource( const std::string &name, std::string &vertexSource, std::string &geometrySource, std::string &fragmentSource )
 {
+	std::lock_guard<std::mutex> lock( m_implementation->mutex );
 	m_implementation->loadSource( name, vertexSource, geometrySource, fragmentSource );
 }
 
 ShaderPtr ShaderLoader::create( const std::string &vertexSource, const std::string &geometrySource, const std::string &fragmentSource )
 {
+	std::lock_guard<std::mutex> lock( m_implementation->mutex );
 	return m_implementation->create( vertexSource, geometrySource, fragmentSource );
 }
 
@@ -453,11 +458,13 @@ ShaderPtr ShaderLoader::load( const std::string &name )
 
 void ShaderLoader::clear()
 {
+	std::lock_guard<std::mutex> lock( m_implementation->mutex );
 	m_implementation->clear();
 }
 
 void ShaderLoader::clearUnused()
 {
+	std::lock_guard<std::mutex> lock( m_implementation->mutex );
 	m_implementation->clearUnused();
 }
 
@@ -487,6 +494,7 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 {
 	// Blanks are allowed around the "#".
 	static const std::regex g_lineDirective( "([ \t]*#[ \t]*)line([ \t].*|\r?)" );
+	static const std::regex g_emptyPragma( "([ \t]*#[ \t]*)pragma([ \t]*\r?)" );
 
 	std::string result;
 	result.reserve( text.size() + 1 );
@@ -503,6 +511,10 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 		if( line.find( '#' ) != std::string::npos && std::regex_match( line, match, g_lineDirective ) )
 		{
 			result += match.str( 1 ) + passedLineDirective() + match.str( 2 );
+		}
+		else if( line.find( '#' ) != std::string::npos && std::regex_match( line, match, g_emptyPragma ) )
+		{
+			result += match.str( 1 ) + passedEmptyPragma() + match.str( 2 );
 		}
 		else
 		{

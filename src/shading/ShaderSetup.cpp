@@ -526,6 +526,13 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 		warnUnsuitable( g_attributeContext, "Vertex attribute \"%s\" has unsuitable data type %s\"", name, value.get() );
 		return;
 	}
+	// Mesa (22.3) crashes drawing in GL_SELECT mode from an enabled array whose buffer has no
+	// storage; an array of no values has nothing to give a draw anyway.
+	if( !buffer->size() )
+	{
+		Vorcel::msg( Vorcel::Msg::Warning, g_attributeContext, boost::format( "Vertex attribute \"%s\" has no values" ) % name );
+		return;
+	}
 
 	m_memberData->values.push_back( new MemberData::VertexValue( parameter->location, elementType, type->components, buffer, divisor, type->integer ) );
 }

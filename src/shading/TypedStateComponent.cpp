@@ -1,5 +1,7 @@
 #include "VorcelGL/TypedStateComponent.h"
 
+#include "../resources/GLScopes.h"
+
 namespace VorcelGL
 {
 
@@ -25,6 +27,8 @@ void Color::bind() const
 {
 	const Imath::Color4f &c = value();
 	glColor4f( c.r, c.g, c.b, c.a );
+	// Now, while the binder's attribute level is the open one.
+	Detail::flushCurrentVertexState();
 }
 
 template<>

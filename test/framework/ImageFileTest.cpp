@@ -1,4 +1,5 @@
 #include "CapturedMessages.h"
+#include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
 #include "ThrownText.h"
 
@@ -315,5 +316,100 @@ TEST_F( ImageFileTest, FileSystemFailuresThrowIOExceptions )
 		ASSERT_TRUE( reader );
 		const std::string text = thrownText<IOException>( [&] { reader->read(); } );
 		EXPECT_EQ( text.find( "Unable to read \"" + path( name ) + "\" : " ), 0u ) << text;
+	}
+}
+
+TEST_F( ImageFileTest, HeadersClaimingMoreMemoryThanTheLimitAreRefusedBeforeAnythingIsRead )
+{
+	// A few hundred bytes each, claiming gigabytes of channels; reading them would allocate first.
+	struct Case
+	{
+		const char *fileName;
+		std::string contents;
+		const char *reason;
+	};
+	const Case cases[] = {
+		{
+			"grey16.tif", tiffFile( 50000, 50000, 16, 1, std::string( 16, '\0' ) ),
+			"its channels of 50000 x 50000 pixels would take 9537 MB, more than the 8192 MB of \"maximumMegabytes\"."
+		},
+		{
+			"rgb8.tif", tiffFile( 30000, 30000, 8, 3, std::string( 16, '\0' ) ),
+			"its channels of 30000 x 30000 pixels would take 10300 MB, more than the 8192 MB of \"maximumMegabytes\"."
+		},
+		{
+			"rgb8.png", pngFile( 100000, 100000, 2, zlibStored( std::string( 16, '\0' ) ) ),
+			"its channels of 100000 x 100000 pixels would take 114441 MB, more than the 8192 MB of \"maximumMegabytes\"."
+		},
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.fileName );
+		ASSERT_LE( c.contents.size(), 200u );
+		const std::string fileName = path( c.fileName );
+		std::ofstream( fileName, std::ios::binary ) << c.contents;
+		ReaderPtr reader = Reader::create( fileName );
+		ASSERT_TRUE( reader );
+		EXPECT_EQ( thrownText<IOException>( [&] { reader->read(); } ), "Unable to read \"" + fileName + "\" : " + c.reason );
+	}
+}
+
+TEST_F( ImageFileTest, TheMemoryLimitCountsTheChannelsAsRead )
+{
+	EXPECT_EQ( ImageReaderPtr( new ImageReader )->maximumMegabytesParameter()->getTypedValue(), 8192 );
+
+	// Half channels take two bytes a value, the others four, whatever the file stores.
+	struct Case
+	{
+		const char *fileName;
+		int width;
+		int height;
+		bool half;
+		int limit;
+		bool read;
+	};
+	const Case cases[] = {
+		// Four channels of 256 x 256 floats are 1 MB exactly.
+		{ "float1MB.exr", 256, 256, false, 1, true },
+		{ "float1MB.exr", 256, 256, false, 0, false },
+		{ "floatOver1MB.exr", 256, 257, false, 1, false },
+		{ "half1MB.exr", 256, 512, true, 1, true },
+		{ "halfOver1MB.exr", 257, 512, true, 1, false },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( std::string( c.fileName ) + " limit " + std::to_string( c.limit ) );
+		const std::string fileName = path( c.fileName );
+		ImagePrimitivePtr original = new ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( c.width - 1, c.height - 1 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( c.width - 1, c.height - 1 ) ) );
+		for( const char *channel : { "R", "G", "B", "A" } )
+		{
+			if( c.half )
+			{
+				original->createChannel<Imath::half>( channel );
+			}
+			else
+			{
+				original->createChannel<float>( channel );
+			}
+		}
+		write( original, fileName );
+
+		ImageReaderPtr reader = new ImageReader;
+		reader->fileNameParameter()->setTypedValue( fileName );
+		reader->maximumMegabytesParameter()->setTypedValue( c.limit );
+		if( c.read )
+		{
+			ConstImagePrimitivePtr result = runTimeCast<const ImagePrimitive>( reader->read() );
+			ASSERT_TRUE( result );
+			EXPECT_EQ( *result, *original );
+		}
+		else
+		{
+			EXPECT_EQ(
+				thrownText<IOException>( [&] { reader->read(); } ),
+				"Unable to read \"" + fileName + "\" : its channels of " + std::to_string( c.width ) + " x " + std::to_string( c.height ) +
+					" pixels would take " + std::to_string( c.limit + 1 ) + " MB, more than the " + std::to_string( c.limit ) + " MB of \"maximumMegabytes\"."
+			);
+		}
 	}
 }

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 
+#include <string>
 #include <type_traits>
 
 using namespace Vorcel;
@@ -15,10 +16,32 @@ using namespace Vorcel;
 namespace
 {
 
-// Ids far from every library's range, so that these registrations meet no real type.
-const TypeId g_testRoot = TypeId( 990100 );
-const TypeId g_testChild = TypeId( 990101 );
-const TypeId g_testGrandChild = TypeId( 990102 );
+/// Three types, root, child and grandchild, that no run of a test has registered before: the
+/// registry lives as long as the process, so a test that registers types and runs again (a
+/// repeated run) must register others to see the same things happen. Their ids lie far from every
+/// library's range, so that they meet no real type.
+struct FreshFamily
+{
+	FreshFamily()
+	{
+		static int g_families = 0;
+		const int family = g_families++;
+		root = TypeId( 990400 + 3 * family );
+		child = TypeId( root + 1 );
+		grandChild = TypeId( root + 2 );
+		const std::string suffix = std::to_string( family );
+		rootName = "TestRoot" + suffix;
+		childName = "TestChild" + suffix;
+		grandChildName = "TestGrandChild" + suffix;
+	}
+
+	TypeId root;
+	TypeId child;
+	TypeId grandChild;
+	std::string rootName;
+	std::string childName;
+	std::string grandChildName;
+};
 
 class Counted : public RefCounted
 {
@@ -119,17 +142,18 @@ TEST( RunTimeTypedTest, InheritsFromIsStrictAncestry )
 TEST( RunTimeTypedTest, RegistrationsComeInAnyOrderAndIdenticalRepeatsAreAccepted )
 {
 	// Libraries load their registrations in any order: a grandchild before its ancestors.
-	RunTimeTyped::registerType( g_testGrandChild, "TestGrandChild", g_testChild );
-	EXPECT_FALSE( RunTimeTyped::inheritsFrom( g_testGrandChild, g_testRoot ) );
+	const FreshFamily f;
+	RunTimeTyped::registerType( f.grandChild, f.grandChildName.c_str(), f.child );
+	EXPECT_FALSE( RunTimeTyped::inheritsFrom( f.grandChild, f.root ) );
 
-	RunTimeTyped::registerType( g_testChild, "TestChild", g_testRoot );
-	RunTimeTyped::registerType( g_testRoot, "TestRoot", RunTimeTypedTypeId );
-	EXPECT_TRUE( RunTimeTyped::inheritsFrom( g_testGrandChild, g_testRoot ) );
-	EXPECT_TRUE( RunTimeTyped::inheritsFrom( "TestGrandChild", "RunTimeTyped" ) );
-	EXPECT_EQ( RunTimeTyped::baseTypeId( g_testGrandChild ), g_testChild );
+	RunTimeTyped::registerType( f.child, f.childName.c_str(), f.root );
+	RunTimeTyped::registerType( f.root, f.rootName.c_str(), RunTimeTypedTypeId );
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( f.grandChild, f.root ) );
+	EXPECT_TRUE( RunTimeTyped::inheritsFrom( f.grandChildName.c_str(), "RunTimeTyped" ) );
+	EXPECT_EQ( RunTimeTyped::baseTypeId( f.grandChild ), f.child );
 
-	EXPECT_NO_THROW( RunTimeTyped::registerType( g_testChild, "TestChild", g_testRoot ) );
-	EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( "TestChild" ), g_testChild );
+	EXPECT_NO_THROW( RunTimeTyped::registerType( f.child, f.childName.c_str(), f.root ) );
+	EXPECT_EQ( RunTimeTyped::typeIdFromTypeName( f.childName.c_str() ), f.child );
 }
 
 TEST( RunTimeTypedTest, ConflictingRegistrationsThrowAndChangeNothing )

@@ -1,3 +1,5 @@
+#include "TemporaryDirectory.h"
+
 #include "VorcelScene/Font.h"
 
 #include "Vorcel/Exception.h"
@@ -10,7 +12,6 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -303,13 +304,11 @@ TEST_F( SceneFontTest, CharactersOutsideTheTableGetTheMissingGlyph )
 
 TEST( SceneFontFileTest, UnreadableFilesThrowIOExceptionsNamingTheFile )
 {
-	const std::string dir = testing::TempDir();
-	const std::string text = dir + "/SceneFontTest-notAFont.ttf";
-	const std::string empty = dir + "/SceneFontTest-empty.ttf";
-	std::ofstream( text ) << "This is not a font.\n";
-	std::ofstream{ empty };
+	const VorcelGLTest::TemporaryDirectory directory;
+	const std::string text = directory.write( "notAFont.ttf", "This is not a font.\n" ).string();
+	const std::string empty = directory.write( "empty.ttf", "" ).string();
 
-	for( const std::string &fileName : { text, empty, dir + "/SceneFontTest-missing.ttf", dir } )
+	for( const std::string &fileName : { text, empty, directory.fileName( "missing.ttf" ), directory.path().string() } )
 	{
 		SCOPED_TRACE( fileName );
 		try

@@ -44,20 +44,28 @@ class NoContextTest : public ::testing::Test
 
 	protected :
 
-		// Once per process: the display goes before init looks for one.
+		// The display goes before init looks for one. Init works once per process, and a
+		// repeated run of the suite starts here again, so what the first init reported is kept.
 		static void SetUpTestSuite()
 		{
-			unsetenv( "DISPLAY" );
-			CapturedMessages messages;
-			init( false );
-			g_initMessages = new std::vector<Vorcel::CapturingMessageHandler::Message>( messages.messages() );
+			static const bool initialised = [] {
+				unsetenv( "DISPLAY" );
+				CapturedMessages messages;
+				init( false );
+				initMessages() = messages.messages();
+				return true;
+			}();
+			(void)initialised;
 		}
 
-		static std::vector<Vorcel::CapturingMessageHandler::Message> *g_initMessages;
+		/// What the process's one call of init reported.
+		static std::vector<Vorcel::CapturingMessageHandler::Message> &initMessages()
+		{
+			static std::vector<Vorcel::CapturingMessageHandler::Message> g_messages;
+			return g_messages;
+		}
 
 };
-
-std::vector<Vorcel::CapturingMessageHandler::Message> *NoContextTest::g_initMessages = nullptr;
 
 VorcelImage::ImagePrimitivePtr rgbaImage()
 {
@@ -75,10 +83,19 @@ TEST_F( NoContextTest, InitReportsTheMissingDisplayAndLeavesNoGLSLVersion )
 {
 	// This is how a host tells that set-up failed.
 	EXPECT_EQ( glslVersion(), 0 );
-	ASSERT_FALSE( g_initMessages->empty() );
-	EXPECT_EQ( ( *g_initMessages )[0].level, Vorcel::Msg::Error );
-	EXPECT_EQ( ( *g_initMessages )[0].context, "VorcelGL::init" );
-	EXPECT_EQ( ( *g_initMessages )[0].message, "Unable to open the X display." );
+	ASSERT_FALSE( initMessages().empty() );
+	EXPECT_EQ( initMessages()[0].level, Vorcel::Msg::Error );
+	EXPECT_EQ( initMessages()[0].context, "VorcelGL::init" );
+	EXPECT_EQ( initMessages()[0].message, "Unable to open the X display." );
+
+	// Init does not try again, whatever it is told.
+	for( bool haveContext : { false, true } )
+	{
+		CapturedMessages messages;
+		init( haveContext );
+		EXPECT_TRUE( messages.messages().empty() );
+		EXPECT_EQ( glslVersion(), 0 );
+	}
 }
 
 TEST_F( NoContextTest, EverythingThatNeedsGLThrowsThatThereIsNoContext )

@@ -1,3 +1,4 @@
+#include "ChildTestRun.h"
 #include "DrawingTestSupport.h"
 #include "GLTestFixture.h"
 
@@ -16,8 +17,10 @@ using namespace VorcelGLTest;
 namespace
 {
 
-// Runs in a process of its own whose context reports GLSL 1.40, below what geometry stages need.
-class CurvesFallbackTest : public GLTest
+// The fallback needs a context that reports GLSL 1.40, below what geometry stages need, which a
+// driver decides once per process: in any other process, each test runs itself again in a child
+// process whose Mesa reports GLSL 1.40, and passes when the child passes.
+class CurvesFallbackTest : public GLTest, public GLSLVersionInChild
 {
 
 	protected :
@@ -25,13 +28,20 @@ class CurvesFallbackTest : public GLTest
 		void SetUp() override
 		{
 			GLTest::SetUp();
-			ASSERT_EQ( glslVersion(), 140 ) << "run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=140";
+			if( !HasFatalFailure() )
+			{
+				require( 140, glslVersion() );
+			}
 		}
 
 };
 
 TEST_F( CurvesFallbackTest, EveryCurveIsDrawnAsLinearGLLinesWhateverTheStateAsks )
 {
+	if( ranInChild() )
+	{
+		return;
+	}
 	// Bezier control points (8, 8), (8, 56), (56, 56), (56, 8), asked for as ribbons 10 wide, with the
 	// basis honoured: the lines run straight through the control points, 3 pixels wide, and the
 	// curve's own middle (32, 44) stays clear.
@@ -68,6 +78,10 @@ namespace
 
 TEST_F( CurvesFallbackTest, TheLinesArePickedByTheirNameInEveryMode )
 {
+	if( ranInChild() )
+	{
+		return;
+	}
 	// What is drawn is the polyline through the control points, so that is where the curve is hit.
 	CurvesPrimitivePtr curve = new CurvesPrimitive( Vorcel::CubicBasisf::bezier(), false, new Vorcel::IntVectorData( { 4 } ), 10.0f );
 	curve->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable(

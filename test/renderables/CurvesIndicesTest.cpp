@@ -65,4 +65,34 @@ TEST( CurvesIndicesTest, SegmentsThatWouldIndexPastThePointsAreLeftOut )
 	EXPECT_TRUE( Detail::curvesLineIndices( { 3 }, false, 0 ).empty() );
 }
 
+TEST( CurvesIndicesTest, CountsClaimingFarMoreThanThePointsGiveOnlyWhatLiesInThemAndNeverWrapBackIntoThem )
+{
+	// Ten points, two curves claiming two billion vertices each, then short curves: the first curve
+	// is drawn as far as the points go, and the short curves, whose starts lie past 2^32, are not
+	// taken back to the start of the points. Building the lists costs what the points cost.
+	const int huge = std::numeric_limits<int>::max();
+	for( bool periodic : { false, true } )
+	{
+		SCOPED_TRACE( periodic ? "periodic" : "open" );
+		EXPECT_EQ(
+			Detail::curvesLineIndices( { huge, huge, 2, 3 }, periodic, 10 ),
+			Indices( { 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9 } )
+		);
+		EXPECT_EQ(
+			Detail::curvesAdjacencyIndices( { huge, huge, 4, 4 }, Vorcel::CubicBasisf::bezier(), periodic, 10 ),
+			Indices( { 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9 } )
+		);
+	}
+	// Open linear segments need the point after their end: the last one, 8 to 9, has none.
+	EXPECT_EQ(
+		Detail::curvesLinearAdjacencyIndices( { huge, huge, 2, 3 }, Vorcel::CubicBasisf::linear(), false, 10 ),
+		Indices( { 0, 0, 1, 2, 0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9 } )
+	);
+	// Periodic ones need the point before their start, the curve's last, which lies past the points.
+	EXPECT_EQ(
+		Detail::curvesLinearAdjacencyIndices( { huge, huge, 2, 3 }, Vorcel::CubicBasisf::linear(), true, 10 ),
+		Indices( { 0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9 } )
+	);
+}
+
 } // namespace

@@ -1,11 +1,14 @@
+#include "CapturedMessages.h"
 #include "DrawingTestSupport.h"
 #include "GLTestFixture.h"
 
 #include "VorcelGL/CurvesPrimitive.h"
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/ToGLCurvesConverter.h"
 #include "VorcelGL/VorcelGL.h"
 
+#include "VorcelScene/CurvesPrimitive.h"
 #include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/CubicBasis.h"
@@ -88,6 +91,124 @@ TEST_F( CurvesPrimitiveTest, ARibbonCoversItsWidthAcrossTheCurve )
 		for( int y : { 25, 38 } )
 		{
 			EXPECT_FALSE( target.lit( 32, y ) ) << "row " << y << "\n" << target.picture();
+		}
+	}
+}
+
+// The lit pixels of column x within rows y0 to y1, or of row y within columns x0 to x1.
+int litInColumn( const PixelTarget &target, int x, int y0, int y1 )
+{
+	int lit = 0;
+	for( int y = y0; y <= y1; ++y )
+	{
+		lit += target.lit( x, y );
+	}
+	return lit;
+}
+
+int litInRow( const PixelTarget &target, int y, int x0, int x1 )
+{
+	int lit = 0;
+	for( int x = x0; x <= x1; ++x )
+	{
+		lit += target.lit( x, y );
+	}
+	return lit;
+}
+
+TEST_F( CurvesPrimitiveTest, LinearRibbonsKeepTheirWidthAlongBothLegsOfACorner )
+{
+	// A right angle at (40, 16): a leg along y 16 from x 8 and one along x 40 up to y 56, width 10.
+	// Each leg is 10 pixels across right up to where the other begins (x 35, y 21), and the
+	// corner is mitred square out to (45, 11).
+	const std::vector<Imath::V3f> points = { { 8, 16, 0 }, { 40, 16, 0 }, { 40, 56, 0 } };
+	for( const Vorcel::CubicBasisf &basis : { Vorcel::CubicBasisf::linear(), Vorcel::CubicBasisf::bSpline() } )
+	{
+		const bool linear = basis == Vorcel::CubicBasisf::linear();
+		SCOPED_TRACE( linear ? "linear" : "b-spline with the basis ignored" );
+		// A B-spline's linear pieces follow its own segments, one per point after the third: with
+		// its last point repeated twice, it makes the same two legs.
+		CurvesPrimitivePtr corner = linear ?
+			curves( basis, false, { 3 }, points, 10.0f ) :
+			curves( basis, false, { 5 }, { { 8, 16, 0 }, { 40, 16, 0 }, { 40, 56, 0 }, { 40, 56, 0 }, { 40, 56, 0 } }, 10.0f )
+		;
+		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( true ) } );
+		PixelTarget target( 64 );
+		HostileGLState hostile;
+		target.draw( [&] { corner->render( state.get() ); } );
+		hostile.expectUntouched();
+		for( int x : { 12, 24, 30, 33, 34 } )
+		{
+			EXPECT_EQ( litInColumn( target, x, 0, 63 ), 10 ) << "column " << x << "\n" << target.picture();
+			EXPECT_TRUE( target.lit( x, 11 ) && target.lit( x, 20 ) ) << "column " << x << "\n" << target.picture();
+		}
+		for( int y : { 52, 40, 28, 23, 22 } )
+		{
+			EXPECT_EQ( litInRow( target, y, 0, 63 ), 10 ) << "row " << y << "\n" << target.picture();
+			EXPECT_TRUE( target.lit( 35, y ) && target.lit( 44, y ) ) << "row " << y << "\n" << target.picture();
+		}
+		EXPECT_TRUE( target.lit( 44, 11 ) ) << target.picture();
+		EXPECT_FALSE( target.lit( 45, 10 ) ) << target.picture();
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, RibbonOutlinesKeepTheirWidthOnEveryEdge )
+{
+	// A periodic square of width 8 around (16, 16) to (48, 48), and the framework's outline of a box
+	// over the same square: every edge is 8 pixels across, up to its corners.
+	CurvesPrimitivePtr square = curves( Vorcel::CubicBasisf::linear(), true, { 4 }, { { 16, 16, 0 }, { 48, 16, 0 }, { 48, 48, 0 }, { 16, 48, 0 } }, 8.0f );
+	VorcelScene::CurvesPrimitivePtr box = VorcelScene::CurvesPrimitive::createBox( Imath::Box3f( Imath::V3f( 16, 16, -4 ), Imath::V3f( 48, 48, 4 ) ) );
+	box->variables["width"] = PrimitiveVariable( PrimitiveVariable::Constant, new Vorcel::FloatData( 8 ) );
+	CurvesPrimitivePtr outline = Vorcel::runTimeCast<CurvesPrimitive>( ToGLCurvesConverterPtr( new ToGLCurvesConverter( box ) )->convert() );
+	ASSERT_TRUE( outline );
+
+	for( const CurvesPrimitivePtr &c : { square, outline } )
+	{
+		SCOPED_TRACE( c == square ? "periodic square" : "box outline" );
+		StatePtr state = drawingState( g_red );
+		PixelTarget target( 64 );
+		target.draw( [&] { c->render( state.get() ); } );
+		for( int along : { 21, 26, 32, 38, 43 } )
+		{
+			EXPECT_EQ( litInColumn( target, along, 0, 31 ), 8 ) << "bottom at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInColumn( target, along, 32, 63 ), 8 ) << "top at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInRow( target, along, 0, 31 ), 8 ) << "left at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInRow( target, along, 32, 63 ), 8 ) << "right at " << along << "\n" << target.picture();
+		}
+		// The inside and the outside stay clear.
+		EXPECT_FALSE( target.lit( 32, 32 ) ) << target.picture();
+		EXPECT_FALSE( target.lit( 32, 10 ) ) << target.picture();
+	}
+	// The periodic square is closed all round, so its corners are mitred too.
+	PixelTarget target( 64 );
+	StatePtr state = drawingState( g_red );
+	target.draw( [&] { square->render( state.get() ); } );
+	for( const Imath::V2i &corner : { Imath::V2i( 12, 12 ), Imath::V2i( 51, 12 ), Imath::V2i( 51, 51 ), Imath::V2i( 12, 51 ) } )
+	{
+		EXPECT_TRUE( target.lit( corner.x, corner.y ) ) << corner << "\n" << target.picture();
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, SharpCornersAreMitredNoFurtherThanTheLimit )
+{
+	// A hairpin of 10 degrees: an unlimited mitre would reach about 57 half widths past the tip. It
+	// is cut at 4 half widths, so nothing is drawn beyond 8 pixels past the tip at (48, 32).
+	const float halfAngle = float( M_PI ) / 36;
+	const std::vector<Imath::V3f> points = {
+		{ 48 - 40 * std::cos( halfAngle ), 32 + 40 * std::sin( halfAngle ), 0 },
+		{ 48, 32, 0 },
+		{ 48 - 40 * std::cos( halfAngle ), 32 - 40 * std::sin( halfAngle ), 0 },
+	};
+	CurvesPrimitivePtr hairpin = curves( Vorcel::CubicBasisf::linear(), false, { 3 }, points, 4.0f );
+	StatePtr state = drawingState( g_red );
+	PixelTarget target( 64 );
+	target.draw( [&] { hairpin->render( state.get() ); } );
+	EXPECT_TRUE( target.lit( 40, 32 ) ) << target.picture();
+	for( int y = 0; y < 64; ++y )
+	{
+		for( int x = 57; x < 64; ++x )
+		{
+			EXPECT_FALSE( target.lit( x, y ) ) << x << " " << y << "\n" << target.picture();
 		}
 	}
 }
@@ -318,6 +439,66 @@ TEST_F( CurvesPrimitiveTest, CountsThatDoNotFitThePointsDrawOnlyWhatLiesWithinTh
 			EXPECT_TRUE( litNear( target, 44, 16 ) ) << target.picture();
 			EXPECT_FALSE( litNear( target, 4, 58, 2 ) ) << target.picture();
 			EXPECT_FALSE( litNear( target, 30, 48, 2 ) ) << target.picture();
+		}
+	}
+}
+
+TEST_F( CurvesPrimitiveTest, AVariableWithFewerValuesThanTheCurvesVerticesIsRefused )
+{
+	// Two curves of 4 vertices along y 16 and y 48. Every vertex reads its value from every vertex
+	// attribute, so a variable holding fewer values than the counts claim would be read past its
+	// end: it is refused with one warning naming it, and the curves are drawn as without it.
+	const std::vector<Imath::V3f> points = {
+		{ 8, 16, 0 }, { 24, 16, 0 }, { 40, 16, 0 }, { 56, 16, 0 },
+		{ 8, 48, 0 }, { 24, 48, 0 }, { 40, 48, 0 }, { 56, 48, 0 },
+	};
+	const Imath::Color3f green( 0, 1, 0 );
+	struct Case
+	{
+		const char *description;
+		Vorcel::CubicBasisf basis;
+		PrimitiveVariable variable;
+		size_t values;
+	};
+	const Case cases[] = {
+		{ "Vertex colour", Vorcel::CubicBasisf::linear(), PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( { green, green } ) ), 2 },
+		{ "empty Vertex colour", Vorcel::CubicBasisf::bezier(), PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData() ), 0 },
+		// One value at each end of each cubic segment is Varying's size, but every vertex is read.
+		{ "Varying colour", Vorcel::CubicBasisf::bezier(), PrimitiveVariable( PrimitiveVariable::Varying, new Vorcel::Color3fVectorData( { green, green, green, green } ) ), 4 },
+		{ "Uniform colour", Vorcel::CubicBasisf::linear(), PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( { green, green } ) ), 2 },
+		{ "Invalid colour", Vorcel::CubicBasisf::bSpline(), PrimitiveVariable( PrimitiveVariable::Invalid, new Vorcel::Color3fVectorData( { green } ) ), 1 },
+	};
+	for( const Case &c : cases )
+	{
+		for( bool lines : { false, true } )
+		{
+			SCOPED_TRACE( std::string( c.description ) + ( lines ? " lines" : " ribbons" ) );
+			CurvesPrimitivePtr reference = curves( c.basis, false, { 4, 4 }, points, 4.0f );
+			CurvesPrimitivePtr curve = curves( c.basis, false, { 4, 4 }, points, 4.0f );
+			{
+				CapturedMessages captured;
+				curve->addPrimitiveVariable( "Cs", c.variable );
+				expectMessages( captured.messages(), { {
+					Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable",
+					"Primitive variable \"Cs\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
+				} } );
+			}
+			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			PixelTarget target( 64 );
+			target.draw( [&] { curve->render( state.get() ); } );
+			PixelTarget expected( 64 );
+			expected.draw( [&] { reference->render( state.get() ); } );
+			EXPECT_EQ( target.picture(), expected.picture() );
+			EXPECT_GT( target.litCount(), 60u );
+			size_t red = 0;
+			for( int y = 0; y < 64; ++y )
+			{
+				for( int x = 0; x < 64; ++x )
+				{
+					red += target.pixel( x, y ) == g_red;
+				}
+			}
+			EXPECT_EQ( red, target.litCount() );
 		}
 	}
 }

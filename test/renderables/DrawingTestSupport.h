@@ -249,7 +249,8 @@ inline Imath::Box2f around( float x, float y )
 
 /// Legal host state that drawing must neither depend on nor disturb: another program current,
 /// other buffers bound for vertices and indices, another texture unit active with a texture bound,
-/// odd pixel store and line width. Checks on `expectUntouched` that all of it is still there.
+/// odd pixel store and line width, a faint current colour and odd texture coordinates. Checks on
+/// `expectUntouched` that all of it is still there.
 class HostileGLState : boost::noncopyable
 {
 
@@ -275,6 +276,19 @@ class HostileGLState : boost::noncopyable
 			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
 			glLineWidth( 7.0f );
 			glPointSize( 5.0f );
+			glColor4fv( hostColor().getValue() );
+			glMultiTexCoord4fv( GL_TEXTURE0, hostTexCoord() );
+			// Read back at once: Mesa credits a current value to the attribute level open when it
+			// reaches the context, and a push of the test's own may come first, whose pop would then
+			// keep this level's pop from putting the test's colour back.
+			GLfloat color[4];
+			glGetFloatv( GL_CURRENT_COLOR, color );
+		}
+
+		static const Imath::Color4f &hostColor()
+		{
+			static const Imath::Color4f c( 0.3f, 0.9f, 0.1f, 0.25f );
+			return c;
 		}
 
 		void expectUntouched() const
@@ -295,6 +309,15 @@ class HostileGLState : boost::noncopyable
 			EXPECT_EQ( width, 5.0f );
 			GLboolean enabled = glIsEnabled( GL_TEXTURE_2D );
 			EXPECT_FALSE( enabled );
+			Imath::Color4f color;
+			glGetFloatv( GL_CURRENT_COLOR, color.getValue() );
+			EXPECT_EQ( color, hostColor() );
+			// The current texture coordinates are the active unit's.
+			GLfloat texCoord[4];
+			glActiveTexture( GL_TEXTURE0 );
+			glGetFloatv( GL_CURRENT_TEXTURE_COORDS, texCoord );
+			glActiveTexture( GL_TEXTURE3 );
+			EXPECT_EQ( std::vector<GLfloat>( texCoord, texCoord + 4 ), std::vector<GLfloat>( hostTexCoord(), hostTexCoord() + 4 ) );
 		}
 
 		~HostileGLState()
@@ -307,6 +330,12 @@ class HostileGLState : boost::noncopyable
 		}
 
 	private :
+
+		static const GLfloat *hostTexCoord()
+		{
+			static const GLfloat st[4] = { 0.7f, 0.2f, 0.5f, 2.0f };
+			return st;
+		}
 
 		static const void *dummy()
 		{

@@ -340,6 +340,101 @@ TEST_F( FontTest, TheBoundCoversEveryCharacterAtItsPenPosition )
 	EXPECT_TRUE( TextPrimitive( "ab", font ).isInstanceOf( "VorcelGL::Primitive" ) );
 }
 
+TEST_F( FontTest, TheBoundHoldsEveryLineWhereTheDrawingPutsIt )
+{
+	// The renderer culls text by its bound, so every line must lie in it: each character's box at
+	// its pen position, a newline starting the next line at x 0, the font's line height lower.
+	FontPtr font = dejaVu();
+	const VorcelScene::Font &core = *font->coreFont();
+	const float lineHeight = core.bound().size().y * core.getLineSpacing();
+	for( const std::string &text : { std::string( "Hg\nWy" ), std::string( "a\n\nb" ), std::string( "\nTo\n" ), std::string( "Wy\nl" ) } )
+	{
+		SCOPED_TRACE( text );
+		Imath::Box2f expected;
+		Imath::V2f pen( 0 );
+		for( size_t i = 0; i < text.size(); ++i )
+		{
+			if( text[i] == '\n' )
+			{
+				pen = Imath::V2f( 0, pen.y - lineHeight );
+				continue;
+			}
+			const Imath::Box2f c = core.bound( text[i] );
+			expected.extendBy( Imath::Box2f( c.min + pen, c.max + pen ) );
+			if( i + 1 < text.size() )
+			{
+				pen += core.advance( text[i], text[i + 1] );
+			}
+		}
+		const Imath::Box3f bound = TextPrimitive( text, font ).bound();
+		EXPECT_EQ( bound, Imath::Box3f( Imath::V3f( expected.min.x, expected.min.y, 0 ), Imath::V3f( expected.max.x, expected.max.y, 0 ) ) );
+
+		// And what is drawn lies in it, in both drawing types (the atlas raster may reach a pixel
+		// past the outline).
+		for( TextPrimitive::RenderType type : { TextPrimitive::Mesh, TextPrimitive::Sprite } )
+		{
+			SCOPED_TRACE( type == TextPrimitive::Mesh ? "mesh" : "sprite" );
+			PixelTarget target( 200 );
+			target.draw( [&] {
+				glEnable( GL_BLEND );
+				glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
+				glTranslatef( 8, 150, 0 );
+				glScalef( g_scale, g_scale, g_scale );
+				TextPrimitive( text, font ).render( textState( type ).get() );
+			} );
+			const float slack = type == TextPrimitive::Mesh ? 0.0f : 1.0f;
+			size_t outside = 0;
+			for( int y = 0; y < target.size(); ++y )
+			{
+				for( int x = 0; x < target.size(); ++x )
+				{
+					// The pixel's centre, in ems from the text's origin.
+					const Imath::V2f p( ( x + 0.5f - 8 ) / g_scale, ( y + 0.5f - 150 ) / g_scale );
+					const bool inside =
+						p.x >= bound.min.x - slack / g_scale && p.x <= bound.max.x + slack / g_scale &&
+						p.y >= bound.min.y - slack / g_scale && p.y <= bound.max.y + slack / g_scale;
+					outside += target.lit( x, y ) && !inside;
+				}
+			}
+			EXPECT_GT( target.litCount(), 100u ) << target.picture();
+			EXPECT_EQ( outside, 0u ) << target.picture();
+		}
+	}
+}
+
+TEST_F( FontTest, SpritesDrawInTheStatesColourAndGiveTheHostItsCurrentValuesBack )
+{
+	// Sprites draw with the fixed-function pipeline, which takes the current colour: whatever a host
+	// or an earlier draw left current, they draw in the state's colour, and leave the host's current.
+	FontPtr font = dejaVu();
+	const VorcelScene::Font &core = *font->coreFont();
+	TextPrimitivePtr text = new TextPrimitive( "l", font );
+	const Imath::Box2f l = core.bound( 'l' );
+	const Imath::V2i stem = pixelOf( l.center() );
+	for( const Imath::Color4f &hostColor : { Imath::Color4f( 0, 0, 0, 0 ), Imath::Color4f( 0.3f, 0.9f, 0.1f, 0.25f ), Imath::Color4f( 1 ) } )
+	{
+		SCOPED_TRACE( "host colour " + std::to_string( hostColor.r ) + " " + std::to_string( hostColor.a ) );
+		PixelTarget target( 64 );
+		Imath::Color4f colorAfter;
+		GLfloat texCoordAfter[4] = {};
+		target.draw( [&] {
+			glColor4fv( hostColor.getValue() );
+			glTexCoord4f( 0.7f, 0.2f, 0.5f, 2.0f );
+			glTranslatef( 8, 16, 0 );
+			glScalef( g_scale, g_scale, g_scale );
+			text->render( textState( TextPrimitive::Sprite ).get() );
+			glGetFloatv( GL_CURRENT_COLOR, colorAfter.getValue() );
+			glGetFloatv( GL_CURRENT_TEXTURE_COORDS, texCoordAfter );
+		} );
+		const Imath::Color4f p = target.pixel( stem.x, stem.y );
+		EXPECT_NEAR( p.r, 1, 0.01 ) << target.picture();
+		EXPECT_NEAR( p.g, 0, 0.01 );
+		EXPECT_NEAR( p.a, 1, 0.01 );
+		EXPECT_EQ( colorAfter, hostColor );
+		EXPECT_EQ( std::vector<GLfloat>( texCoordAfter, texCoordAfter + 4 ), std::vector<GLfloat>( { 0.7f, 0.2f, 0.5f, 2.0f } ) );
+	}
+}
+
 TEST_F( FontTest, AnAtlasImageWithoutItsChannelThrowsRatherThanUploadNothing )
 {
 	VorcelImage::ImagePrimitivePtr image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 1 ) ) );

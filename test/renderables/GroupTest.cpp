@@ -171,6 +171,30 @@ TEST_F( GroupTest, AChildThatThrowsLeavesTheMatrixStackAndTheCurrentStateAsTheyW
 	EXPECT_EQ( static_cast<const Color *>( current->get( Color::staticTypeId() ) )->value(), g_blue );
 }
 
+TEST_F( GroupTest, AHostsPopRestoresTheColourAGroupLeftWhileAProgramIsCurrent )
+{
+	// A group ends by binding the current state's colour again. A host that pushed its attributes and
+	// has a program of its own current when it pops them must get its colour back all the same.
+	GroupPtr group = new Group;
+	group->setState( colorState( g_red ) );
+	StatePtr current = new State( *State::defaultState() );
+	current->add( new Color( g_blue ) );
+	RenderTarget target( 8 );
+	Imath::Color4f before, after;
+	target.draw( [&] {
+		GLint program = 0;
+		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+		glGetFloatv( GL_CURRENT_COLOR, before.getValue() );
+		glPushAttrib( GL_ALL_ATTRIB_BITS );
+		glUseProgram( Shader::constant()->program() );
+		group->render( current.get() );
+		glPopAttrib();
+		glUseProgram( program );
+		glGetFloatv( GL_CURRENT_COLOR, after.getValue() );
+	} );
+	EXPECT_EQ( after, before );
+}
+
 TEST( GroupChildrenTest, TheSameChildMayBeAddedTwiceAndIsRemovedEverywhere )
 {
 	RenderablePtr a = new ProbeQuad( 0, 0, 1, 1 );

@@ -1,7 +1,14 @@
+#include "CapturedMessages.h"
 #include "SceneTestSupport.h"
 
+#include "VorcelGL/Camera.h"
+#include "VorcelGL/Group.h"
+#include "VorcelGL/HitRecord.h"
+#include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/PointsPrimitive.h"
 #include "VorcelGL/Primitive.h"
+#include "VorcelGL/Scene.h"
+#include "VorcelGL/Selector.h"
 
 #include "VorcelScene/PrimitiveVariable.h"
 
@@ -229,8 +236,9 @@ TEST_F( PointsPrimitiveTest, RotationTurnsInstancesInConstantAndVertexForm )
 			EXPECT_EQ( pixel( picture, x + 6, 6 + 32 ) != '.', !c.turned[i] ) << "point " << i;
 			EXPECT_EQ( pixel( picture, x, 32 ), 'b' ) << "point " << i;
 		}
-		// Turning does not change the bound.
-		EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -21, -7, -7 ), Imath::V3f( 21, 7, 7 ) ) );
+		// Turned quads reach out to their corners, half the diagonal from their points.
+		const float r = 7 * std::sqrt( 2.0f );
+		EXPECT_EQ( points->bound(), Imath::Box3f( Imath::V3f( -14 - r, -r, -r ), Imath::V3f( 14 + r, r, r ) ) );
 	}
 }
 
@@ -249,11 +257,12 @@ TEST( PointsPrimitiveBoundTest, EachPointIsWidenedByHalfItsWidthOverAnAspectRati
 		{ "aspect ratio of zero changes nothing", { { "patchaspectratio", constant( 0 ) } }, { 0.5f, 0.5f } },
 		{ "negative aspect ratio changes nothing", { { "patchaspectratio", constant( -0.5f ) } }, { 0.5f, 0.5f } },
 		{ "aspect ratio above one changes nothing", { { "patchaspectratio", constant( 2 ) } }, { 0.5f, 0.5f } },
-		{ "short width array gives the default past its end", { { "width", vertex( { 4 } ) } }, { 2, 0.5f } },
-		{ "short aspect array gives the default past its end", { { "patchaspectratio", vertex( { 0.25f } ) } }, { 2, 0.5f } },
-		{ "empty width array", { { "width", vertex( {} ) } }, { 0.5f, 0.5f } },
+		{ "a width array shorter than the points is refused", { { "width", vertex( { 4 } ) } }, { 0.5f, 0.5f } },
+		{ "an aspect array shorter than the points is refused", { { "patchaspectratio", vertex( { 0.25f } ) } }, { 0.5f, 0.5f } },
+		{ "an empty width array is refused", { { "width", vertex( {} ) } }, { 0.5f, 0.5f } },
+		{ "a Constant width array gives its first value to every point, as drawn", { { "width", PrimVar( PrimVar::Constant, new Vorcel::FloatVectorData( { 4 } ) ) } }, { 2, 2 } },
 		{ "width of another type gives the default", { { "width", PrimVar( PrimVar::Constant, new Vorcel::IntData( 7 ) ) } }, { 0.5f, 0.5f } },
-		{ "rotation changes nothing", { { "patchrotation", constant( 45 ) } }, { 0.5f, 0.5f } },
+		{ "rotation changes nothing for disks", { { "patchrotation", constant( 45 ) } }, { 0.5f, 0.5f } },
 	};
 
 	const std::vector<Imath::V3f> p = { Imath::V3f( 0, 0, 0 ), Imath::V3f( 10, 20, 30 ) };
@@ -268,6 +277,47 @@ TEST( PointsPrimitiveBoundTest, EachPointIsWidenedByHalfItsWidthOverAnAspectRati
 			expected.extendBy( p[i] + Imath::V3f( c.radius[i] ) );
 		}
 		EXPECT_EQ( points->bound(), expected );
+	}
+}
+
+TEST_F( PointsPrimitiveTest, TurnedQuadsStayInsideTheirBound )
+{
+	// The renderer culls by the bound, so every pixel a quad covers, turned or not, lies inside it.
+	// A turned quad reaches half its diagonal from its point, and the bound reaches no further.
+	struct Case
+	{
+		const char *description;
+		float width;
+		Variables variables;
+		// How far the quad reaches right or up, whichever is further.
+		float drawnHalfExtent;
+	};
+	const float root2 = std::sqrt( 2.0f );
+	const Case cases[] = {
+		{ "a square turned by 45 degrees", 40, { { "patchrotation", constant( 45 ) } }, 20 * root2 },
+		{ "a square turned per point", 40, { { "patchrotation", vertex( { 45 } ) } }, 20 * root2 },
+		{ "a square turned by 30 degrees", 40, { { "patchrotation", constant( 30 ) } }, 20 * ( std::cos( float( M_PI ) / 6 ) + 0.5f ) },
+		{ "a tall quad turned by 45 degrees", 20, { { "patchaspectratio", constant( 0.5f ) }, { "patchrotation", constant( 45 ) } }, 15 * root2 },
+		{ "a flat quad turned by 90 degrees", 40, { { "patchaspectratio", constant( 2 ) }, { "patchrotation", constant( 90 ) } }, 20 },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		Variables variables = c.variables;
+		variables.insert( variables.begin(), { "constantwidth", constant( c.width ) } );
+		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, { Imath::V3f( 0 ) }, variables );
+		const PixelBox box = coverage( draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) ) );
+		const Imath::Box3f bound = points->bound();
+
+		// Pixel x covers x - 32 to x - 31, and row y covers y - 32 to y - 31.
+		EXPECT_GE( box.x0 - 32, bound.min.x ) << bound.min;
+		EXPECT_LE( box.x1 - 31, bound.max.x ) << bound.max;
+		EXPECT_GE( box.y0 - 32, bound.min.y ) << bound.min;
+		EXPECT_LE( box.y1 - 31, bound.max.y ) << bound.max;
+		// And it holds what is drawn closely, not by any margin.
+		const float reach = float( std::max( box.x1, box.y1 ) - 31 );
+		EXPECT_NEAR( reach, c.drawnHalfExtent, 1 );
+		EXPECT_LE( bound.max.x, 1.15f * c.drawnHalfExtent );
 	}
 }
 
@@ -400,4 +450,183 @@ TEST_F( PointsPrimitiveTest, AStateShaderWithItsOwnVertexStageIsUsedUnchanged )
 	EXPECT_EQ( pixel( picture, 32, 32 ), 'b' );
 	EXPECT_EQ( pixel( picture, 52, 32 ), '.' );
 	EXPECT_NEAR( coverage( picture ).width(), 20, 1 );
+}
+
+namespace
+{
+
+/// A scene of the renderable alone, named, under the components, seen as `draw` sees it: one unit
+/// per pixel, the origin at the centre of the 64 x 64 view.
+ScenePtr namedScene( const std::string &name, RenderablePtr renderable, const std::vector<StateComponentPtr> &components )
+{
+	ScenePtr scene = new Scene;
+	scene->setCamera( new Camera(
+		translation( 0, 0, 50 ), true, Imath::V2i( g_size ),
+		Imath::Box2f( Imath::V2f( -g_size / 2 ), Imath::V2f( g_size / 2 ) ), Imath::V2f( 0.1f, 100 )
+	) );
+	GroupPtr group = new Group;
+	group->getState()->add( new NameStateComponent( name ) );
+	for( const StateComponentPtr &c : components )
+	{
+		group->getState()->add( c );
+	}
+	group->addChild( renderable );
+	scene->root()->addChild( group );
+	return scene;
+}
+
+/// The names hit in the one pixel (x, y), y up.
+std::set<std::string> pickPixel( const Scene &scene, Selector::Mode mode, int x, int y )
+{
+	std::vector<HitRecord> hits;
+	RenderTarget target( g_size );
+	target.draw( [&] {
+		HostileGLState hostile;
+		const Imath::V2f rowFromTop( float( x ), float( g_size - 1 - y ) );
+		scene.select( mode, Imath::Box2f( rowFromTop / g_size, ( rowFromTop + Imath::V2f( 1 ) ) / g_size ), hits );
+	} );
+	return hitNames( hits );
+}
+
+const Selector::Mode g_modes[] = { Selector::GLSelect, Selector::OcclusionQuery, Selector::IDRender };
+
+// A vertex stage for GL points that shows the user variable "shade" in green when it is bound, and
+// draws red when it is not.
+const std::string g_shadeVertexSource =
+	"#version 120\n"
+	"attribute vec3 vertexP;\n"
+	"attribute float vertexshade;\n"
+	"uniform bool vertexshadeActive = false;\n"
+	"varying vec3 fragmentCs;\n"
+	"void main()\n"
+	"{\n"
+	"	gl_Position = gl_ModelViewProjectionMatrix * vec4( vertexP, 1.0 );\n"
+	"	fragmentCs = vertexshadeActive ? vec3( 0.0, vertexshade, 0.0 ) : vec3( 1.0, 0.0, 0.0 );\n"
+	"}\n";
+
+} // namespace
+
+TEST_F( PointsPrimitiveTest, AVariableWithFewerValuesThanPointsIsRefusedForDrawingPickingAndTheBound )
+{
+	// Eight points in a row. Every instance reads its point's value from every per-point variable, so
+	// one holding fewer values would be read past its end: it is refused, with one warning that names
+	// it, and the points are drawn, picked and bounded as if it had never been given.
+	std::vector<Imath::V3f> p;
+	for( int i = 0; i < 8; ++i )
+	{
+		p.push_back( Imath::V3f( -27.5f + 8 * i, 0.5f, 0 ) );
+	}
+	const Imath::Color3f green( 0, 1, 0 );
+	struct Case
+	{
+		const char *description;
+		PointsPrimitive::Type type;
+		std::string name;
+		PrimVar variable;
+		size_t values;
+		bool shadeShader;
+	};
+	const Case cases[] = {
+		{ "Vertex width", PointsPrimitive::Disk, "width", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 1.5f } ) ), 1, false },
+		{ "Varying width", PointsPrimitive::Quad, "width", PrimVar( PrimVar::Varying, new Vorcel::FloatVectorData( { 1.5f, 1.5f } ) ), 2, false },
+		{ "Uniform width", PointsPrimitive::Sphere, "width", PrimVar( PrimVar::Uniform, new Vorcel::FloatVectorData( { 1.5f } ) ), 1, false },
+		{ "empty Vertex width", PointsPrimitive::Disk, "width", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData() ), 0, false },
+		{ "Vertex constant width", PointsPrimitive::Quad, "constantwidth", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 6, 6, 6 } ) ), 3, false },
+		{ "Vertex aspect ratio", PointsPrimitive::Disk, "patchaspectratio", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 0.5f } ) ), 1, false },
+		{ "Varying aspect ratio", PointsPrimitive::Quad, "patchaspectratio", PrimVar( PrimVar::Varying, new Vorcel::FloatVectorData( { 0.5f, 0.5f, 0.5f } ) ), 3, false },
+		{ "Vertex rotation", PointsPrimitive::Quad, "patchrotation", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 45 } ) ), 1, false },
+		{ "Uniform rotation", PointsPrimitive::Quad, "patchrotation", PrimVar( PrimVar::Uniform, new Vorcel::FloatVectorData( { 45 } ) ), 1, false },
+		{ "Vertex colour of GL points", PointsPrimitive::Point, "Cs", PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { green, green } ) ), 2, false },
+		{ "Varying colour of disks", PointsPrimitive::Disk, "Cs", PrimVar( PrimVar::Varying, new Vorcel::Color3fVectorData( { green } ) ), 1, false },
+		{ "Invalid colour of spheres", PointsPrimitive::Sphere, "Cs", PrimVar( PrimVar::Invalid, new Vorcel::Color3fVectorData( { green, green, green } ) ), 3, false },
+		{ "Vertex user variable", PointsPrimitive::Point, "shade", PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 1, 1 } ) ), 2, true },
+		{ "Varying user variable", PointsPrimitive::Point, "shade", PrimVar( PrimVar::Varying, new Vorcel::FloatVectorData( { 1 } ) ), 1, true },
+	};
+
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.description );
+		std::vector<StateComponentPtr> components = { new PointsPrimitive::GLPointWidth( 3 ) };
+		if( c.shadeShader )
+		{
+			components.push_back( new ShaderStateComponent(
+				ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
+				g_shadeVertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
+			) );
+		}
+		StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+		for( const StateComponentPtr &component : components )
+		{
+			state->add( component );
+		}
+
+		PointsPrimitivePtr reference = makePoints( c.type, p, { { "constantwidth", constant( 4 ) } } );
+		PointsPrimitivePtr points;
+		{
+			CapturedMessages captured;
+			points = makePoints( c.type, p, { { "constantwidth", constant( 4 ) }, { c.name, c.variable } } );
+			expectMessages( captured.messages(), { {
+				Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable",
+				"Primitive variable \"" + c.name + "\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
+			} } );
+		}
+
+		CapturedMessages captured;
+		const std::vector<std::string> picture = draw( *points, state );
+		EXPECT_EQ( picture, draw( *reference, state ) );
+		EXPECT_EQ( coverage( picture ).count, coverage( draw( *reference, state ) ).count );
+		EXPECT_EQ( pixel( picture, 60, 32 ), 'r' );
+		EXPECT_EQ( points->bound(), reference->bound() );
+
+		// The last point, where nothing of the refused variable could reach, is hit in every mode.
+		ScenePtr scene = namedScene( "shortVariable", points, components );
+		for( Selector::Mode mode : g_modes )
+		{
+			EXPECT_EQ( pickPixel( *scene, mode, 60, 32 ), std::set<std::string>( { "shortVariable" } ) ) << "mode " << mode;
+		}
+		// Nothing more is reported when it is drawn and picked.
+		expectMessages( captured.messages(), {} );
+	}
+}
+
+TEST_F( PointsPrimitiveTest, VariablesGivenBeforeThePointsAreJudgedWhenThePointsCome )
+{
+	// Variables come in name order, and "Cs" comes before "P": the points decide then.
+	PointsPrimitivePtr points = new PointsPrimitive( PointsPrimitive::Disk );
+	points->addPrimitiveVariable( "Cs", PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { Imath::Color3f( 0, 1, 0 ) } ) ) );
+	points->addPrimitiveVariable( "N", PrimVar( PrimVar::Vertex, new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 3, Imath::V3f( 0, 0, 1 ) ) ) ) );
+	points->addPrimitiveVariable( "constantwidth", constant( 6 ) );
+	CapturedMessages captured;
+	points->addPrimitiveVariable( "P", positions( { Imath::V3f( -9.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) } ) );
+	expectMessages( captured.messages(), { {
+		Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored."
+	} } );
+
+	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) );
+	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
+	EXPECT_EQ( pixel( picture, 42, 32 ), 'r' );
+}
+
+TEST_F( PointsPrimitiveTest, VariablesOfNoValuesArePickedPastInGLSelection )
+{
+	// Mesa crashes drawing in GL selection mode from an attribute array of no values.
+	for( PointsPrimitive::Type type : { PointsPrimitive::Point, PointsPrimitive::Disk } )
+	{
+		SCOPED_TRACE( "type " + std::to_string( type ) );
+		CapturedMessages captured;
+		PointsPrimitivePtr points = makePoints(
+			type, { Imath::V3f( -10.5f, 0.5f, 0 ), Imath::V3f( -3.5f, 0.5f, 0 ), Imath::V3f( 3.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) },
+			{
+				{ "constantwidth", constant( 4 ) },
+				{ "width", vertex( {} ) },
+				{ "Cs", PrimVar( PrimVar::Invalid, new Vorcel::Color3fVectorData() ) },
+			}
+		);
+		ScenePtr scene = namedScene( "emptyVariables", points, { new PointsPrimitive::GLPointWidth( 3 ) } );
+		for( Selector::Mode mode : g_modes )
+		{
+			EXPECT_EQ( pickPixel( *scene, mode, 42, 32 ), std::set<std::string>( { "emptyVariables" } ) ) << "mode " << mode;
+		}
+		EXPECT_EQ( captured.messages().size(), 2u );
+	}
 }

@@ -519,6 +519,40 @@ TEST_F( PrimitiveTest, AnUnselectablePrimitiveTouchesNoGLStateWhilePicking )
 // Process exit
 //////////////////////////////////////////////////////////////////////////
 
+TEST_F( PrimitiveTest, AHostsAttributePopStillRestoresTheColourItSetBeforeADraw )
+{
+	// A host pushes its attributes, sets a colour and draws, or picks: the draw's own attribute
+	// level, pushed before that colour reached the context, must not keep the host's pop (or the
+	// picking pass's) from restoring it.
+	MeshPrimitivePtr mesh = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
+	for( Selector::Mode mode : { Selector::Mode( 0 ), Selector::GLSelect, Selector::OcclusionQuery, Selector::IDRender } )
+	{
+		SCOPED_TRACE( "mode " + std::to_string( int( mode ) ) );
+		Imath::Color4f before, after;
+		OrthographicTarget target;
+		target.draw( [&] {
+			glGetFloatv( GL_CURRENT_COLOR, before.getValue() );
+			glPushAttrib( GL_ALL_ATTRIB_BITS );
+			if( mode )
+			{
+				std::vector<HitRecord> hits;
+				Selector selector( Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ), mode, hits );
+				glColor4f( 0.3f, 0.9f, 0.1f, 0.25f );
+				mesh->render( state.get() );
+			}
+			else
+			{
+				glColor4f( 0.3f, 0.9f, 0.1f, 0.25f );
+				mesh->render( state.get() );
+			}
+			glPopAttrib();
+			glGetFloatv( GL_CURRENT_COLOR, after.getValue() );
+		} );
+		EXPECT_EQ( after, before );
+	}
+}
+
 TEST_F( PrimitiveTest, CachedFlatSetUpsOutliveTheContextAtExit )
 {
 	// The flat set-ups are shared by every primitive for the life of the process. The host may

@@ -96,7 +96,8 @@ struct PassStateSnapshot
 
 /// What a host might well have set when it calls the library: other buffers bound (with data that
 /// would draw nonsense if used), another program current, wide lines and points, a polygon offset,
-/// packed pixel rows, another texture unit. Legal, and none of it may change what is drawn.
+/// packed pixel rows, another texture unit, a current colour and texture coordinates. Legal, and
+/// none of it may change what is drawn.
 class HostileHostState : boost::noncopyable
 {
 
@@ -119,6 +120,12 @@ class HostileHostState : boost::noncopyable
 			glPixelStorei( GL_UNPACK_SKIP_ROWS, 2 );
 			glActiveTexture( GL_TEXTURE3 );
 			glColor4f( 0.3f, 0.2f, 0.1f, 0.5f );
+			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
+			// Read back at once: Mesa credits a current value to the attribute level open when it
+			// reaches the context, and a push of the test's own may come first, whose pop would then
+			// keep this level's pop from putting the test's colour back.
+			GLfloat color[4];
+			glGetFloatv( GL_CURRENT_COLOR, color );
 		}
 
 		~HostileHostState()

@@ -3,13 +3,19 @@
 #include "VorcelGL/Camera.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/HitRecord.h"
+#include "VorcelGL/MeshPrimitive.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/Scene.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/State.h"
 
+#include "VorcelScene/PrimitiveVariable.h"
+
+#include "Vorcel/TypedData.h"
+
 #include "gtest/gtest.h"
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -228,6 +234,76 @@ TEST_F( SceneTest, WithoutACameraTheCallersMatricesAreUsed )
 		} );
 		EXPECT_EQ( hitNames( nothing ), std::set<std::string>{} );
 		EXPECT_EQ( hitNames( left ), std::set<std::string>{ "scene:left" } );
+	}
+}
+
+/// Draws nothing, but sets the current colour inside an attribute level of its own that does not
+/// hold it, as a renderable that draws with the fixed-function pipeline may.
+class ColouringRenderable : public Renderable
+{
+
+	public :
+
+		void render( State *currentState ) const override
+		{
+			glPushAttrib( GL_ENABLE_BIT );
+			glColor4f( 0, 0, 1, 1 );
+			glPopAttrib();
+		}
+
+		Imath::Box3f bound() const override
+		{
+			return Imath::Box3f();
+		}
+
+};
+
+TEST_F( SceneTest, RenderAndSelectGiveTheHostItsCurrentColourBack )
+{
+	// A group's colour becomes the current colour while its subtree draws, and primitives push
+	// attributes of their own meanwhile; a child may set a colour too: the colour the host had must
+	// be current afterwards.
+	MeshPrimitivePtr square = new MeshPrimitive( 2 );
+	square->addPrimitiveVariable( "P", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::FaceVarying, new Vorcel::V3fVectorData( {
+		{ -4, -4, 0 }, { 4, -4, 0 }, { 4, 4, 0 }, { -4, -4, 0 }, { 4, 4, 0 }, { -4, 4, 0 }
+	} ) ) );
+	const std::vector<std::pair<std::string, RenderablePtr>> children = {
+		{ "a mesh", square },
+		{ "a renderable colouring in a level of its own", new ColouringRenderable },
+	};
+	const Imath::Color4f hostColor( 0.3f, 0.9f, 0.1f, 0.25f );
+	for( const auto &child : children )
+	{
+		ScenePtr scene = new Scene;
+		scene->setCamera( pixelCamera() );
+		scene->root()->addChild( leaf( child.second, translation( -16, 0, 0 ), named( "scene:colour", colorState( g_red ) ) ) );
+		const std::vector<std::pair<std::string, std::function<void ()>>> passes = {
+			{ "render", [&] { scene->render(); } },
+			{ "GL selection", [&] { std::vector<HitRecord> hits; scene->select( Selector::GLSelect, pixelRegion( 0, 0, 64, 64 ), hits ); } },
+			{ "occlusion queries", [&] { std::vector<HitRecord> hits; scene->select( Selector::OcclusionQuery, pixelRegion( 0, 0, 64, 64 ), hits ); } },
+			{ "ID rendering", [&] { std::vector<HitRecord> hits; scene->select( Selector::IDRender, pixelRegion( 0, 0, 64, 64 ), hits ); } },
+		};
+		for( const auto &pass : passes )
+		{
+			// The host's colour set just before the call, or long before (and read back since).
+			for( bool settled : { false, true } )
+			{
+				SCOPED_TRACE( child.first + ", " + pass.first + ( settled ? ", settled colour" : ", colour just set" ) );
+				RenderTarget target( 64 );
+				Imath::Color4f after;
+				target.draw( [&] {
+					glColor4fv( hostColor.getValue() );
+					if( settled )
+					{
+						glGetFloatv( GL_CURRENT_COLOR, after.getValue() );
+					}
+					pass.second();
+					glGetFloatv( GL_CURRENT_COLOR, after.getValue() );
+					glMatrixMode( GL_MODELVIEW );
+				} );
+				EXPECT_EQ( after, hostColor );
+			}
+		}
 	}
 }
 

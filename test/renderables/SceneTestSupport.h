@@ -281,8 +281,9 @@ class SceneGLTest : public GLTest
 
 /// Legal state a host may leave behind that the library must not depend on: bound buffers, another
 /// program, another texture unit, odd point and line sizes, generic attributes whose current
-/// value is 3 (what an unbound attribute reads), and a pixel store that would scramble read-backs.
-/// Everything is put back at the end of the scope.
+/// value is 3 (what an unbound attribute reads), a faint current colour and odd texture
+/// coordinates, and a pixel store that would scramble read-backs. Everything is put back at the
+/// end of the scope.
 class HostileGLState : boost::noncopyable
 {
 
@@ -316,6 +317,13 @@ class HostileGLState : boost::noncopyable
 			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
 			glPixelStorei( GL_PACK_ROW_LENGTH, 7 );
 			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
+			glColor4f( 0.3f, 0.9f, 0.1f, 0.25f );
+			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
+			// Read back at once: Mesa credits a current value to the attribute level open when it
+			// reaches the context, and a push of the test's own may come first, whose pop would then
+			// keep this level's pop from putting the test's colour back.
+			GLfloat color[4];
+			glGetFloatv( GL_CURRENT_COLOR, color );
 		}
 
 		~HostileGLState()

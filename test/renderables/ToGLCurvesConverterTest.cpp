@@ -14,6 +14,7 @@
 
 #include "gtest/gtest.h"
 
+#include <limits>
 #include <type_traits>
 
 using namespace VorcelGL;
@@ -293,6 +294,22 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 0, 0, 1, 1 ) );
 	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
 
+	// A Vertex colour short of the five vertices would be read past: the GL curves refuse it, and
+	// take the state's colour.
+	curves->variables["Cs"] = PrimitiveVariable(
+		PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 3, Imath::Color3f( 0, 1, 0 ) ) )
+	);
+	{
+		CapturedMessages captured;
+		gl = convert( curves.get() );
+		expectMessages( captured.messages(), { {
+			Vorcel::Msg::Warning, "CurvesPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 3 of the 5 values it needs; it is ignored."
+		} } );
+	}
+	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
+	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
+	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
+
 	// Varying and FaceVarying colours never reach the GL curves, which then take the state's colour.
 	for( PrimitiveVariable::Interpolation interpolation : { PrimitiveVariable::Varying, PrimitiveVariable::FaceVarying } )
 	{
@@ -305,6 +322,53 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 		target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
 		EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
 		EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
+	}
+}
+
+TEST_F( ToGLCurvesConverterGLTest, PerCurveValuesAreLeftOutWhereTheCountsClaimMoreVerticesThanThePointsHold )
+{
+	// Expanded over what the counts claim, a colour per curve would take gigabytes for ten points.
+	// It is left out with a warning instead, and the curves still draw as far as the points go, in
+	// the state's colour.
+	const int huge = std::numeric_limits<int>::max();
+	struct Case
+	{
+		const char *name;
+		std::vector<int> counts;
+		size_t claimed;
+	};
+	const Case cases[] = {
+		{ "one count of 2^31 - 1", { huge }, size_t( huge ) },
+		{ "counts adding up past 2^32", { huge, huge, huge, 2 }, 3 * size_t( huge ) + 2 },
+		{ "one vertex short", { 4, 7 }, 11 },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		// Ten points along y 16, from x 8 to 56.
+		std::vector<Imath::V3f> points;
+		for( int i = 0; i < 10; ++i )
+		{
+			points.push_back( Imath::V3f( 8 + 48.0f * i / 9, 16, 0 ) );
+		}
+		VorcelScene::CurvesPrimitivePtr curves = new VorcelScene::CurvesPrimitive(
+			new Vorcel::IntVectorData( c.counts ), Vorcel::CubicBasisf::linear(), false, new Vorcel::V3fVectorData( points )
+		);
+		curves->variables["Cs"] = PrimitiveVariable(
+			PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( c.counts.size(), Imath::Color3f( 0, 1, 0 ) ) )
+		);
+
+		CapturedMessages captured;
+		CurvesPrimitivePtr gl = convert( curves.get() );
+		expectMessages( captured.messages(), { {
+			Vorcel::Msg::Warning, "ToGLCurvesConverter",
+			"Primitive variable \"Cs\" is ignored: the vertex counts claim " + std::to_string( c.claimed ) + " vertices, but \"P\" has 10."
+		} } );
+
+		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
+		PixelTarget target( 64 );
+		target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
+		EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) ) << target.picture();
 	}
 }
 

@@ -117,6 +117,27 @@ TEST( ToGLPointsConverterTest, HandsOverEveryVariableButTheTypeAndSkipsThoseWith
 	EXPECT_EQ( static_cast<const Vorcel::FloatVectorData *>( points->variables["width"].data.get() )->readable()[1], 6 );
 }
 
+TEST( ToGLPointsConverterTest, VariablesWithFewerValuesThanPointsAreRefusedByTheGLPoints )
+{
+	// Handed over in name order, "Cs" before "P" and "width" after it: each short one is refused once
+	// the points are known, and the bound is the bound without them.
+	VorcelScene::PointsPrimitivePtr points = frameworkPoints();
+	points->variables["Cs"] = PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { Imath::Color3f( 0, 1, 0 ) } ) );
+	points->variables["width"] = PrimVar( PrimVar::Vertex, new Vorcel::FloatVectorData( { 4 } ) );
+	points->variables["patchrotation"] = PrimVar( PrimVar::Uniform, new Vorcel::FloatVectorData( { 45 } ) );
+	points->variables["constantwidth"] = PrimVar( PrimVar::Constant, new Vorcel::FloatData( 2 ) );
+
+	CapturedMessages captured;
+	PointsPrimitivePtr result = convert( points );
+	const char *context = "PointsPrimitive::addPrimitiveVariable";
+	expectMessages( captured.messages(), {
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"patchrotation\" has 1 of the 2 values it needs; it is ignored." },
+		{ Vorcel::Msg::Warning, context, "Primitive variable \"width\" has 1 of the 2 values it needs; it is ignored." },
+	} );
+	EXPECT_EQ( result->bound(), Imath::Box3f( Imath::V3f( -1 ), Imath::V3f( 2 ) ) );
+}
+
 TEST( ToGLPointsConverterTest, RefusesPointsWithoutVertexV3fPositions )
 {
 	const std::string text = "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex.";

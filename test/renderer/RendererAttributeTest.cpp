@@ -441,4 +441,28 @@ TEST_F( RendererAttributeWorldTest, AttributesBeforeAndAfterTheWorldWarnAndChang
 	renderer->worldEnd();
 }
 
+TEST_F( RendererAttributeWorldTest, AttributeBlocksBeforeAndAfterTheWorldWarnAndOpenNothing )
+{
+	RendererPtr renderer = new Renderer;
+	renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	for( int pass = 0; pass < 2; ++pass )
+	{
+		CapturedMessages captured;
+		renderer->attributeBegin();
+		renderer->attributeEnd();
+		expectMessages( captured.messages(), {
+			{ Warning, "Renderer::attributeBegin", "Unsupported attributeBegin outside world begin/end blocks." },
+			{ Warning, "Renderer::attributeEnd", "Unsupported attributeEnd outside world begin/end blocks." },
+		} );
+		renderer->worldBegin();
+		renderer->worldEnd();
+	}
+	// The block begun outside is not open in the next world.
+	renderer->worldBegin();
+	CapturedMessages captured;
+	renderer->attributeEnd();
+	expectMessages( captured.messages(), { { Warning, "DeferredRendererImplementation::attributeEnd", "Bad nesting." } } );
+	renderer->worldEnd();
+}
+
 } // namespace

@@ -1,22 +1,29 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
 #include "RendererPrimitiveTestSupport.h"
+#include "RendererProceduralTestSupport.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/Exception.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/MeshPrimitive.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Scene.h"
+#include "VorcelGL/ShaderLoader.h"
 
 #include "VorcelScene/PrimitiveVariable.h"
 
+#include "Vorcel/SearchPath.h"
 #include "Vorcel/TypedData.h"
 
 #include "gtest/gtest.h"
 
 #include <atomic>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -262,6 +269,50 @@ TEST_F( RendererEditTest, AnEditAddsToTheFinishedScene )
 	EXPECT_EQ( captured.messages().size(), 1u );
 }
 
+TEST_F( RendererEditTest, EndingTheWorldEndsTheEdit )
+{
+	struct Case
+	{
+		const char *name;
+		bool editInTheOpenWorld;
+	};
+	const Case cases[] = {
+		{ "an edit begun in the open world", true },
+		{ "an edit begun after the world", false },
+	};
+	const Vorcel::CompoundDataMap none;
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		RendererPtr renderer = new Renderer;
+		renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+		renderer->worldBegin();
+		setName( *renderer, "removed" );
+		square( *renderer, 0, 0, 1, 1 );
+		if( !c.editInTheOpenWorld )
+		{
+			renderer->worldEnd();
+		}
+		GroupPtr removed = Vorcel::runTimeCast<Group>( renderer->scene()->root()->children().front() );
+		const int held = removed->refCount();
+		renderer->command( "editBegin", none );
+		EXPECT_TRUE( answers( renderer->command( "removeObject", nameParameter( "removed" ) ), true ) );
+		renderer->worldEnd();
+
+		EXPECT_TRUE( answers( renderer->command( "editQuery", none ), false ) );
+		// What the edit removed is let go with it.
+		EXPECT_EQ( removed->refCount(), held - 1 );
+		CapturedMessages captured;
+		EXPECT_FALSE( renderer->command( "removeObject", nameParameter( "removed" ) ) );
+		expectMessages( captured.messages(), {
+			{ Warning, "Renderer::command", "removeObject command operates only within an editBegin/editEnd block" },
+		} );
+		renderer->worldBegin();
+		EXPECT_TRUE( answers( renderer->command( "editQuery", none ), false ) );
+		renderer->worldEnd();
+	}
+}
+
 TEST_F( RendererEditTest, CommandsRefuseWhatTheyCannotDo )
 {
 	RendererPtr renderer = new Renderer;
@@ -361,5 +412,143 @@ TEST_F( RendererEditTest, AnExternalProceduralShowsItsBoxAsLines )
 	EXPECT_GT( picture.at( -1.0f, 0 ).g + picture.at( -0.97f, 0 ).g, 0.5f );
 	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
 }
+
+/// One way a deferred scene goes back to the host once a description has been added to it.
+struct HandBack
+{
+	const char *name;
+	std::function<void( Renderer &, const Description & )> run;
+};
+
+void PrintTo( const HandBack &handBack, std::ostream *stream )
+{
+	*stream << handBack.name;
+}
+
+void editCommand( Renderer &r, const char *command )
+{
+	r.command( command, Vorcel::CompoundDataMap() );
+}
+
+const HandBack g_handBacks[] = {
+	{ "worldEnd", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		d( r );
+		r.worldEnd();
+	} },
+	{ "editEndAfterTheWorld", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		r.worldEnd();
+		editCommand( r, "editBegin" );
+		d( r );
+		editCommand( r, "editEnd" );
+	} },
+	// The edit ends the world without worldEnd.
+	{ "editEndInTheWorld", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		editCommand( r, "editBegin" );
+		d( r );
+		editCommand( r, "editEnd" );
+	} },
+	{ "worldEndInAnEdit", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		editCommand( r, "editBegin" );
+		d( r );
+		r.worldEnd();
+	} },
+	// Tasks describe on worker threads, where nothing can be compiled.
+	{ "editEndAfterProceduralTasks", []( Renderer &r, const Description &d ) {
+		r.worldBegin();
+		r.worldEnd();
+		editCommand( r, "editBegin" );
+		r.procedural( procedural( [d]( VorcelScene::Renderer *renderer ) { d( *static_cast<Renderer *>( renderer ) ); } ) );
+		editCommand( r, "editEnd" );
+	} },
+};
+
+class RendererSceneHandBackTest : public GLTest, public ::testing::WithParamInterface<HandBack>
+{
+
+	protected :
+
+		/// The scene, drawn twice: what goes back to the host must draw every time.
+		Picture renderTwice( const Description &description )
+		{
+			RendererPtr renderer = new Renderer;
+			renderer->setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+			renderer->setOption( "searchPath:shaderInclude", new Vorcel::StringData( VORCELGL_SOURCE_DIR "/glsl" ) );
+			addPictureCamera( *renderer );
+			GetParam().run( *renderer, description );
+			ScenePtr scene = renderer->scene();
+			renderScene( scene.get() );
+			return renderScene( scene.get() );
+		}
+
+};
+
+::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
+{
+	return colorNear( pixel, Imath::Color4f( 0 ) );
+}
+
+void setColor( Renderer &r, const Imath::Color4f &c )
+{
+	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
+}
+
+TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
+{
+	const std::string source = "void main() { gl_FragColor = this is not GLSL; }";
+	// What the renderer's own loader says of it.
+	const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
+	ShaderLoaderPtr loader = new ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
+	const std::string log = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", source ); } );
+	ASSERT_NE( log, "" );
+
+	CapturedMessages captured;
+	const Picture picture = renderTwice( [&]( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		r.attributeBegin();
+		Vorcel::CompoundDataMap parameters;
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( source );
+		r.shader( "surface", "", parameters );
+		square( r, -1.8f, -1.8f, -0.2f, -0.2f );
+		r.attributeBegin();
+		// A block under it with a shader of its own still draws.
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+		r.shader( "surface", "", parameters );
+		square( r, 0.2f, 0.2f, 1.8f, 1.8f );
+		r.attributeEnd();
+		r.attributeEnd();
+		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
+	} );
+	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
+	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( colorNear( picture.at( 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
+	EXPECT_TRUE( isEmpty( picture.at( -1, 1 ) ) );
+}
+
+TEST_P( RendererSceneHandBackTest, AnImageThatCannotBeATextureWarnsOnceAndAddsNothing )
+{
+	CapturedMessages captured;
+	const Picture picture = renderTwice( []( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		// Without channels there is no texture to make of it.
+		const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( 1 ) );
+		r.image( window, window, PrimitiveVariableMap() );
+		square( r, -1, -1, 1, 1 );
+	} );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
+	} );
+	// The 2 x 2 square, 16 pixels a unit, and nothing else.
+	EXPECT_EQ( picture.coveredPixels(), 1024u );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	HandBacks, RendererSceneHandBackTest, ::testing::ValuesIn( g_handBacks ),
+	[]( const ::testing::TestParamInfo<HandBack> &info ) { return std::string( info.param.name ); }
+);
 
 } // namespace

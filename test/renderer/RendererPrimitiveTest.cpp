@@ -6,17 +6,20 @@
 #include "ThrownText.h"
 
 #include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/Exception.h"
 #include "VorcelGL/HitRecord.h"
 #include "VorcelGL/MeshPrimitive.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Selector.h"
+#include "VorcelGL/ShaderLoader.h"
 #include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/TypedStateComponent.h"
 
 #include "VorcelScene/PrimitiveVariable.h"
 
+#include "Vorcel/SearchPath.h"
 #include "Vorcel/TypedData.h"
 
 #include "Imath/ImathBoxAlgo.h"
@@ -159,13 +162,30 @@ class RendererPrimitiveTest : public GLTest, public ::testing::WithParamInterfac
 
 	protected :
 
+		bool immediate() const
+		{
+			return std::string( GetParam() ) == "immediate";
+		}
+
 		Picture render( const Description &world )
 		{
-			if( std::string( GetParam() ) == "immediate" )
+			if( immediate() )
 			{
 				return renderImmediate( world, &hostOptions );
 			}
 			return renderDeferred( world, &hostOptions );
+		}
+
+		/// In deferred mode the scene is drawn twice: what a world leaves must draw every time.
+		Picture renderTwice( const Description &world )
+		{
+			if( immediate() )
+			{
+				return renderImmediate( world, &hostOptions );
+			}
+			ScenePtr scene = buildDeferred( world, &hostOptions );
+			renderScene( scene.get() );
+			return renderScene( scene.get() );
 		}
 
 };
@@ -365,6 +385,65 @@ TEST_P( RendererPrimitiveTest, LinesAndPointsOfNoPositiveWidthDrawNothingAndLeav
 		EXPECT_EQ( isEmpty( picture.at( 1, 1 ) ), attribute == "gl:curvesPrimitive:glLineWidth" );
 		EXPECT_EQ( isEmpty( picture.at( 1, -1 ) ), attribute == "gl:pointsPrimitive:glPointWidth" );
 	}
+}
+
+TEST_P( RendererPrimitiveTest, AnImageThatCannotBeATextureIsRefusedAtTheCallAndAddsNothing )
+{
+	CapturedMessages captured;
+	std::vector<Vorcel::CapturingMessageHandler::Message> atTheCall;
+	const Picture picture = renderTwice( [&]( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		// Without channels there is no texture to make of it.
+		const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( 1 ) );
+		r.image( window, window, PrimitiveVariableMap() );
+		atTheCall = captured.messages();
+		square( r, -1, -1, 1, 1 );
+	} );
+	const std::vector<ExpectedMessage> refused = {
+		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
+	};
+	expectMessages( atTheCall, refused );
+	expectMessages( captured.messages(), refused );
+	// The host's 2 x 2 square, 16 pixels a unit, and nothing else.
+	EXPECT_EQ( picture.coveredPixels(), 1024u );
+	EXPECT_TRUE( showsPrimary( picture.at( 0, 0 ), 0 ) );
+}
+
+TEST_P( RendererPrimitiveTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
+{
+	const std::string source = "void main() { gl_FragColor = this is not GLSL; }";
+	// What the renderer's own loader (it has an include path of its own) says of it.
+	const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
+	ShaderLoaderPtr loader = new ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
+	const std::string log = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", source ); } );
+	ASSERT_NE( log, "" );
+
+	CapturedMessages captured;
+	const Picture picture = renderTwice( [&]( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		r.attributeBegin();
+		Vorcel::CompoundDataMap parameters;
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( source );
+		r.shader( "surface", "", parameters );
+		square( r, -1.8f, -1.8f, -0.2f, -0.2f );
+		r.concatTransform( translation( -1, 1 ) );
+		r.sphere( 0.8f, -1, 1, 360, PrimitiveVariableMap() );
+		r.disk( 0.8f, 0, 360, PrimitiveVariableMap() );
+		r.attributeBegin();
+		// A block under it with a shader of its own still draws.
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+		r.shader( "surface", "", parameters );
+		r.concatTransform( translation( 2, 0 ) );
+		r.disk( 0.8f, 0, 360, PrimitiveVariableMap() );
+		r.attributeEnd();
+		r.attributeEnd();
+		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
+	} );
+	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
+	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+	EXPECT_TRUE( isEmpty( picture.at( -1, 1 ) ) );
+	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( picture.at( 1, -1 ), 0 ) );
 }
 
 INSTANTIATE_TEST_SUITE_P( Modes, RendererPrimitiveTest, ::testing::Values( "immediate", "deferred" ) );
@@ -571,6 +650,59 @@ TEST_F( RendererPrimitiveSceneTest, ATexturedDrawGivesTheHostItsActiveTextureUni
 	glMatrixMode( GL_MODELVIEW );
 	glPopMatrix();
 	glActiveTexture( GL_TEXTURE0 );
+}
+
+TEST_F( RendererPrimitiveSceneTest, AWorldAndItsSceneGiveTheHostItsCurrentColourBack )
+{
+	// The world's colour becomes the current colour, and every primitive pushes attributes of its
+	// own while it is current; in immediate mode a procedural may also draw with GL itself, in a
+	// colour set inside a level of its own. The host's colour must be current afterwards.
+	const Description world = []( Renderer &r ) {
+		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+		square( r, -1, -1, 1, 1 );
+	};
+	const Description immediateWorld = [&]( Renderer &r ) {
+		world( r );
+		r.procedural( procedural( []( VorcelScene::Renderer * ) {
+			glPushAttrib( GL_ENABLE_BIT );
+			glColor4f( 0, 0, 1, 1 );
+			glPopAttrib();
+		} ) );
+	};
+	const Imath::Color4f hostColor( 0.3f, 0.9f, 0.1f, 0.25f );
+	const auto currentColor = [] {
+		Imath::Color4f c;
+		glGetFloatv( GL_CURRENT_COLOR, c.getValue() );
+		return c;
+	};
+
+	glPushAttrib( GL_CURRENT_BIT );
+	glColor4fv( hostColor.getValue() );
+	{
+		Renderer renderer;
+		addPictureCamera( renderer );
+		renderer.worldBegin();
+		immediateWorld( renderer );
+		renderer.worldEnd();
+	}
+	EXPECT_EQ( currentColor(), hostColor ) << "after an immediate world";
+
+	VorcelGL::ScenePtr scene = buildDeferred( world );
+	glMatrixMode( GL_PROJECTION );
+	glPushMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPushMatrix();
+	scene->render();
+	EXPECT_EQ( currentColor(), hostColor ) << "after drawing a deferred scene";
+	std::vector<VorcelGL::HitRecord> hits;
+	scene->select( VorcelGL::Selector::OcclusionQuery, Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ), hits );
+	EXPECT_FALSE( hits.empty() );
+	EXPECT_EQ( currentColor(), hostColor ) << "after picking in a deferred scene";
+	glMatrixMode( GL_PROJECTION );
+	glPopMatrix();
+	glMatrixMode( GL_MODELVIEW );
+	glPopMatrix();
+	glPopAttrib();
 }
 
 TEST_F( RendererPrimitiveSceneTest, ACameraThatGLCannotProjectThroughThrowsInsteadOfLeavingAGLError )

@@ -110,8 +110,8 @@ inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const
 }
 
 /// GL state a host may well have set when it calls the renderer, all of it legal and none of it
-/// what the renderer wants: a scissor box, pixel store settings, a current colour, bound
-/// buffers and textures on another unit. Restored at the end of the scope.
+/// what the renderer wants: a scissor box, pixel store settings, a current colour and texture
+/// coordinates, bound buffers and textures on another unit. Restored at the end of the scope.
 class HostileGLState
 {
 
@@ -129,6 +129,12 @@ class HostileGLState
 			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
 			glPixelStorei( GL_UNPACK_ROW_LENGTH, 13 );
 			glColor4f( 0.3f, 0.9f, 0.1f, 0.5f );
+			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
+			// Read back at once: Mesa credits a current value to the attribute level open when it
+			// reaches the context, and a push of the test's own may come first, whose pop would then
+			// keep this level's pop from putting the test's colour back.
+			GLfloat color[4];
+			glGetFloatv( GL_CURRENT_COLOR, color );
 			glGenBuffers( 1, &m_buffer );
 			glBindBuffer( GL_ARRAY_BUFFER, m_buffer );
 			glGenTextures( 1, &m_texture );

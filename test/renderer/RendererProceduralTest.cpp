@@ -1,5 +1,6 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
+#include "RendererPrimitiveTestSupport.h"
 #include "RendererProceduralTestSupport.h"
 #include "ThrownText.h"
 
@@ -306,6 +307,8 @@ TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
 			r->setOption( "gl:mode", new Vorcel::StringData( "immediate" ) );
 			r->camera( "c", Vorcel::CompoundDataMap() );
 			r->display( "d.exr", "exr", "rgba", Vorcel::CompoundDataMap() );
+			r->command( "editBegin", Vorcel::CompoundDataMap() );
+			r->command( "editEnd", Vorcel::CompoundDataMap() );
 			addSquare( r, V2f( 0 ), 1 );
 		} ) );
 		expectMessages( captured.messages(), {
@@ -314,8 +317,11 @@ TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
 			{ Warning, "Renderer::setOption", "Cannot call setOption during a procedural expansion." },
 			{ Warning, "VorcelGL::Renderer::camera", "Cameras can not be specified during a procedural expansion." },
 			{ Warning, "VorcelGL::Renderer::display", "Displays can not be specified during a procedural expansion." },
+			{ Warning, "Renderer::command", "Cannot call editBegin during a procedural expansion." },
+			{ Warning, "Renderer::command", "Cannot call editEnd during a procedural expansion." },
 		} );
-		// The world is still open and ends on the host's call.
+		// The world is still open and ends on the host's call, with no edit begun.
+		EXPECT_FALSE( Vorcel::runTimeCast<const Vorcel::BoolData>( renderer.command( "editQuery", Vorcel::CompoundDataMap() ) )->readable() );
 		addSquare( &renderer, V2f( 0 ), 1 );
 		renderer.worldEnd();
 		EXPECT_EQ( renderer.scene()->root()->children().size(), 2u );
@@ -323,5 +329,133 @@ TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
 		EXPECT_EQ( mode->readable(), "deferred" );
 	}
 }
+
+/// The three ways a procedural is expanded: in immediate mode, and in deferred mode inline or as
+/// tasks. Each must leave the caller the same world.
+class RendererProceduralFailureTest : public GLTest, public ::testing::WithParamInterface<const char *>
+{
+
+	protected :
+
+		bool immediate() const
+		{
+			return std::string( GetParam() ) == "immediate";
+		}
+
+		/// The world described in the way under test, drawn.
+		Picture render( const Description &world )
+		{
+			if( immediate() )
+			{
+				return renderImmediate( world );
+			}
+			const bool tasks = std::string( GetParam() ) == "tasks";
+			return renderDeferred( [&world, tasks]( Renderer &r ) {
+				r.setAttribute( "gl:procedural:reentrant", new Vorcel::BoolData( tasks ) );
+				world( r );
+			} );
+		}
+
+		std::string modeContext( const char *operation ) const
+		{
+			return std::string( immediate() ? "ImmediateRendererImplementation::" : "DeferredRendererImplementation::" ) + operation;
+		}
+
+		static Color4f color( VorcelScene::Renderer *r )
+		{
+			Vorcel::ConstColor4fDataPtr c = Vorcel::runTimeCast<const Vorcel::Color4fData>( r->getAttribute( "gl:color" ) );
+			return c ? c->readable() : Color4f( -1 );
+		}
+
+};
+
+const Color4f g_red( 1, 0, 0, 1 );
+const Color4f g_green( 0, 1, 0, 1 );
+
+TEST_P( RendererProceduralFailureTest, AThrowingProceduralLeavesTheCallersBlocksTransformAndAttributesAsTheyWere )
+{
+	CapturedMessages captured;
+	std::string thrown;
+	M44f transformAfter;
+	Color4f colorAfter;
+	const Picture picture = render( [&]( Renderer &r ) {
+		r.setAttribute( "gl:color", new Vorcel::Color4fData( g_red ) );
+		r.transformBegin();
+		r.concatTransform( M44f().setTranslation( V3f( 0.5f, 0, 0 ) ) );
+		thrown = thrownText( [&r] {
+			r.procedural( procedural( []( VorcelScene::Renderer *p ) {
+				// At the level it began at, and in blocks of its own it never ends.
+				p->setAttribute( "gl:color", new Vorcel::Color4fData( g_green ) );
+				p->concatTransform( M44f().setTranslation( V3f( 100, 0, 0 ) ) );
+				p->concatTransform( M44f().setScale( V3f( -1, 1, 1 ) ) );
+				p->attributeBegin();
+				p->concatTransform( M44f().setTranslation( V3f( 100, 0, 0 ) ) );
+				p->transformBegin();
+				throw Vorcel::Exception( "procedural failed" );
+			} ) );
+		} );
+		transformAfter = r.getTransform();
+		colorAfter = color( &r );
+		addSquare( &r, V2f( -0.5f, 0 ), 1 );
+		r.transformEnd();
+	} );
+
+	EXPECT_EQ( thrown, "procedural failed" );
+	EXPECT_EQ( transformAfter, M44f().setTranslation( V3f( 0.5f, 0, 0 ) ) );
+	EXPECT_EQ( colorAfter, g_red );
+	// The 2 x 2 square, 16 pixels a unit, where the host put it, in the host's colour and facing
+	// the host's way.
+	EXPECT_EQ( picture.coveredPixels(), 1024u );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	expectMessages( captured.messages(), {} );
+}
+
+TEST_P( RendererProceduralFailureTest, AProceduralEndsOnlyTheBlocksItOpened )
+{
+	CapturedMessages captured;
+	const Picture picture = render( [&]( Renderer &r ) {
+		r.attributeBegin();
+		r.setAttribute( "gl:color", new Vorcel::Color4fData( g_red ) );
+		r.procedural( procedural( []( VorcelScene::Renderer *p ) {
+			p->attributeEnd();
+			p->attributeBegin();
+			p->attributeEnd();
+		} ) );
+		// Still in the host's block.
+		addSquare( &r, V2f( 0 ), 1 );
+		r.attributeEnd();
+	} );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	expectMessages( captured.messages(), { { Warning, modeContext( "attributeEnd" ), "Bad nesting." } } );
+}
+
+TEST_P( RendererProceduralFailureTest, ANullProceduralIsRefusedWithAWarningAndAddsNothing )
+{
+	CapturedMessages captured;
+	const Picture picture = render( []( Renderer &r ) { r.procedural( nullptr ); } );
+	EXPECT_EQ( picture.coveredPixels(), 0u );
+	expectMessages( captured.messages(), { { Warning, "Renderer::procedural", "Null procedural given." } } );
+}
+
+TEST_P( RendererProceduralFailureTest, AnImageThatCannotBeATextureIsLeftOutWithOneWarning )
+{
+	// On a task's thread GL cannot make the texture at the call: the world's end tries it.
+	CapturedMessages captured;
+	const Picture picture = render( []( Renderer &r ) {
+		r.setAttribute( "gl:color", new Vorcel::Color4fData( g_red ) );
+		r.procedural( procedural( []( VorcelScene::Renderer *p ) {
+			const Box2i window( V2i( 0 ), V2i( 1 ) );
+			p->image( window, window, VorcelScene::PrimitiveVariableMap() );
+			addSquare( p, V2f( 0 ), 1 );
+		} ) );
+	} );
+	EXPECT_EQ( picture.coveredPixels(), 1024u );
+	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	expectMessages( captured.messages(), {
+		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
+	} );
+}
+
+INSTANTIATE_TEST_SUITE_P( Ways, RendererProceduralFailureTest, ::testing::Values( "immediate", "inline", "tasks" ) );
 
 } // namespace

@@ -15,6 +15,10 @@ extern "C" __attribute__( ( visibility( "default" ) ) ) const char *__tsan_defau
 		// look unordered. Only races whose racing access is the scheduler's own are left out; the
 		// renderer orders what it hands to its tasks itself, so races in its code still show.
 		"race_top:tbb::detail::\n"
+		// A task group's wait counter, counted by the scheduler's header code on every thread and
+		// waited on inside libtbb: a group on memory an earlier group used looks raced. Our code
+		// never runs below the counter's functions.
+		"race:tbb::detail::d1::wait_context\n"
 		// The image writers' own worker threads, inside OpenImageIO.
 		"race:libOpenImageIO_Util.so\n"
 		// Mesa's rasteriser threads, inside the driver.

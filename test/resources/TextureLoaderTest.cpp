@@ -1,7 +1,9 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
+#include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
 #include "TextureTestSupport.h"
+#include "ThrownText.h"
 
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/Exception.h"
@@ -13,11 +15,14 @@
 #include "gtest/gtest.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -77,6 +82,44 @@ void write( const std::filesystem::path &file, const ImageFile &image )
 	ASSERT_TRUE( output->open( file.string(), spec ) ) << output->geterror();
 	ASSERT_TRUE( output->write_image( OIIO::TypeDesc::FLOAT, pixels.data() ) ) << output->geterror();
 	ASSERT_TRUE( output->close() );
+}
+
+void writeBytes( const std::filesystem::path &file, const std::string &bytes )
+{
+	std::ofstream( file.string(), std::ios::binary ) << bytes;
+}
+
+/// OpenImageIO's "limits:imagesize_MB" for the length of a scope.
+class ScopedImageSizeLimit
+{
+
+	public :
+
+		explicit ScopedImageSizeLimit( int megabytes )
+		{
+			OIIO::getattribute( "limits:imagesize_MB", m_previous );
+			OIIO::attribute( "limits:imagesize_MB", megabytes );
+		}
+
+		~ScopedImageSizeLimit()
+		{
+			OIIO::attribute( "limits:imagesize_MB", m_previous );
+		}
+
+		ScopedImageSizeLimit( const ScopedImageSizeLimit & ) = delete;
+		ScopedImageSizeLimit &operator=( const ScopedImageSizeLimit & ) = delete;
+
+	private :
+
+		int m_previous = 0;
+
+};
+
+GLint maxTextureSize()
+{
+	GLint result = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &result );
+	return result;
 }
 
 } // namespace
@@ -167,6 +210,8 @@ TEST_F( TextureLoaderTest, TheChannelSetChoosesTheKindOfTexture )
 		{ "ya.exr", { "Y", "A" }, { "Y", "A" }, true },
 		{ "rgba.exr", { "R", "G", "B", "A" }, { "R", "G", "B", "A" }, false },
 		{ "rgbz.exr", { "R", "G", "B", "Z" }, { "R", "G", "B" }, false },
+		// Grey with alpha is converted as RGBA made of it; the file's other channels play no part.
+		{ "yazw.exr", { "Y", "A", "Z", "W" }, { "Y", "A" }, true },
 		{ "rg.exr", { "R", "G" }, {}, false },
 		{ "yrgb.exr", { "Y", "R", "G", "B" }, {}, false },
 		{ "lowercase.exr", { "r", "g", "b" }, {}, false },
@@ -367,28 +412,225 @@ TEST_F( TextureLoaderTest, FailuresAreReportedOnceAndRemembered )
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
-TEST_F( TextureLoaderTest, AnExceptionFromTheTextureReachesTheCallerAndIsNotRemembered )
+TEST_F( TextureLoaderTest, EightBitColourFilesKeepEveryLevelOfTheirSixteenBitCopies )
 {
-	// One pixel wider than GL takes: the upload fails with a GL error, every time it is asked for.
-	GLint maxSize = 0;
-	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
-	ImageFile file;
-	file.channels = { "R", "G", "B" };
-	file.width = maxSize + 1;
-	file.height = 1;
-	write( m_directory.path() / "wide.exr", file );
+	// A ramp through the 256 levels of 8 bits (and back down in green), in 8 bits and in a 16-bit
+	// copy, where k / 255 is exact. Linear, the darker levels lie closer together than 8 bits tell
+	// apart, and colour associated with an alpha of one half closer still.
+	struct Case
+	{
+		const char *extension;
+		std::vector<std::string> channels;
+	};
+	const Case cases[] = {
+		{ "png", { "R", "G", "B" } },
+		{ "png", { "R", "G", "B", "A" } },
+		{ "tif", { "R", "G", "B" } },
+		{ "tif", { "R", "G", "B", "A" } },
+	};
+	const auto ramp = []( int x, int y, int c ) {
+		const int level = y * 16 + x;
+		return c == 3 ? 128.0f / 255.0f : float( c == 1 ? 255 - level : level ) / 255.0f;
+	};
 
 	TextureLoaderPtr l = loader();
-	for( int i = 0; i < 2; ++i )
+	for( const Case &c : cases )
 	{
-		EXPECT_THROW( l->load( "wide.exr", g_noLimit ), VorcelGL::Exception );
+		const std::string name = std::string( "ramp" ) + std::to_string( c.channels.size() ) + "." + c.extension;
+		SCOPED_TRACE( name );
+		std::map<int, VorcelImage::ImagePrimitivePtr> images;
+		for( const auto &depth : { std::make_pair( 8, OIIO::TypeDesc::UINT8 ), std::make_pair( 16, OIIO::TypeDesc::UINT16 ) } )
+		{
+			ImageFile file;
+			file.channels = c.channels;
+			file.width = 16;
+			file.height = 16;
+			file.type = depth.second;
+			file.value = ramp;
+			file.unassociatedAlpha = true;
+			const std::string fileName = std::to_string( depth.first ) + name;
+			write( m_directory.path() / fileName, file );
+			TexturePtr texture = l->load( fileName, g_noLimit );
+			ASSERT_TRUE( texture );
+			images[depth.first] = texture->imagePrimitive();
+		}
+
+		for( const std::string &channel : c.channels )
+		{
+			const std::vector<double> eight = values( images[8]->channels[channel].get() );
+			const std::vector<double> sixteen = values( images[16]->channels[channel].get() );
+			ASSERT_EQ( eight.size(), 256u ) << channel;
+			ASSERT_EQ( sixteen.size(), 256u ) << channel;
+			for( size_t i = 0; i < eight.size(); ++i )
+			{
+				EXPECT_NEAR( eight[i], sixteen[i], 1.01 / 65535.0 ) << channel << " pixel " << i;
+			}
+			if( channel != "A" )
+			{
+				EXPECT_EQ( std::set<double>( eight.begin(), eight.end() ).size(), 256u ) << channel;
+				EXPECT_EQ( std::set<double>( sixteen.begin(), sixteen.end() ).size(), 256u ) << channel;
+			}
+		}
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, LevelsLargerThanGLTakesAreRefusedBeforeAnythingIsReadAndNotRemembered )
+{
+	// One pixel wider or taller than GL takes, written whole, and headers of a few bytes claiming far
+	// more: each refusal is an exception naming the file's size, every time it is asked for.
+	const GLint maxSize = maxTextureSize();
+	struct Case
+	{
+		const char *name;
+		std::function<void ( const std::filesystem::path & )> make;
+		int width;
+		int height;
+	};
+	const std::string someRows = zlibStored( std::string( 16, '\0' ) );
+	const Case cases[] = {
+		{
+			"wide.exr",
+			[maxSize]( const std::filesystem::path &p ) {
+				ImageFile file;
+				file.channels = { "R", "G", "B" };
+				file.width = maxSize + 1;
+				file.height = 1;
+				write( p, file );
+			},
+			maxSize + 1, 1
+		},
+		{ "tall.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 1, uint32_t( maxSize + 1 ), 0, someRows ) ); }, 1, maxSize + 1 },
+		{ "rgb100000.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 100000, 100000, 2, someRows ) ); }, 100000, 100000 },
+		{ "rgba30000.png", [&]( const std::filesystem::path &p ) { writeBytes( p, pngFile( 30000, 30000, 6, someRows ) ); }, 30000, 30000 },
+		{ "rgb100000.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 100000, 100000, 8, 3, std::string( 16, '\0' ) ) ); }, 100000, 100000 },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		c.make( m_directory.path() / c.name );
+		const std::string expected =
+			"Couldn't load \"" + path( c.name ) + "\" : its " + std::to_string( c.width ) + " x " + std::to_string( c.height ) +
+			" pixels exceed GL_MAX_TEXTURE_SIZE (" + std::to_string( maxSize ) + ").";
+		for( int i = 0; i < 2; ++i )
+		{
+			EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, g_noLimit ); } ), expected );
+		}
 	}
 	EXPECT_TRUE( takeMessages().empty() );
 
-	// Under a limit the same file loads at a level GL takes.
+	// Under a limit the file written whole loads at a level GL takes.
 	TexturePtr limited = l->load( "wide.exr", maxSize );
 	ASSERT_TRUE( limited );
 	EXPECT_LE( levelParameter( *limited, GL_TEXTURE_WIDTH ), maxSize );
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRead )
+{
+	// The budget is the floats of the largest RGBA texture GL takes, or OpenImageIO's limit of
+	// believable images when that is lower. A level chosen under a limit is made from level 0 when
+	// the file stores none, so a claim of level 0 counts too. Grey with alpha is converted in four
+	// channels.
+	const GLint maxSize = maxTextureSize();
+	const size_t megabyte = size_t( 1 ) << 20;
+	const int glBudget = int( size_t( maxSize ) * size_t( maxSize ) * 4 * sizeof( float ) / megabyte );
+	struct Case
+	{
+		const char *name;
+		std::function<void ( const std::filesystem::path & )> make;
+		int imageSizeLimit; // megabytes, 0 for OpenImageIO's own
+		int limit;
+		// The refusal's size and needs, or none for a file that loads.
+		int width;
+		int height;
+		int channels;
+		int megabytes;
+	};
+	const std::string someRows = zlibStored( std::string( 16, '\0' ) );
+	const auto png = [&]( uint32_t width, uint32_t height, uint8_t colourType ) {
+		return [=]( const std::filesystem::path &p ) { writeBytes( p, pngFile( width, height, colourType, someRows ) ); };
+	};
+	const auto ramp = []( std::vector<std::string> channels, int width, int height ) {
+		return [=]( const std::filesystem::path &p ) {
+			ImageFile file;
+			file.channels = channels;
+			file.width = width;
+			file.height = height;
+			file.type = OIIO::TypeDesc::UINT8;
+			write( p, file );
+		};
+	};
+	const Case cases[] = {
+		{ "rgba30000.png", png( 30000, 30000, 6 ), 0, 256, 30000, 30000, 4, 13733 },
+		{ "rgb100000.png", png( 100000, 100000, 2 ), 0, 256, 100000, 100000, 3, 114441 },
+		{ "rgb100000.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 100000, 100000, 8, 3, std::string( 16, '\0' ) ) ); }, 0, 256, 100000, 100000, 3, 114441 },
+		// Four channels of 256 x 256 floats are 1 MB exactly.
+		{ "rgba256.png", ramp( { "R", "G", "B", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
+		{ "rgba512.png", ramp( { "R", "G", "B", "A" }, 512, 512 ), 1, g_noLimit, 512, 512, 4, 4 },
+		{ "rgba512Limited.png", ramp( { "R", "G", "B", "A" }, 512, 512 ), 1, 256, 512, 512, 4, 4 },
+		{ "ya256.png", ramp( { "Y", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
+		{ "ya256x257.png", ramp( { "Y", "A" }, 256, 257 ), 1, g_noLimit, 256, 257, 4, 2 },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		c.make( m_directory.path() / c.name );
+		std::unique_ptr<ScopedImageSizeLimit> imageSizeLimit( c.imageSizeLimit ? new ScopedImageSizeLimit( c.imageSizeLimit ) : nullptr );
+		if( !c.width )
+		{
+			EXPECT_TRUE( l->load( c.name, c.limit ) );
+			continue;
+		}
+		const std::string expected =
+			"Couldn't load \"" + path( c.name ) + "\" : its " + std::to_string( c.width ) + " x " + std::to_string( c.height ) +
+			" pixels of " + std::to_string( c.channels ) + " channels need " + std::to_string( c.megabytes ) +
+			" MB as floats, more than the loader's budget of " + std::to_string( c.imageSizeLimit ? c.imageSizeLimit : glBudget ) + " MB.";
+		EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, c.limit ); } ), expected );
+	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, PixelsThatFailToDecodeAreAFailure )
+{
+	// Headers that read, with a data chunk that does not decode or holds one row of 64: OpenImageIO
+	// hands out zeros for what it could not decode, which must not become a texture.
+	struct Case
+	{
+		const char *name;
+		std::string contents;
+	};
+	const Case cases[] = {
+		{ "corruptData.png", pngFile( 4, 4, 2, zlibCorrupt() ) },
+		{ "tooLittleData.png", pngFile( 64, 64, 2, zlibStored( std::string( 1 + 64 * 3, '\0' ) ) ) },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		writeBytes( m_directory.path() / c.name, c.contents );
+		// Level 0, and a level the cache makes from it.
+		for( int limit : { g_noLimit, 1 } )
+		{
+			SCOPED_TRACE( std::string( c.name ) + " limit " + std::to_string( limit ) );
+			EXPECT_FALSE( l->load( c.name, limit ) );
+			const std::vector<std::string> messages = takeMessages();
+			ASSERT_EQ( messages.size(), 1u );
+			const std::string start = "Couldn't read the pixels of \"" + path( c.name ) + "\" : ";
+			EXPECT_EQ( messages[0].compare( 0, start.size(), start ), 0 ) << messages[0];
+			// OpenImageIO's reason follows, ending the sentence once.
+			EXPECT_GT( messages[0].size(), start.size() + 1 ) << messages[0];
+			EXPECT_NE( messages[0].substr( messages[0].size() - 2 ), ".." ) << messages[0];
+
+			// Remembered, as every failure is.
+			EXPECT_FALSE( l->load( c.name, limit ) );
+			EXPECT_TRUE( takeMessages().empty() );
+		}
+	}
 }
 
 TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
@@ -425,31 +667,41 @@ TEST_F( TextureLoaderTest, EachNameAndLimitIsReadOnce )
 
 TEST_F( TextureLoaderTest, TheDefaultLoaderIsMadeOnceFromTheEnvironmentWhateverThreadsAskFirst )
 {
+	// The default loader is made once per process, and every GL test makes it as it clears it
+	// afterwards, so its first use is seen in a child process started afresh, which runs this test
+	// again up to the child's statement.
+	const std::string previousStyle = GTEST_FLAG_GET( death_test_style );
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+
 	ImageFile file;
 	file.channels = { "R", "G", "B" };
 	write( m_directory.path() / "default.exr", file );
-	setenv( "VORCELGL_TEXTURE_PATHS", m_directory.path().string().c_str(), 1 );
 
-	std::vector<TextureLoaderPtr> loaders( 8 );
-	std::vector<std::thread> threads;
-	for( auto &result : loaders )
-	{
-		threads.emplace_back( [&result] { result = TextureLoader::defaultTextureLoader(); } );
-	}
-	for( auto &t : threads )
-	{
-		t.join();
-	}
-	unsetenv( "VORCELGL_TEXTURE_PATHS" );
+	auto child = [this] {
+		setenv( "VORCELGL_TEXTURE_PATHS", m_directory.path().string().c_str(), 1 );
+		std::vector<TextureLoaderPtr> loaders( 8 );
+		std::vector<std::thread> threads;
+		for( auto &result : loaders )
+		{
+			threads.emplace_back( [&result] { result = TextureLoader::defaultTextureLoader(); } );
+		}
+		for( auto &t : threads )
+		{
+			t.join();
+		}
+		// Read at first use only.
+		unsetenv( "VORCELGL_TEXTURE_PATHS" );
 
-	ASSERT_TRUE( loaders[0] );
-	for( const auto &l : loaders )
-	{
-		EXPECT_EQ( l, loaders[0] );
-	}
-	EXPECT_EQ( TextureLoader::defaultTextureLoader(), loaders[0] );
-	EXPECT_TRUE( loaders[0]->load( "default.exr", g_noLimit ) );
-	EXPECT_TRUE( takeMessages().empty() );
-	// The process-wide loader would keep the texture past the test.
-	loaders[0]->clear();
+		const bool one = loaders[0] &&
+			std::all_of( loaders.begin(), loaders.end(), [&loaders]( const TextureLoaderPtr &l ) { return l == loaders[0]; } ) &&
+			TextureLoader::defaultTextureLoader() == loaders[0];
+		const bool found = one && loaders[0]->load( "default.exr", g_noLimit ) && m_captured.messages().empty();
+		// Exiting here leaves the child's own copy of the fixture undestroyed.
+		std::error_code ignored;
+		std::filesystem::remove_all( m_directory.path(), ignored );
+		std::fprintf( stderr, one ? ( found ? "ok\n" : "the file was not found on the variable's path\n" ) : "several loaders\n" );
+		std::exit( one && found ? 0 : 1 );
+	};
+	EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
+	GTEST_FLAG_SET( death_test_style, previousStyle );
 }

@@ -1094,3 +1094,150 @@ TEST_F( TextureTest, ChannelsThatNobodyCountsAreLeftToTheirOwner )
 	EXPECT_EQ( alpha.refCount(), 0 );
 	expectValues( values( texture->imagePrimitive()->channels["A"].get() ), g_rgba.at( "A" ), g_eightBits, "A" );
 }
+
+//////////////////////////////////////////////////////////////////////////
+// Read-backs through a frame buffer
+//////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+
+/// A frame buffer of the host's own, bound for drawing and reading, that reads and draws its second
+/// colour attachment with read clamping on, as a host drawing off-screen may leave things. Everything
+/// is unbound and deleted at the end.
+class HostFrameBuffer
+{
+
+	public :
+
+		HostFrameBuffer()
+			:	m_texture( 0 ), m_frameBuffer( 0 ), m_previousClamp( 0 )
+		{
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &m_previousClamp );
+			GLint previousTexture = 0;
+			glGetIntegerv( GL_TEXTURE_BINDING_2D, &previousTexture );
+			glGenTextures( 1, &m_texture );
+			glBindTexture( GL_TEXTURE_2D, m_texture );
+			glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, g_width, g_height, 0, GL_RGBA, GL_FLOAT, nullptr );
+			glBindTexture( GL_TEXTURE_2D, previousTexture );
+
+			glGenFramebuffers( 1, &m_frameBuffer );
+			glBindFramebuffer( GL_FRAMEBUFFER, m_frameBuffer );
+			glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, m_texture, 0 );
+			glReadBuffer( GL_COLOR_ATTACHMENT1 );
+			glDrawBuffer( GL_COLOR_ATTACHMENT1 );
+			glClampColor( GL_CLAMP_READ_COLOR, GL_TRUE );
+			// Something other than any texture's values, for a read that landed here to show.
+			glPushAttrib( GL_COLOR_BUFFER_BIT );
+			glClearColor( 1.0f, 0.0f, 1.0f, 0.0f );
+			glClear( GL_COLOR_BUFFER_BIT );
+			glPopAttrib();
+		}
+
+		~HostFrameBuffer()
+		{
+			glClampColor( GL_CLAMP_READ_COLOR, m_previousClamp );
+			glBindFramebuffer( GL_FRAMEBUFFER, 0 );
+			glDeleteFramebuffers( 1, &m_frameBuffer );
+			glDeleteTextures( 1, &m_texture );
+		}
+
+		HostFrameBuffer( const HostFrameBuffer & ) = delete;
+		HostFrameBuffer &operator=( const HostFrameBuffer & ) = delete;
+
+		/// Both bindings, the read and draw buffers and the clamping are as set.
+		void expectIntact() const
+		{
+			GLint value = 0;
+			glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &value );
+			EXPECT_EQ( GLuint( value ), m_frameBuffer );
+			glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &value );
+			EXPECT_EQ( GLuint( value ), m_frameBuffer );
+			glGetIntegerv( GL_READ_BUFFER, &value );
+			EXPECT_EQ( value, GL_COLOR_ATTACHMENT1 );
+			glGetIntegerv( GL_DRAW_BUFFER, &value );
+			EXPECT_EQ( value, GL_COLOR_ATTACHMENT1 );
+			glGetIntegerv( GL_CLAMP_READ_COLOR, &value );
+			EXPECT_EQ( value, GL_TRUE );
+		}
+
+	private :
+
+		GLuint m_texture;
+		GLuint m_frameBuffer;
+		GLint m_previousClamp;
+
+};
+
+} // namespace
+
+TEST_F( TextureTest, TheRenderTargetReadsBackAcrossStripsAsGLHoldsIt )
+{
+	// An 8-bit target large enough that its read-back goes through a frame buffer in several
+	// strips, the last one short: every value must be GL's own, in the image row that GL's row
+	// becomes.
+	const unsigned width = 300;
+	const unsigned height = 301;
+	std::vector<float> pixels;
+	for( size_t i = 0; i < size_t( width ) * height * 4; ++i )
+	{
+		pixels.push_back( float( ( i * 37 + i / 1200 ) % 256 ) / 255.0f );
+	}
+	ColorTexturePtr texture = new ColorTexture( width, height );
+	{
+		RawTransferState plain;
+		Texture::ScopedBinding binding( *texture );
+		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data() );
+	}
+
+	const std::vector<double> raw = rawLevel( *texture, GL_RGBA, GL_FLOAT, 4 );
+	const VorcelImage::ImagePrimitivePtr image = texture->imagePrimitive();
+	expectWindows( *image, width, height );
+	const char *names[4] = { "R", "G", "B", "A" };
+	for( unsigned k = 0; k < 4; ++k )
+	{
+		const std::vector<double> channel = values( image->channels[names[k]].get() );
+		ASSERT_EQ( channel.size(), size_t( width ) * height ) << names[k];
+		size_t wrong = 0;
+		for( unsigned y = 0; y < height; ++y )
+		{
+			for( unsigned x = 0; x < width; ++x )
+			{
+				wrong += channel[size_t( y ) * width + x] != raw[( size_t( height - 1 - y ) * width + x ) * 4 + k];
+			}
+		}
+		EXPECT_EQ( wrong, 0u ) << names[k];
+	}
+}
+
+TEST_F( TextureTest, ReadBacksThroughAFrameBufferLeaveTheHostsFrameBufferAsItWas )
+{
+	// The colour kinds read through a frame buffer of their own: under a host's frame buffer, read
+	// buffer and read clamping they must still read the texture, and give all of them back.
+	const std::vector<std::pair<const char *, std::function<TexturePtr ()>>> textures = {
+		{ "render target", [] {
+			TexturePtr t = new ColorTexture( g_width, g_height );
+			fillTarget( *t, { g_rgba.at( "R" ), g_rgba.at( "G" ), g_rgba.at( "B" ), g_rgba.at( "A" ) }, GL_RGBA, GL_FLOAT );
+			return t;
+		} },
+		{ "rgb", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), nullptr ) ); } },
+		{ "rgba", [] { return TexturePtr( new ColorTexture( g_width, g_height, channel( "R" ).get(), channel( "G" ).get(), channel( "B" ).get(), channel( "A" ).get() ) ); } },
+	};
+	for( const auto &t : textures )
+	{
+		SCOPED_TRACE( t.first );
+		TexturePtr texture = t.second();
+		const VorcelImage::ImagePrimitivePtr plain = texture->imagePrimitive();
+		VorcelImage::ImagePrimitivePtr hosted;
+		{
+			HostFrameBuffer host;
+			hosted = texture->imagePrimitive();
+			host.expectIntact();
+		}
+		ASSERT_EQ( channelNames( *hosted ), channelNames( *plain ) );
+		for( const auto &c : plain->channels )
+		{
+			EXPECT_EQ( values( hosted->channels[c.first].get() ), values( c.second.get() ) ) << c.first;
+		}
+	}
+}

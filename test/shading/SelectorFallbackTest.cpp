@@ -1,3 +1,4 @@
+#include "ChildTestRun.h"
 #include "SelectorTestSupport.h"
 
 #include "VorcelGL/Selector.h"
@@ -11,13 +12,13 @@
 using namespace VorcelGL;
 using namespace VorcelGLTest;
 
-// These run in a process of their own whose context reports a GLSL version below 3.30
-// (MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150); in any other they fail.
-
 namespace
 {
 
-class SelectorFallbackTest : public SelectorTestBase
+// The fallback needs a context that reports a GLSL version below 3.30, which a driver decides once
+// per process: in any other process, each test runs itself again in a child process whose Mesa
+// reports GLSL 1.50, and passes when the child passes.
+class SelectorFallbackTest : public SelectorTestBase, public GLSLVersionInChild
 {
 
 	protected :
@@ -27,7 +28,7 @@ class SelectorFallbackTest : public SelectorTestBase
 			SelectorTestBase::SetUp();
 			if( !HasFatalFailure() )
 			{
-				ASSERT_LT( glslVersion(), 330 ) << "The context must report GLSL below 3.30: run with MESA_GL_VERSION_OVERRIDE=3.3COMPAT MESA_GLSL_VERSION_OVERRIDE=150";
+				require( 150, glslVersion() );
 			}
 		}
 
@@ -37,6 +38,10 @@ class SelectorFallbackTest : public SelectorTestBase
 
 TEST_F( SelectorFallbackTest, IDRenderBelowGLSL330PicksByGLSelection )
 {
+	if( ranInChild() )
+	{
+		return;
+	}
 	std::vector<HitRecord> hits = { HitRecord( 0.0f, 1.0f, 12345 ) };
 	{
 		Selector selector( wholeRegion(), Selector::IDRender, hits );

@@ -91,6 +91,46 @@ std::vector<double> passGLState()
 	return result;
 }
 
+// A program that captures one float per vertex, for keeping transform feedback active: no
+// program can be made current then, so the ID shader cannot be bound once the ID buffer is.
+struct TransformFeedback
+{
+	void begin()
+	{
+		shader = glCreateShader( GL_VERTEX_SHADER );
+		const char *source = "#version 130\nout float captured;\nvoid main()\n{\n\tcaptured = 1.0;\n\tgl_Position = vec4( 0.0 );\n}\n";
+		glShaderSource( shader, 1, &source, nullptr );
+		glCompileShader( shader );
+		program = glCreateProgram();
+		glAttachShader( program, shader );
+		const char *varying = "captured";
+		glTransformFeedbackVaryings( program, 1, &varying, GL_INTERLEAVED_ATTRIBS );
+		glLinkProgram( program );
+		glGenBuffers( 1, &buffer );
+		glBindBuffer( GL_TRANSFORM_FEEDBACK_BUFFER, buffer );
+		glBufferData( GL_TRANSFORM_FEEDBACK_BUFFER, 1024, nullptr, GL_STATIC_DRAW );
+		glBindBufferBase( GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer );
+		glUseProgram( program );
+		glBeginTransformFeedback( GL_POINTS );
+		ASSERT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+	}
+
+	void end()
+	{
+		glEndTransformFeedback();
+		glUseProgram( 0 );
+		glBindBufferBase( GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0 );
+		glBindBuffer( GL_TRANSFORM_FEEDBACK_BUFFER, 0 );
+		glDeleteBuffers( 1, &buffer );
+		glDeleteProgram( program );
+		glDeleteShader( shader );
+	}
+
+	GLuint shader = 0;
+	GLuint program = 0;
+	GLuint buffer = 0;
+};
+
 /// A colour and depth target of the default viewport's size, bound for the length of a scope.
 class BoundTarget
 {
@@ -232,46 +272,6 @@ TEST_F( SelectorTest, ASecondSelectorThrowsAndTheFirstKeepsWorking )
 
 TEST_F( SelectorTest, AConstructorThatFailsLeavesNoSelectorAndGLAsItFoundIt )
 {
-	// A program that captures one float per vertex, for keeping transform feedback active: no
-	// program can be made current then, so the ID shader cannot be bound once the ID buffer is.
-	struct TransformFeedback
-	{
-		void begin()
-		{
-			shader = glCreateShader( GL_VERTEX_SHADER );
-			const char *source = "#version 130\nout float captured;\nvoid main()\n{\n\tcaptured = 1.0;\n\tgl_Position = vec4( 0.0 );\n}\n";
-			glShaderSource( shader, 1, &source, nullptr );
-			glCompileShader( shader );
-			program = glCreateProgram();
-			glAttachShader( program, shader );
-			const char *varying = "captured";
-			glTransformFeedbackVaryings( program, 1, &varying, GL_INTERLEAVED_ATTRIBS );
-			glLinkProgram( program );
-			glGenBuffers( 1, &buffer );
-			glBindBuffer( GL_TRANSFORM_FEEDBACK_BUFFER, buffer );
-			glBufferData( GL_TRANSFORM_FEEDBACK_BUFFER, 1024, nullptr, GL_STATIC_DRAW );
-			glBindBufferBase( GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer );
-			glUseProgram( program );
-			glBeginTransformFeedback( GL_POINTS );
-			ASSERT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
-		}
-
-		void end()
-		{
-			glEndTransformFeedback();
-			glUseProgram( 0 );
-			glBindBufferBase( GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0 );
-			glBindBuffer( GL_TRANSFORM_FEEDBACK_BUFFER, 0 );
-			glDeleteBuffers( 1, &buffer );
-			glDeleteProgram( program );
-			glDeleteShader( shader );
-		}
-
-		GLuint shader = 0;
-		GLuint program = 0;
-		GLuint buffer = 0;
-	};
-
 	struct Case
 	{
 		const char *name;
@@ -335,6 +335,67 @@ TEST_F( SelectorTest, AConstructorThatFailsLeavesNoSelectorAndGLAsItFoundIt )
 		}
 		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 3 } ) );
 	}
+}
+
+TEST_F( SelectorTest, AnIDRenderSetUpThatFailsPartWayGivesTheHostsWriteStateBack )
+{
+	// Before the ID pass binds its ID shader it has opened every draw buffer's colour masks, turned
+	// the scissor test and the logic op off and cleared its target with depth writes on. Transform
+	// feedback makes the binding fail, before the pass's own attribute push is made: every one of
+	// those settings must be the host's again all the same.
+	const auto writeState = [] {
+		std::vector<double> result;
+		GLint numDrawBuffers = 0;
+		glGetIntegerv( GL_MAX_DRAW_BUFFERS, &numDrawBuffers );
+		for( GLint i = 0; i < numDrawBuffers; ++i )
+		{
+			GLboolean mask[4];
+			glGetBooleani_v( GL_COLOR_WRITEMASK, GLuint( i ), mask );
+			result.insert( result.end(), mask, mask + 4 );
+		}
+		for( GLenum capability : { GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP } )
+		{
+			result.push_back( glIsEnabled( capability ) );
+		}
+		GLint integers[4] = { 0, 0, 0, 0 };
+		glGetIntegerv( GL_SCISSOR_BOX, integers );
+		result.insert( result.end(), integers, integers + 4 );
+		for( GLenum query : { GL_LOGIC_OP_MODE, GL_DEPTH_WRITEMASK } )
+		{
+			glGetIntegerv( query, integers );
+			result.push_back( integers[0] );
+		}
+		GLdouble clearDepth = 0;
+		glGetDoublev( GL_DEPTH_CLEAR_VALUE, &clearDepth );
+		result.push_back( clearDepth );
+		return result;
+	};
+
+	Selector::defaultIDShader();
+	BoundTarget target;
+	glPushAttrib( GL_ALL_ATTRIB_BITS );
+	glEnable( GL_SCISSOR_TEST );
+	glScissor( 1, 2, 3, 4 );
+	glEnable( GL_COLOR_LOGIC_OP );
+	glLogicOp( GL_INVERT );
+	glColorMaski( 0, GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE );
+	glColorMaski( 1, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE );
+	glDepthMask( GL_FALSE );
+	glClearDepth( 0.25 );
+	const std::vector<double> before = writeState();
+
+	TransformFeedback transformFeedback;
+	transformFeedback.begin();
+	std::vector<HitRecord> hits;
+	EXPECT_EQ(
+		thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), Selector::IDRender, hits ); } ),
+		reinterpret_cast<const char *>( gluErrorString( GL_INVALID_OPERATION ) )
+	);
+	transformFeedback.end();
+
+	EXPECT_EQ( Selector::currentSelector(), nullptr );
+	EXPECT_EQ( writeState(), before );
+	glPopAttrib();
 }
 
 TEST_F( SelectorTest, LoadNameWithoutAnArgumentCountsFromOneOnEachSelector )

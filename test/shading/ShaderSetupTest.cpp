@@ -196,6 +196,8 @@ TEST_F( ShaderSetupTest, RefusalsAreWarnedExactlyAndAddNothing )
 		{ Attribute, "aIVec4", new Vorcel::IntVectorData( std::vector<int>( 4, 1 ) ), a, "Vertex attribute \"aIVec4\" has unsupported OpenGL type 35669\"" },
 		// An integer attribute cannot take floating-point numbers unconverted.
 		{ Attribute, "aIVec2", new Vorcel::V2fVectorData( { Imath::V2f( 1 ) } ), a, "Vertex attribute \"aIVec2\" has unsuitable data type V2fVectorData\"" },
+		{ Attribute, "aVec3", new Vorcel::V3fVectorData(), a, "Vertex attribute \"aVec3\" has no values" },
+		{ Attribute, "aInt", new Vorcel::IntVectorData(), a, "Vertex attribute \"aInt\" has no values" },
 	};
 
 	for( const auto &c : cases )
@@ -529,4 +531,37 @@ TEST_F( ShaderSetupTest, IntegerAttributesReachTheShaderAsIntegers )
 		} );
 		EXPECT_NEAR( colour.r, c.expected / 16.0f, 0.002f );
 	}
+}
+
+TEST_F( ShaderSetupTest, AnArrayOfNoValuesIsNeverBoundSoGLSelectionDrawsPastIt )
+{
+	// Mesa crashes drawing in GL_SELECT mode from an enabled array whose buffer has no storage. The
+	// empty array is refused, the attribute takes its current value, and the triangle is hit.
+	ConstShaderPtr shader = new Shader(
+		"#version 120\n"
+		"attribute vec3 vertexP;\n"
+		"attribute float value;\n"
+		"void main() { gl_Position = vec4( vertexP.xy, vertexP.z * value, 1 ); }\n",
+		g_passFragment
+	);
+	Shader::SetupPtr setup = new Shader::Setup( shader );
+	setup->addVertexAttribute( "vertexP", coveringTriangle() );
+	{
+		CapturedMessages captured;
+		setup->addVertexAttribute( "value", new Vorcel::FloatVectorData() );
+		expectMessages( captured.messages(), { { Vorcel::Msg::Warning, "Shader::Setup::addVertexAttribute", "Vertex attribute \"value\" has no values" } } );
+	}
+
+	std::vector<GLuint> selection( 64 );
+	glSelectBuffer( GLsizei( selection.size() ), selection.data() );
+	glRenderMode( GL_SELECT );
+	glInitNames();
+	glPushName( 7 );
+	{
+		Shader::Setup::ScopedBinding binding( *setup );
+		glDrawArrays( GL_TRIANGLES, 0, 3 );
+	}
+	const GLint records = glRenderMode( GL_RENDER );
+	EXPECT_EQ( records, 1 );
+	EXPECT_EQ( selection[3], 7u );
 }

@@ -28,9 +28,22 @@ class VORCELIMAGE_API ImageReader : public Vorcel::Reader
 		ImageReader();
 		~ImageReader() override;
 
+		/// "maximumMegabytes": the most memory, in megabytes of 1,048,576 bytes, that the channels
+		/// of an image may take once read (2 bytes a value for half channels, 4 for the others). A
+		/// file whose header claims more is refused with an IOException before anything is
+		/// allocated, since a header of a few bytes can claim any size. 8192 by default: far above
+		/// the images hosts read (a 16,384 x 16,384 RGBA float image takes 4096), far below what a
+		/// header can claim.
+		Vorcel::IntParameter *maximumMegabytesParameter();
+		const Vorcel::IntParameter *maximumMegabytesParameter() const;
+
 	protected :
 
 		Vorcel::ObjectPtr doRead( const Vorcel::CompoundObject *operands ) override;
+
+	private :
+
+		Vorcel::IntParameterPtr m_maximumMegabytesParameter;
 
 };
 

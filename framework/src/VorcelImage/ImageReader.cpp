@@ -5,11 +5,14 @@
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "Vorcel/CompoundObject.h"
+#include "Vorcel/CompoundParameter.h"
 #include "Vorcel/Exception.h"
 
 #include "OpenImageIO/imageio.h"
 
 #include "boost/format.hpp"
+
+#include <limits>
 
 using namespace Vorcel;
 using namespace VorcelImage;
@@ -32,6 +35,31 @@ DataPtr readChannel( OIIO::ImageInput &input, int channel, OIIO::TypeDesc type, 
 	return data;
 }
 
+// Half channels stay half; every other type is read as 4-byte values.
+bool readAsHalf( OIIO::TypeDesc type )
+{
+	return type == OIIO::TypeDesc::HALF;
+}
+
+// The bytes of the channels as read, saturated: a header's sizes multiply past 64 bits.
+size_t channelBytes( const OIIO::ImageSpec &spec )
+{
+	size_t valueBytes = 0;
+	for( int c = 0; c < spec.nchannels; ++c )
+	{
+		valueBytes += readAsHalf( spec.channelformat( c ) ) ? 2 : 4;
+	}
+	size_t result = valueBytes;
+	for( size_t factor : { size_t( spec.width ), size_t( spec.height ) } )
+	{
+		if( __builtin_mul_overflow( result, factor, &result ) )
+		{
+			return std::numeric_limits<size_t>::max();
+		}
+	}
+	return result;
+}
+
 struct Registration
 {
 	Registration()
@@ -48,12 +76,31 @@ const Registration g_registration;
 } // namespace
 
 ImageReader::ImageReader()
-	:	Reader( "Reads images through OpenImageIO." )
+	:	Reader( "Reads images through OpenImageIO." ),
+		m_maximumMegabytesParameter(
+			new IntParameter(
+				"maximumMegabytes",
+				"The most memory, in megabytes, that the channels of an image may take once read. "
+				"Files claiming more are refused before anything is allocated.",
+				8192, 0, std::numeric_limits<int>::max()
+			)
+		)
 {
+	parameters()->addParameter( m_maximumMegabytesParameter );
 }
 
 ImageReader::~ImageReader()
 {
+}
+
+IntParameter *ImageReader::maximumMegabytesParameter()
+{
+	return m_maximumMegabytesParameter.get();
+}
+
+const IntParameter *ImageReader::maximumMegabytesParameter() const
+{
+	return m_maximumMegabytesParameter.get();
 }
 
 ObjectPtr ImageReader::doRead( const CompoundObject *operands )
@@ -74,6 +121,18 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 		fail( "only flat 2-D images are supported." );
 	}
 
+	// Every channel below is sized by the header's claim alone.
+	const size_t megabyte = size_t( 1 ) << 20;
+	const size_t limit = size_t( operands->member<IntData>( "maximumMegabytes", true )->readable() ) * megabyte;
+	const size_t bytes = channelBytes( spec );
+	if( bytes > limit )
+	{
+		fail( boost::str(
+			boost::format( "its channels of %d x %d pixels would take %d MB, more than the %d MB of \"maximumMegabytes\"." ) %
+				spec.width % spec.height % ( bytes / megabyte + ( bytes % megabyte ? 1 : 0 ) ) % ( limit / megabyte )
+		) );
+	}
+
 	const Imath::Box2i dataWindow( Imath::V2i( spec.x, spec.y ), Imath::V2i( spec.x + spec.width - 1, spec.y + spec.height - 1 ) );
 	Imath::Box2i displayWindow = dataWindow;
 	if( spec.full_width > 0 && spec.full_height > 0 )
@@ -90,7 +149,7 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 	{
 		const OIIO::TypeDesc type = spec.channelformat( c );
 		DataPtr data;
-		if( type == OIIO::TypeDesc::HALF )
+		if( readAsHalf( type ) )
 		{
 			data = readChannel<Imath::half>( *input, c, type, size );
 		}

@@ -1,0 +1,143 @@
+#ifndef VORCELGL_TEST_HOSTILEIMAGEFILES_H
+#define VORCELGL_TEST_HOSTILEIMAGEFILES_H
+
+// Image files of a few hundred bytes whose headers claim what their data does not hold, built byte
+// by byte so that no writer can mend them on the way. Free of GL and of any image library.
+
+#include <cstdint>
+#include <string>
+
+namespace VorcelGLTest
+{
+
+namespace Detail
+{
+
+inline void appendBigEndian( std::string &out, uint32_t value, int bytes )
+{
+	for( int i = bytes - 1; i >= 0; --i )
+	{
+		out.push_back( char( ( value >> ( 8 * i ) ) & 0xff ) );
+	}
+}
+
+inline void appendLittleEndian( std::string &out, uint32_t value, int bytes )
+{
+	for( int i = 0; i < bytes; ++i )
+	{
+		out.push_back( char( ( value >> ( 8 * i ) ) & 0xff ) );
+	}
+}
+
+inline uint32_t crc32( const std::string &bytes )
+{
+	uint32_t crc = 0xffffffffu;
+	for( unsigned char byte : bytes )
+	{
+		crc ^= byte;
+		for( int bit = 0; bit < 8; ++bit )
+		{
+			crc = ( crc >> 1 ) ^ ( 0xedb88320u & ( 0u - ( crc & 1u ) ) );
+		}
+	}
+	return ~crc;
+}
+
+inline std::string pngChunk( const std::string &type, const std::string &data )
+{
+	std::string result;
+	appendBigEndian( result, uint32_t( data.size() ), 4 );
+	result += type + data;
+	appendBigEndian( result, crc32( type + data ), 4 );
+	return result;
+}
+
+} // namespace Detail
+
+/// A zlib stream holding `bytes` in one stored (uncompressed) block: data a PNG decoder takes.
+inline std::string zlibStored( const std::string &bytes )
+{
+	std::string result = "\x78\x01";
+	result.push_back( '\x01' ); // the final block, stored
+	Detail::appendLittleEndian( result, uint32_t( bytes.size() ), 2 );
+	Detail::appendLittleEndian( result, uint32_t( ~bytes.size() & 0xffff ), 2 );
+	result += bytes;
+	uint32_t a = 1, b = 0;
+	for( unsigned char byte : bytes )
+	{
+		a = ( a + byte ) % 65521;
+		b = ( b + a ) % 65521;
+	}
+	Detail::appendBigEndian( result, ( b << 16 ) | a, 4 );
+	return result;
+}
+
+/// A zlib stream whose only block is of the reserved type, which every decoder refuses.
+inline std::string zlibCorrupt()
+{
+	return std::string( "\x78\x01\x07\x00\x00\x00\x00", 7 );
+}
+
+/// A PNG file of 8-bit samples claiming `width` x `height` pixels of colour type `colourType` (0 grey,
+/// 2 RGB, 6 RGBA), whose one data chunk holds `data`, every checksum right.
+inline std::string pngFile( uint32_t width, uint32_t height, uint8_t colourType, const std::string &data )
+{
+	std::string header;
+	Detail::appendBigEndian( header, width, 4 );
+	Detail::appendBigEndian( header, height, 4 );
+	header += std::string( { char( 8 ), char( colourType ), 0, 0, 0 } );
+	return "\x89PNG\r\n\x1a\n" + Detail::pngChunk( "IHDR", header ) + Detail::pngChunk( "IDAT", data ) + Detail::pngChunk( "IEND", "" );
+}
+
+/// An uncompressed little-endian TIFF file claiming `width` x `height` pixels of one (grey) or
+/// three (RGB) samples of `bitsPerSample` bits, in one strip holding `strip`.
+inline std::string tiffFile( uint32_t width, uint32_t height, uint16_t bitsPerSample, uint16_t samplesPerPixel, const std::string &strip )
+{
+	struct Entry
+	{
+		uint16_t tag;
+		uint16_t type; // 3 SHORT, 4 LONG
+		uint32_t count;
+		uint32_t value; // or the offset of the values, when they do not fit in four bytes
+	};
+	const uint32_t numEntries = 10;
+	const uint32_t bitsOffset = 8 + 2 + numEntries * 12 + 4;
+	const bool bitsInline = samplesPerPixel == 1;
+	const uint32_t stripOffset = bitsOffset + ( bitsInline ? 0 : 2 * samplesPerPixel );
+	const Entry entries[numEntries] = {
+		{ 256, 4, 1, width }, // ImageWidth
+		{ 257, 4, 1, height }, // ImageLength
+		{ 258, 3, samplesPerPixel, bitsInline ? bitsPerSample : bitsOffset }, // BitsPerSample
+		{ 259, 3, 1, 1 }, // Compression: none
+		{ 262, 3, 1, bitsInline ? 1u : 2u }, // PhotometricInterpretation: grey or RGB
+		{ 273, 4, 1, stripOffset }, // StripOffsets
+		{ 277, 3, 1, samplesPerPixel }, // SamplesPerPixel
+		{ 278, 4, 1, height }, // RowsPerStrip
+		{ 279, 4, 1, uint32_t( strip.size() ) }, // StripByteCounts
+		{ 284, 3, 1, 1 }, // PlanarConfiguration: contiguous
+	};
+
+	std::string result( "II*\0", 4 );
+	Detail::appendLittleEndian( result, 8, 4 );
+	Detail::appendLittleEndian( result, numEntries, 2 );
+	for( const Entry &e : entries )
+	{
+		Detail::appendLittleEndian( result, e.tag, 2 );
+		Detail::appendLittleEndian( result, e.type, 2 );
+		Detail::appendLittleEndian( result, e.count, 4 );
+		// One SHORT sits in the first two bytes of the field.
+		const bool oneShort = e.type == 3 && e.count == 1;
+		Detail::appendLittleEndian( result, e.value, oneShort ? 2 : 4 );
+		Detail::appendLittleEndian( result, 0, oneShort ? 2 : 0 );
+	}
+	Detail::appendLittleEndian( result, 0, 4 ); // no next directory
+	for( uint16_t s = 0; !bitsInline && s < samplesPerPixel; ++s )
+	{
+		Detail::appendLittleEndian( result, bitsPerSample, 2 );
+	}
+	return result + strip;
+}
+
+} // namespace VorcelGLTest
+
+#endif // VORCELGL_TEST_HOSTILEIMAGEFILES_H
