@@ -6,7 +6,6 @@
 #include "VorcelScene/MeshAlgo.h"
 #include "VorcelScene/MeshNormalsOp.h"
 
-#include "Vorcel/Exception.h"
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
 
@@ -28,13 +27,11 @@ ToGLMeshConverter::~ToGLMeshConverter()
 
 Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
+	// Checked on the source, so that a mesh without positions is refused before it is copied.
+	Detail::requireVertexPositions( static_cast<const VorcelScene::MeshPrimitive &>( *src ) );
+
 	// Everything below changes the mesh, so it works on a copy: the source may be shared.
 	VorcelScene::MeshPrimitivePtr mesh = boost::static_pointer_cast<VorcelScene::MeshPrimitive>( src->copy() );
-
-	if( !mesh->variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
-	{
-		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
-	}
 
 	// Any "N" at all is the caller's choice of normals, whatever its interpolation or data.
 	if( mesh->variables.find( "N" ) == mesh->variables.end() )
