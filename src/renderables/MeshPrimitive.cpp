@@ -18,12 +18,14 @@
 #include "tbb/parallel_reduce.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 using namespace VorcelGL;
 
@@ -279,6 +281,73 @@ struct DistinctVertices
 	/// The first corner of every vertex.
 	std::vector<unsigned> firstCorner;
 
+	/// Starts from the vertices of the mesh that the corners were spread from, `vertexIds` naming
+	/// the vertex of every corner: the mesh's vertices become the distinct vertices, numbered
+	/// as they are. Returns the number of vertices, or 0, leaving nothing started, for ids
+	/// outside the vertices. A vertex that no corner names takes corner 0 for its first, whose
+	/// values no draw reads.
+	size_t start( const std::vector<int> &vertexIds )
+	{
+		const tbb::blocked_range<size_t> corners( 0, vertexIds.size(), size_t( 1 ) << 16 );
+		typedef std::pair<int, int> Range;
+		const Range ids = tbb::parallel_reduce(
+			corners, Range( std::numeric_limits<int>::max(), -1 ),
+			[&]( const tbb::blocked_range<size_t> &range, Range r )
+			{
+				for( size_t c = range.begin(); c != range.end(); ++c )
+				{
+					r.first = std::min( r.first, vertexIds[c] );
+					r.second = std::max( r.second, vertexIds[c] );
+				}
+				return r;
+			},
+			[]( const Range &a, const Range &b ) { return Range( std::min( a.first, b.first ), std::max( a.second, b.second ) ); }
+		);
+		if( ids.first < 0 || ids.second < 0 || size_t( ids.second ) >= std::numeric_limits<unsigned>::max() )
+		{
+			return 0;
+		}
+
+		const size_t numVertices = size_t( ids.second ) + 1;
+		std::vector<std::atomic<unsigned>> first( numVertices );
+		tbb::parallel_for(
+			tbb::blocked_range<size_t>( 0, numVertices, size_t( 1 ) << 16 ),
+			[&]( const tbb::blocked_range<size_t> &range )
+			{
+				for( size_t v = range.begin(); v != range.end(); ++v )
+				{
+					first[v].store( g_none, std::memory_order_relaxed );
+				}
+			}
+		);
+		vertexOfCorner = new Vorcel::UIntVectorData;
+		std::vector<unsigned> &vertex = vertexOfCorner->writable();
+		vertex.resize( vertexIds.size() );
+		tbb::parallel_for(
+			corners,
+			[&]( const tbb::blocked_range<size_t> &range )
+			{
+				for( size_t c = range.begin(); c != range.end(); ++c )
+				{
+					const unsigned v = unsigned( vertexIds[c] );
+					vertex[c] = v;
+					// Only ever lowered, so that the first corner wins whichever task sees it.
+					unsigned seen = first[v].load( std::memory_order_relaxed );
+					while( c < seen && !first[v].compare_exchange_weak( seen, unsigned( c ), std::memory_order_relaxed ) )
+					{
+					}
+				}
+			}
+		);
+		firstCorner.resize( numVertices );
+		for( size_t v = 0; v < numVertices; ++v )
+		{
+			const unsigned c = first[v].load( std::memory_order_relaxed );
+			firstCorner[v] = c == g_none ? 0 : c;
+		}
+		return numVertices;
+	}
+
 	/// Splits the vertices by the values of one more attribute over the first `corners` corners.
 	/// Returns false when no vertex was split; else true, with the vertex that each new vertex
 	/// came from in `origins`.
@@ -461,6 +530,10 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	// For the vertices of the moment; a change of the vertices makes a new one, while the set-ups
 	// made before keep theirs.
 	std::shared_ptr<const IndexBuffer> indexBuffer;
+	// While the distinct vertices are the vertices of the mesh the converter promoted: the values
+	// at those vertices of each variable its promotion spread from them, which are the values
+	// over the distinct vertices as they stand.
+	std::map<std::string, Vorcel::ConstDataPtr> meshVertexValues;
 
 	/// How the passes draw with one shader: through the indices with a set-up over the distinct
 	/// vertices, or, without indices, with the base's set-up over the corners.
@@ -520,9 +593,23 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 			return;
 		}
 
-		std::vector<unsigned> origins;
-		if( distinct.refine( values, 3 * coveredTriangles, origins ) )
+		const size_t corners = 3 * coveredTriangles;
+		auto given = meshVertexValues.find( name );
+		if( given != meshVertexValues.end() )
 		{
+			const Vorcel::ConstDataPtr vertexValues = given->second;
+			meshVertexValues.erase( given );
+			if( corners == distinct.vertexOfCorner->readable().size() && vertexValues->typeId() == data->typeId() )
+			{
+				vertexAttributes[name] = vertexValues;
+				return;
+			}
+		}
+
+		std::vector<unsigned> origins;
+		if( distinct.refine( values, corners, origins ) )
+		{
+			meshVertexValues.clear();
 			for( auto &attribute : vertexAttributes )
 			{
 				attribute.second = gather( attribute.second.get(), origins );
@@ -544,6 +631,7 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	{
 		indexable = false;
 		distinct = DistinctVertices();
+		meshVertexValues.clear();
 		vertexAttributes.clear();
 		uniformAttributes.clear();
 		indexBuffer.reset();
@@ -674,6 +762,33 @@ void MeshPrimitive::addPrimitiveVariable( const std::string &name, const VorcelS
 void MeshPrimitive::keepGivenData( bool keep )
 {
 	m_memberData->keepGivenData = keep;
+	if( !keep )
+	{
+		m_memberData->meshVertexValues.clear();
+	}
+}
+
+void MeshPrimitive::startFromMeshVertices( const std::vector<int> &vertexIds, const std::map<std::string, Vorcel::ConstDataPtr> &vertexValues )
+{
+	MemberData &d = *m_memberData;
+	if( !d.indexable || d.distinct.vertexOfCorner || vertexIds.size() != 3 * size_t( d.numTriangles ) )
+	{
+		return;
+	}
+	const size_t numVertices = d.distinct.start( vertexIds );
+	if( !numVertices )
+	{
+		return;
+	}
+	for( const auto &values : vertexValues )
+	{
+		// Values a draw would read past the end of go the long way, which finds them short.
+		const size_t count = Detail::vertexValueCount( values.second.get() );
+		if( count >= numVertices && count != std::numeric_limits<size_t>::max() )
+		{
+			d.meshVertexValues.insert( values );
+		}
+	}
 }
 
 void MeshPrimitive::render( State *currentState ) const

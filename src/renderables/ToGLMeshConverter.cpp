@@ -9,6 +9,9 @@
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
 
+#include <map>
+#include <string>
+
 using namespace VorcelGL;
 
 VORCEL_DEFINE_RUNTIMETYPED( ToGLMeshConverter )
@@ -48,6 +51,18 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	VorcelScene::MeshPrimitivePtr triangles = VorcelScene::MeshAlgo::triangulate( mesh.get() );
 	mesh = nullptr;
 
+	// The promotion spreads the values at the vertices over the corners; kept, they are the
+	// values of the mesh primitive's distinct vertices.
+	std::map<std::string, Vorcel::ConstDataPtr> vertexValues;
+	for( const auto &variable : triangles->variables )
+	{
+		const VorcelScene::PrimitiveVariable &v = variable.second;
+		if( v.data && !v.indices && ( v.interpolation == VorcelScene::PrimitiveVariable::Vertex || v.interpolation == VorcelScene::PrimitiveVariable::Varying ) )
+		{
+			vertexValues[variable.first] = v.data;
+		}
+	}
+
 	VorcelScene::FaceVaryingPromotionOpPtr promotionOp = new VorcelScene::FaceVaryingPromotionOp;
 	promotionOp->inputParameter()->setValue( triangles );
 	promotionOp->copyParameter()->setTypedValue( false );
@@ -56,6 +71,7 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	MeshPrimitivePtr result = new MeshPrimitive( static_cast<unsigned int>( triangles->numFaces() ) );
 	// The triangle mesh is ours alone and goes when we return, so its arrays need no copying.
 	result->keepGivenData( true );
+	result->startFromMeshVertices( triangles->vertexIds()->readable(), vertexValues );
 	Detail::handOverPrimitiveVariables( triangles->variables, result.get(), "ToGLMeshConverter" );
 	result->keepGivenData( false );
 	return result;
