@@ -5,6 +5,9 @@
 // - meshFirstDraw: the framework mesh converted by the mesh converter and drawn once, its buffers
 //   made afresh (the conversion cache is emptied, untimed, before every iteration).
 // - meshRepeatedDraw: the converted mesh drawn again, as every later frame draws it.
+// - meshConversion: the conversion alone, and meshConversionFrameworkSteps the part of it that
+//   is the framework's (copy, triangulation, face-varying promotion), which every conversion must
+//   do before it hands the variables over.
 // - openSceneGraphFirstFrame / openSceneGraphRepeatedFrame (where OpenSceneGraph 3.6 is found):
 //   the same mesh as one indexed geometry (the same positions and normals, the triangles the
 //   framework's triangulation makes, in vertex buffers), drawn with the library's default shader by
@@ -35,9 +38,11 @@
 #include "VorcelGL/State.h"
 #include "VorcelGL/ToGLMeshConverter.h"
 
+#include "VorcelScene/FaceVaryingPromotionOp.h"
 #include "VorcelScene/MeshAlgo.h"
 #include "VorcelScene/MeshPrimitive.h"
 
+#include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
 
 #include "benchmark/benchmark.h"
@@ -190,8 +195,46 @@ void meshRepeatedDraw( benchmark::State &state )
 	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
 }
 
+/// The conversion alone, the first part of the first draw.
+void meshConversion( benchmark::State &state )
+{
+	Vorcel::RunTimeTypedPtr converted;
+	for( auto _ : state )
+	{
+		state.PauseTiming();
+		converted = nullptr;
+		state.ResumeTiming();
+		ToGLMeshConverterPtr converter = new ToGLMeshConverter( g_data->mesh );
+		converted = converter->convert();
+	}
+	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
+}
+
+/// What the converter must do in the framework before it hands the variables over: copy the mesh
+/// (it has normals), triangulate the copy and make its variables face-varying.
+void meshConversionFrameworkSteps( benchmark::State &state )
+{
+	VorcelScene::MeshPrimitivePtr triangles;
+	for( auto _ : state )
+	{
+		state.PauseTiming();
+		triangles = nullptr;
+		state.ResumeTiming();
+		VorcelScene::MeshPrimitivePtr copy = boost::static_pointer_cast<VorcelScene::MeshPrimitive>( g_data->mesh->copy() );
+		triangles = VorcelScene::MeshAlgo::triangulate( copy.get() );
+		copy = nullptr;
+		VorcelScene::FaceVaryingPromotionOpPtr promotion = new VorcelScene::FaceVaryingPromotionOp;
+		promotion->inputParameter()->setValue( triangles );
+		promotion->copyParameter()->setTypedValue( false );
+		promotion->operate();
+	}
+	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
+}
+
 BENCHMARK( meshFirstDraw )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshRepeatedDraw )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversion )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversionFrameworkSteps )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// The mesh drawn by hand with the default state's program, in three layouts of its vertex data.
 enum RawLayout
