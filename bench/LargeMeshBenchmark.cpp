@@ -19,6 +19,11 @@
 //   holds), the shared vertices through indices (what OpenSceneGraph draws), and the corners
 //   through indices naming the first corner of equal values. Set-up compares their pictures too.
 //
+// - pairedFirstDraws / pairedRepeatedDraws: the library's draw and OpenSceneGraph's frame of the
+//   same kind taken in turn, each timed alone: the counters give each side's mean, the ratio of
+//   the sums and the median of the ratios of the pairs, which the load of a shared machine moves
+//   far less than it moves benchmarks run seconds apart.
+//
 // The goals: the repeated draw within 1.0 times OpenSceneGraph's frame, the first draw within 1.5
 // times its first frame. Run under a display (xvfb-run -a bench/LargeMeshBenchmark); interleave the
 // runs with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
@@ -59,6 +64,8 @@
 #include "osg/Uniform"
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -499,6 +506,122 @@ void openSceneGraphRepeatedFrame( benchmark::State &state )
 
 BENCHMARK( openSceneGraphFirstFrame )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( openSceneGraphRepeatedFrame )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// Times of the two sides taken in turn, each frame timed alone, so that both meet the load the
+/// shared machine has at that moment: the benchmarks above run seconds apart, and their ratio
+/// moves with whatever else runs meanwhile. Which side goes first alternates.
+struct PairedTimes
+{
+
+	typedef std::chrono::steady_clock Clock;
+
+	template<typename Library, typename OpenSceneGraph>
+	void take( benchmark::State &state, Library &&library, OpenSceneGraph &&openSceneGraph )
+	{
+		const bool libraryFirst = !( turns++ % 2 );
+		const Clock::time_point start = Clock::now();
+		double libraryTime = 0, openSceneGraphTime = 0;
+		for( int side = 0; side < 2; ++side )
+		{
+			const Clock::time_point begin = Clock::now();
+			if( ( side == 0 ) == libraryFirst )
+			{
+				library();
+				libraryTime = seconds( begin );
+			}
+			else
+			{
+				openSceneGraph();
+				openSceneGraphTime = seconds( begin );
+			}
+		}
+		state.SetIterationTime( seconds( start ) );
+		libraryTotal += libraryTime;
+		openSceneGraphTotal += openSceneGraphTime;
+		ratios.push_back( libraryTime / openSceneGraphTime );
+	}
+
+	void report( benchmark::State &state )
+	{
+		std::sort( ratios.begin(), ratios.end() );
+		state.counters["library_ms"] = 1000 * libraryTotal / double( state.iterations() );
+		state.counters["openSceneGraph_ms"] = 1000 * openSceneGraphTotal / double( state.iterations() );
+		state.counters["ratio"] = libraryTotal / openSceneGraphTotal;
+		state.counters["median_pair_ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+	}
+
+	static double seconds( Clock::time_point begin )
+	{
+		return std::chrono::duration<double>( Clock::now() - begin ).count();
+	}
+
+	size_t turns = 0;
+	double libraryTotal = 0;
+	double openSceneGraphTotal = 0;
+	std::vector<double> ratios;
+
+};
+
+void pairedFirstDraws( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	osg::Group &root = *g_openSceneGraph->root;
+	PairedTimes times;
+	ScenePtr scene;
+	for( auto _ : state )
+	{
+		// Untimed, as in meshFirstDraw and openSceneGraphFirstFrame.
+		scene = nullptr;
+		emptyConversionCache();
+		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
+		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
+		times.take(
+			state,
+			[&] {
+				scene = g_data->convertedScene();
+				g_data->draw( *scene );
+			},
+			[&] {
+				root.replaceChild( previous.get(), geode.get() );
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+		previous = nullptr;
+		g_openSceneGraph->pixelBuffer.frame();
+		g_openSceneGraph->pixelBuffer.restore();
+	}
+	times.report( state );
+}
+
+void pairedRepeatedDraws( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	const ScenePtr scene = g_data->convertedScene();
+	g_data->draw( *scene );
+	PairedTimes times;
+	for( auto _ : state )
+	{
+		times.take(
+			state,
+			[&] { g_data->draw( *scene ); },
+			[&] {
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+	}
+	times.report( state );
+}
+
+BENCHMARK( pairedFirstDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
+BENCHMARK( pairedRepeatedDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
 
