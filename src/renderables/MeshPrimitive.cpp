@@ -18,7 +18,6 @@
 #include "tbb/parallel_reduce.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -276,28 +275,33 @@ Imath::Box3f pointsBound( const std::vector<Imath::V3f> &points )
 struct DistinctVertices
 {
 
-	/// The vertex of every corner drawn, or null until a first attribute was taken in.
+	/// The vertex of every corner drawn, or null until a first attribute was taken in or the
+	/// mesh's vertices were given.
 	Vorcel::UIntVectorDataPtr vertexOfCorner;
-	/// The first corner of every vertex.
+	/// The first corner of every vertex, unless some are still to be found.
 	std::vector<unsigned> firstCorner;
+	size_t unfoundFirstCorners = 0;
 
 	/// Starts from the vertices of the mesh that the corners were spread from, `vertexIds` naming
 	/// the vertex of every corner: the mesh's vertices become the distinct vertices, numbered
 	/// as they are. Returns the number of vertices, or 0, leaving nothing started, for ids
-	/// outside the vertices. A vertex that no corner names takes corner 0 for its first, whose
-	/// values no draw reads.
+	/// outside the vertices.
 	size_t start( const std::vector<int> &vertexIds )
 	{
-		const tbb::blocked_range<size_t> corners( 0, vertexIds.size(), size_t( 1 ) << 16 );
+		Vorcel::UIntVectorDataPtr vertices = new Vorcel::UIntVectorData;
+		std::vector<unsigned> &vertex = vertices->writable();
+		vertex.resize( vertexIds.size() );
 		typedef std::pair<int, int> Range;
 		const Range ids = tbb::parallel_reduce(
-			corners, Range( std::numeric_limits<int>::max(), -1 ),
+			tbb::blocked_range<size_t>( 0, vertexIds.size(), size_t( 1 ) << 16 ), Range( std::numeric_limits<int>::max(), -1 ),
 			[&]( const tbb::blocked_range<size_t> &range, Range r )
 			{
 				for( size_t c = range.begin(); c != range.end(); ++c )
 				{
-					r.first = std::min( r.first, vertexIds[c] );
-					r.second = std::max( r.second, vertexIds[c] );
+					const int id = vertexIds[c];
+					vertex[c] = unsigned( id );
+					r.first = std::min( r.first, id );
+					r.second = std::max( r.second, id );
 				}
 				return r;
 			},
@@ -307,45 +311,33 @@ struct DistinctVertices
 		{
 			return 0;
 		}
+		vertexOfCorner = vertices;
+		firstCorner.clear();
+		// Found only when an attribute that the mesh's vertices do not hold needs them.
+		unfoundFirstCorners = size_t( ids.second ) + 1;
+		return unfoundFirstCorners;
+	}
 
-		const size_t numVertices = size_t( ids.second ) + 1;
-		std::vector<std::atomic<unsigned>> first( numVertices );
-		tbb::parallel_for(
-			tbb::blocked_range<size_t>( 0, numVertices, size_t( 1 ) << 16 ),
-			[&]( const tbb::blocked_range<size_t> &range )
-			{
-				for( size_t v = range.begin(); v != range.end(); ++v )
-				{
-					first[v].store( g_none, std::memory_order_relaxed );
-				}
-			}
-		);
-		vertexOfCorner = new Vorcel::UIntVectorData;
-		std::vector<unsigned> &vertex = vertexOfCorner->writable();
-		vertex.resize( vertexIds.size() );
-		tbb::parallel_for(
-			corners,
-			[&]( const tbb::blocked_range<size_t> &range )
-			{
-				for( size_t c = range.begin(); c != range.end(); ++c )
-				{
-					const unsigned v = unsigned( vertexIds[c] );
-					vertex[c] = v;
-					// Only ever lowered, so that the first corner wins whichever task sees it.
-					unsigned seen = first[v].load( std::memory_order_relaxed );
-					while( c < seen && !first[v].compare_exchange_weak( seen, unsigned( c ), std::memory_order_relaxed ) )
-					{
-					}
-				}
-			}
-		);
-		firstCorner.resize( numVertices );
-		for( size_t v = 0; v < numVertices; ++v )
+	size_t numVertices() const
+	{
+		return unfoundFirstCorners ? unfoundFirstCorners : firstCorner.size();
+	}
+
+	/// The first corner of every vertex. A vertex of the mesh that no corner names takes corner 0,
+	/// whose values no draw reads.
+	const std::vector<unsigned> &firstCorners()
+	{
+		if( unfoundFirstCorners )
 		{
-			const unsigned c = first[v].load( std::memory_order_relaxed );
-			firstCorner[v] = c == g_none ? 0 : c;
+			firstCorner.assign( unfoundFirstCorners, 0 );
+			const std::vector<unsigned> &vertex = vertexOfCorner->readable();
+			for( size_t c = vertex.size(); c-- > 0; )
+			{
+				firstCorner[vertex[c]] = unsigned( c );
+			}
+			unfoundFirstCorners = 0;
 		}
-		return numVertices;
+		return firstCorner;
 	}
 
 	/// Splits the vertices by the values of one more attribute over the first `corners` corners.
@@ -365,6 +357,7 @@ struct DistinctVertices
 	/// vertex's first corner need new vertices, made after the others.
 	bool split( const CornerValues &values, std::vector<unsigned> &origins )
 	{
+		firstCorners();
 		// The array is ours alone: the conversion cache keeps the buffers made from it, not
 		// the array itself.
 		std::vector<unsigned> &vertex = vertexOfCorner->writable();
@@ -482,6 +475,7 @@ struct DistinctVertices
 		}
 		vertexOfCorner = newVertexOfCorner;
 		firstCorner.swap( newFirstCorner );
+		unfoundFirstCorners = 0;
 		return true;
 	}
 
@@ -616,7 +610,7 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 			}
 			indexBuffer.reset();
 		}
-		vertexAttributes[name] = gather( data, distinct.firstCorner );
+		vertexAttributes[name] = gather( data, distinct.firstCorners() );
 	}
 
 	void takeUniformAttribute( const std::string &name, const Vorcel::ConstDataPtr &data )
@@ -641,7 +635,7 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	bool drawsIndexed() const
 	{
 		return indexable && distinct.vertexOfCorner && !distinct.vertexOfCorner->readable().empty() &&
-			4 * distinct.firstCorner.size() <= 3 * distinct.vertexOfCorner->readable().size();
+			4 * distinct.numVertices() <= 3 * distinct.vertexOfCorner->readable().size();
 	}
 
 	std::shared_ptr<const IndexBuffer> indices()
