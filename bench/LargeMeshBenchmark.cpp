@@ -22,7 +22,8 @@
 // - pairedFirstDraws / pairedRepeatedDraws: the library's draw and OpenSceneGraph's frame of the
 //   same kind taken in turn, each timed alone: the counters give each side's mean, the ratio of
 //   the sums and the median of the ratios of the pairs, which the load of a shared machine moves
-//   far less than it moves benchmarks run seconds apart.
+//   far less than it moves benchmarks run seconds apart; pairedFirstDrawsAfterConversion takes the
+//   library's first draw without the conversion, its GL work alone.
 //
 // The goals: the repeated draw within 1.0 times OpenSceneGraph's frame, the first draw within 1.5
 // times its first frame. Run under a display (xvfb-run -a bench/LargeMeshBenchmark); interleave the
@@ -597,6 +598,43 @@ void pairedFirstDraws( benchmark::State &state )
 	times.report( state );
 }
 
+/// As pairedFirstDraws, the mesh converted untimed: the library's share of a first frame that is
+/// GL work, its buffers made afresh, against OpenSceneGraph's whole first frame.
+void pairedFirstDrawsAfterConversion( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	osg::Group &root = *g_openSceneGraph->root;
+	PairedTimes times;
+	ScenePtr scene;
+	for( auto _ : state )
+	{
+		scene = nullptr;
+		emptyConversionCache();
+		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
+		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
+		// Conversion makes no GL object: the draw makes every buffer.
+		scene = g_data->convertedScene();
+		times.take(
+			state,
+			[&] {
+				g_data->draw( *scene );
+			},
+			[&] {
+				root.replaceChild( previous.get(), geode.get() );
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+		previous = nullptr;
+		g_openSceneGraph->pixelBuffer.frame();
+		g_openSceneGraph->pixelBuffer.restore();
+	}
+	times.report( state );
+}
+
 void pairedRepeatedDraws( benchmark::State &state )
 {
 	if( !haveOpenSceneGraph( state ) )
@@ -621,6 +659,7 @@ void pairedRepeatedDraws( benchmark::State &state )
 }
 
 BENCHMARK( pairedFirstDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
+BENCHMARK( pairedFirstDrawsAfterConversion )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
 BENCHMARK( pairedRepeatedDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
