@@ -5,12 +5,16 @@
 // re-rendering the same scene would find them.
 //
 // - BM_ImmediateWorld: the renderer.
+// - BM_ImmediateWorldCallPath: the renderer with camera visibility off, its call path alone.
 // - BM_FairRawGLLoop: the work the renderer's drawing must do, by hand: the default state's
 //   program (the library's default shader, which needs normals), its settings (depth test,
 //   blending), and per quad the buffers the renderer draws from, a position buffer of its own and
 //   the normal buffer that all the quads' equal normals share through the conversion cache: two
 //   bindings, two attribute pointers and a draw call. Set-up checks that its picture is the
 //   renderer's. The goal is the renderer within 2.0 times this.
+// - BM_RestoringRawGLLoop/level: the fair raw loop with each quad drawn as one renderer call must
+//   leave GL, as it found it, step by step up to the renderer's own GL stream (level 5): what GL
+//   alone costs for the restoring that every call owes the host. Pictures compared at set-up too.
 // - BM_RawGLLoop: the earlier, lighter floor: a flat-colour shader of one attribute, per quad a
 //   binding, an attribute pointer and a draw call.
 //
@@ -39,6 +43,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace VorcelGL;
@@ -87,12 +92,13 @@ std::vector<Vorcel::V3fVectorDataPtr> quadPositions()
 	return positions;
 }
 
-void world( Renderer &renderer, const std::vector<Vorcel::V3fVectorDataPtr> &positions )
+void world( Renderer &renderer, const std::vector<Vorcel::V3fVectorDataPtr> &positions, bool cameraVisible = true )
 {
 	static const Vorcel::IntVectorDataPtr verticesPerFace = new Vorcel::IntVectorData( std::vector<int>{ 4 } );
 	static const Vorcel::IntVectorDataPtr vertexIds = new Vorcel::IntVectorData( std::vector<int>{ 0, 1, 2, 3 } );
 	renderer.worldBegin();
 	renderer.setAttribute( "gl:color", new Vorcel::Color4fData( g_colour ) );
+	renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( cameraVisible ) );
 	for( const auto &p : positions )
 	{
 		VorcelScene::PrimitiveVariableMap primVars;
@@ -115,6 +121,24 @@ void BM_ImmediateWorld( benchmark::State &state )
 	state.counters["meshes"] = double( positions.size() );
 }
 BENCHMARK( BM_ImmediateWorld )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// The same world with camera visibility off: the call path alone (framework mesh, validation,
+/// content hash, cache lookup, culling), every mesh found and nothing drawn.
+void BM_ImmediateWorldCallPath( benchmark::State &state )
+{
+	const std::vector<Vorcel::V3fVectorDataPtr> positions = quadPositions();
+	Renderer renderer;
+	cameraAndWorld( renderer );
+	// Converted once, as in the drawn world.
+	world( renderer, positions );
+	for( auto _ : state )
+	{
+		world( renderer, positions, false );
+		glFinish();
+	}
+	state.counters["meshes"] = double( positions.size() );
+}
+BENCHMARK( BM_ImmediateWorldCallPath )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// A frame buffer like the renderer's, made, bound and cleared for one frame, under the camera's
 /// matrices; the GL state is as it was afterwards.
@@ -286,6 +310,207 @@ void BM_FairRawGLLoop( benchmark::State &state )
 }
 BENCHMARK( BM_FairRawGLLoop )->Unit( benchmark::kMillisecond )->UseRealTime();
 
+
+/// The fair raw loop with each quad drawn as one renderer call must leave GL: as it found it. Each
+/// level adds to the one before, so that the steps show what every call's restoring costs GL:
+/// 0 the renderer's draw call (instanced), with program and arrays set once per frame as in the
+///   fair raw loop;
+/// 1 the program switched to and back for every quad;
+/// 2 the arrays enabled and disabled for every quad;
+/// 3 the "Active" uniforms set and given back, and "Cs" set;
+/// 4 the pass attributes pushed and popped, and the depth mask set;
+/// 5 the renderer's whole stream: the queries of program and buffer binding, the own set-up's
+///   binding of the program that the state's set-up bound, the divisors, the buffer binding given
+///   back after each attribute.
+enum ReplayLevel
+{
+	InstancedDraw,
+	ProgramPerCall,
+	ArraysPerCall,
+	UniformsPerCall,
+	AttributesPerCall,
+	RendererStream
+};
+
+struct ReplayShader
+{
+
+	ReplayShader()
+		:	shader( *static_cast<const ShaderStateComponent *>(
+				State::defaultState()->get( ShaderStateComponent::staticTypeId() )
+			)->shaderSetup()->shader() )
+	{
+		p = shader.vertexAttribute( "vertexP" )->location;
+		n = shader.vertexAttribute( "vertexN" )->location;
+		cs = shader.csParameter()->location;
+		// An input the shader does not read has no location, and the renderer's set-ups skip it.
+		const Shader::Parameter *pActiveParameter = shader.uniformParameter( "vertexPActive" );
+		pActive = pActiveParameter ? pActiveParameter->location : -1;
+		nActive = shader.uniformParameter( "vertexNActive" )->location;
+	}
+
+	const Shader &shader;
+	GLint p, n, cs, pActive, nActive;
+
+};
+
+void replayQuad( const ReplayShader &s, GLuint positions, GLuint normals, int level )
+{
+	GLint previousProgram = 0;
+	GLint previousBuffer = 0;
+	GLint previousP = 0;
+	GLint previousN = 0;
+	if( level >= AttributesPerCall )
+	{
+		glPushAttrib( GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT );
+		glDepthMask( GL_TRUE );
+	}
+	if( level >= RendererStream )
+	{
+		glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
+	}
+	if( level >= ProgramPerCall )
+	{
+		glUseProgram( s.shader.program() );
+	}
+	if( level >= RendererStream )
+	{
+		glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
+		glUseProgram( s.shader.program() );
+		glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousBuffer );
+	}
+	glBindBuffer( GL_ARRAY_BUFFER, normals );
+	if( level >= ArraysPerCall )
+	{
+		glEnableVertexAttribArray( s.n );
+	}
+	glVertexAttribPointer( s.n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	if( level >= RendererStream )
+	{
+		glVertexAttribDivisorARB( s.n, 0 );
+		glBindBuffer( GL_ARRAY_BUFFER, previousBuffer );
+	}
+	if( level >= UniformsPerCall )
+	{
+		glGetUniformiv( s.shader.program(), s.nActive, &previousN );
+		glUniform1i( s.nActive, 1 );
+	}
+	if( level >= RendererStream )
+	{
+		glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousBuffer );
+	}
+	glBindBuffer( GL_ARRAY_BUFFER, positions );
+	if( level >= ArraysPerCall )
+	{
+		glEnableVertexAttribArray( s.p );
+	}
+	glVertexAttribPointer( s.p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	if( level >= RendererStream )
+	{
+		glVertexAttribDivisorARB( s.p, 0 );
+		glBindBuffer( GL_ARRAY_BUFFER, previousBuffer );
+	}
+	if( level >= UniformsPerCall )
+	{
+		if( s.pActive >= 0 )
+		{
+			glGetUniformiv( s.shader.program(), s.pActive, &previousP );
+			glUniform1i( s.pActive, 1 );
+		}
+		glUniform3f( s.cs, g_colour.r, g_colour.g, g_colour.b );
+	}
+
+	glDrawArraysInstancedARB( GL_TRIANGLES, 0, 6, 1 );
+
+	if( level >= RendererStream )
+	{
+		glVertexAttribDivisorARB( s.n, 0 );
+	}
+	if( level >= ArraysPerCall )
+	{
+		glDisableVertexAttribArray( s.n );
+	}
+	if( level >= UniformsPerCall )
+	{
+		glUniform1i( s.nActive, previousN );
+	}
+	if( level >= RendererStream )
+	{
+		glVertexAttribDivisorARB( s.p, 0 );
+	}
+	if( level >= ArraysPerCall )
+	{
+		glDisableVertexAttribArray( s.p );
+	}
+	if( level >= UniformsPerCall && s.pActive >= 0 )
+	{
+		glUniform1i( s.pActive, previousP );
+	}
+	if( level >= RendererStream )
+	{
+		glUseProgram( s.shader.program() );
+	}
+	if( level >= ProgramPerCall )
+	{
+		glUseProgram( 0 );
+	}
+	if( level >= AttributesPerCall )
+	{
+		glPopAttrib();
+	}
+}
+
+/// One frame of the restoring raw loop at a level; its picture when asked for.
+void restoringRawFrame( const RawQuads &quads, const ReplayShader &s, int level, std::vector<unsigned char> *picture = nullptr )
+{
+	// What the levels that set them per quad leave from one frame to the next.
+	glUseProgram( s.shader.program() );
+	glUniform3f( s.cs, g_colour.r, g_colour.g, g_colour.b );
+	glUniform1i( s.nActive, 1 );
+	if( level >= ProgramPerCall )
+	{
+		glUseProgram( 0 );
+	}
+
+	ScopedFrame frame;
+	glEnable( GL_BLEND );
+	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
+	if( level < ArraysPerCall )
+	{
+		glEnableVertexAttribArray( s.p );
+		glEnableVertexAttribArray( s.n );
+	}
+	for( GLuint buffer : quads.positions )
+	{
+		replayQuad( s, buffer, quads.normals, level );
+	}
+	if( level < ArraysPerCall )
+	{
+		glDisableVertexAttribArray( s.p );
+		glDisableVertexAttribArray( s.n );
+	}
+	glUseProgram( 0 );
+	glBindBuffer( GL_ARRAY_BUFFER, 0 );
+	glFinish();
+	if( picture )
+	{
+		*picture = frame.pixels();
+	}
+}
+
+void BM_RestoringRawGLLoop( benchmark::State &state )
+{
+	const RawQuads quads;
+	const ReplayShader s;
+	const int level = int( state.range( 0 ) );
+	for( auto _ : state )
+	{
+		restoringRawFrame( quads, s, level );
+	}
+	state.counters["meshes"] = double( quads.positions.size() );
+}
+BENCHMARK( BM_RestoringRawGLLoop )->DenseRange( InstancedDraw, RendererStream )->ArgName( "level" )->Unit( benchmark::kMillisecond )->UseRealTime();
+
 /// The renderer's picture of the world as its display writes it, as RGBA bytes bottom row first.
 std::vector<unsigned char> rendererPicture()
 {
@@ -333,6 +558,13 @@ int main( int argc, char **argv )
 			std::vector<unsigned char> raw;
 			fairRawFrame( RawQuads(), &raw );
 			VorcelGLBench::comparePictures( "fair raw loop against the renderer", raw, renderer );
+			const RawQuads quads;
+			for( int level = InstancedDraw; level <= RendererStream; ++level )
+			{
+				std::vector<unsigned char> restoring;
+				restoringRawFrame( quads, ReplayShader(), level, &restoring );
+				VorcelGLBench::comparePictures( ( "restoring raw loop, level " + std::to_string( level ) + ", against the renderer" ).c_str(), restoring, renderer );
+			}
 		}
 	);
 }

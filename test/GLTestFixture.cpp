@@ -1,5 +1,7 @@
 #include "GLTestFixture.h"
 
+#include "../src/shading/KeptPrograms.h"
+
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/FontLoader.h"
 #include "VorcelGL/Selector.h"
@@ -64,6 +66,21 @@ const GLObjectKind g_objectKinds[] = {
 	{ "query", []( GLuint n ) { return glIsQuery( n ); } },
 	{ "vertex array", []( GLuint n ) { return glIsVertexArray( n ); } },
 };
+
+int objectKind( const std::string &name )
+{
+	for( int kind = 0; kind < int( std::size( g_objectKinds ) ); ++kind )
+	{
+		if( name == g_objectKinds[kind].name )
+		{
+			return kind;
+		}
+	}
+	return -1;
+}
+
+const int g_programKind = objectKind( "program" );
+const int g_shaderKind = objectKind( "shader" );
 
 std::array<GLfloat, 4> floats( GLenum query )
 {
@@ -260,45 +277,26 @@ std::vector<std::string> GLObjectSnapshot::createdSince( const GLObjectSnapshot 
 	return result;
 }
 
-GLObjectSnapshot GLObjectSnapshot::withoutFlatColourPrograms() const
+GLObjectSnapshot GLObjectSnapshot::withoutKeptPrograms() const
 {
-	// Primitives draw their flat-colour passes with a program per shader state they meet, kept for
-	// the life of the process: the state's vertex (and geometry) stage with one of two fragment
-	// stages, the flat colour or the ID of the picking pass. Such programs, and their shaders, are
-	// known by that fragment stage; so is the program text sprites are picked by IDs with.
-	const std::string flatColour = "gl_FragColor = vec4( Cs, 1 )";
-	const std::string id = "vorcelGLNameOut = vorcelGLNameIn";
-	std::set<GLuint> flatShaders, flatPrograms;
-	for( const auto &object : objects )
+	std::set<GLuint> keptPrograms, keptShaders;
+	for( GLuint program : VorcelGL::Detail::keptPrograms() )
 	{
-		if( std::string( g_objectKinds[object.first].name ) != "program" )
+		if( !objects.count( { g_programKind, program } ) )
 		{
 			continue;
 		}
+		keptPrograms.insert( program );
 		GLuint shaders[8];
 		GLsizei count = 0;
-		glGetAttachedShaders( object.second, 8, &count, shaders );
-		bool flat = false;
-		for( GLsizei i = 0; i < count; ++i )
-		{
-			GLint length = 0;
-			glGetShaderiv( shaders[i], GL_SHADER_SOURCE_LENGTH, &length );
-			std::string source( size_t( std::max( length, 1 ) ), '\0' );
-			glGetShaderSource( shaders[i], length, nullptr, &source[0] );
-			flat = flat || source.find( flatColour ) != std::string::npos || source.find( id ) != std::string::npos;
-		}
-		if( flat )
-		{
-			flatPrograms.insert( object.second );
-			flatShaders.insert( shaders, shaders + count );
-		}
+		glGetAttachedShaders( program, 8, &count, shaders );
+		keptShaders.insert( shaders, shaders + count );
 	}
 
 	GLObjectSnapshot result;
 	for( const auto &object : objects )
 	{
-		const std::string kind = g_objectKinds[object.first].name;
-		if( ( kind == "program" && flatPrograms.count( object.second ) ) || ( kind == "shader" && flatShaders.count( object.second ) ) )
+		if( ( object.first == g_programKind && keptPrograms.count( object.second ) ) || ( object.first == g_shaderKind && keptShaders.count( object.second ) ) )
 		{
 			continue;
 		}
@@ -395,7 +393,7 @@ GLTest::~GLTest()
 		}
 	}
 
-	const std::vector<std::string> leaked = GLObjectSnapshot::probe().withoutFlatColourPrograms().createdSince( m_objectsBefore );
+	const std::vector<std::string> leaked = GLObjectSnapshot::probe().withoutKeptPrograms().createdSince( m_objectsBefore );
 	std::ostringstream leakedText;
 	for( const auto &object : leaked )
 	{

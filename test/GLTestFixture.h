@@ -59,9 +59,10 @@ struct GLObjectSnapshot
 	/// "texture 12", "program 3" ... for each object alive here but not in `earlier`.
 	std::vector<std::string> createdSince( const GLObjectSnapshot &earlier ) const;
 
-	/// This snapshot less the primitives' flat-colour programs and their shaders, and the text
-	/// sprites' ID program, which the library keeps for the life of the process by design.
-	GLObjectSnapshot withoutFlatColourPrograms() const;
+	/// This snapshot less the programs that the library keeps for the life of the process by design
+	/// (its built-in shaders, the primitives' flat-colour and ID programs, the text sprites' ID
+	/// program), as the library lists them, and the shaders attached to them.
+	GLObjectSnapshot withoutKeptPrograms() const;
 
 	std::set<std::pair<int, GLuint>> objects; // (kind, name)
 };

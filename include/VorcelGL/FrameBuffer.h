@@ -77,14 +77,6 @@ class VORCELGL_API FrameBuffer : public Vorcel::RunTimeTyped
 
 VORCEL_DECLAREPTR( FrameBuffer )
 
-namespace Detail
-{
-
-/// The text `FrameBuffer::validate` throws for a status of `glCheckFramebufferStatus`.
-VORCELGL_API const char *frameBufferStatusText( GLenum status );
-
-} // namespace Detail
-
 } // namespace VorcelGL
 
 #endif // VORCELGL_FRAMEBUFFER_H

@@ -15,6 +15,11 @@
 namespace VorcelGL
 {
 
+namespace Detail
+{
+struct GroupChanges;
+} // namespace Detail
+
 /// The node of a retained scene: a local transform and a state applied for the length of its
 /// subtree, over an ordered list of child renderables. Children are shared: the same child may sit
 /// in several groups, and more than once in one group. No operation locks the group; builders that
@@ -49,6 +54,7 @@ class VORCELGL_API Group : public Renderable
 		/// Appends at the end.
 		void addChild( RenderablePtr child );
 		/// Removes every occurrence of the child; a pointer that is not a child changes nothing.
+		/// In a group of many children its time grows with the entries removed, not with the list.
 		void removeChild( Renderable *child );
 		void clearChildren();
 		const ChildContainer &children() const;
@@ -63,6 +69,8 @@ class VORCELGL_API Group : public Renderable
 		Imath::Box3f bound() const override;
 
 	private :
+
+		friend struct Detail::GroupChanges;
 
 		struct MemberData;
 		std::unique_ptr<MemberData> m_data;

@@ -163,16 +163,6 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 
 VORCEL_DECLAREPTR( Shader )
 
-namespace Detail
-{
-
-/// Reports the info log of a successful link under the context "VorcelGL::Shader": the lines that
-/// only say a vertex output is not read by the fragment stage at Debug level, the rest at Warning
-/// level, each report holding its lines one per line.
-VORCELGL_API void reportLinkLog( const std::string &log );
-
-} // namespace Detail
-
 } // namespace VorcelGL
 
 #endif // VORCELGL_SHADER_H

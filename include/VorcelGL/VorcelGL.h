@@ -13,15 +13,6 @@ VORCELGL_API void init( bool haveContext );
 /// The GLSL version of the context seen by init, as major * 100 + minor (330 for 3.30); 0 before init.
 VORCELGL_API int glslVersion();
 
-namespace Detail
-{
-
-/// Reads "major.minor" from the start of a GLSL version string (vendor text after it is ignored);
-/// a part that does not parse counts as 0, and a null string gives 0.
-VORCELGL_API int parseGLSLVersion( const char *versionString );
-
-} // namespace Detail
-
 } // namespace VorcelGL
 
 #endif // VORCELGL_VORCELGL_H

@@ -5,6 +5,7 @@
 #include "GeometryStageInput.h"
 #include "PassRules.h"
 #include "../resources/DriverWorkarounds.h"
+#include "../resources/GLScopes.h"
 
 #include "VorcelGL/Buffer.h"
 #include "VorcelGL/CachedConverter.h"
@@ -15,8 +16,6 @@
 #include "VorcelGL/VorcelGL.h"
 
 #include "Vorcel/MurmurHash.h"
-
-#include "boost/noncopyable.hpp"
 
 #include <algorithm>
 
@@ -268,92 +267,6 @@ bool pickingWithGLSelect()
 	return selector && selector->mode() == Selector::GLSelect;
 }
 
-/// Nothing bound to GL_ARRAY_BUFFER for the length of a scope, so that attribute pointers name
-/// client memory.
-class ScopedNoArrayBuffer : boost::noncopyable
-{
-
-	public :
-
-		ScopedNoArrayBuffer()
-		{
-			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_previous );
-			glBindBuffer( GL_ARRAY_BUFFER, 0 );
-		}
-
-		~ScopedNoArrayBuffer()
-		{
-			glBindBuffer( GL_ARRAY_BUFFER, m_previous );
-		}
-
-	private :
-
-		GLint m_previous;
-
-};
-
-/// Positions in client memory as an attribute for the length of a scope. Made for one draw, they
-/// need no buffer object, and Mesa's GL selection keeps some memory for every buffer it draws from.
-/// Left disabled afterwards, as a set-up's vertex values leave theirs.
-class ScopedClientPositions : boost::noncopyable
-{
-
-	public :
-
-		ScopedClientPositions( GLuint location, const std::vector<Imath::V3f> &positions )
-			:	m_location( location )
-		{
-			ScopedNoArrayBuffer noBuffer;
-			glEnableVertexAttribArrayARB( location );
-			glVertexAttribPointerARB( location, 3, GL_FLOAT, GL_FALSE, 0, positions.data() );
-			glVertexAttribDivisorARB( location, 0 );
-		}
-
-		~ScopedClientPositions()
-		{
-			glDisableVertexAttribArrayARB( m_location );
-		}
-
-	private :
-
-		GLuint m_location;
-
-};
-
-/// An identity model-view matrix for the length of a scope, for positions already in camera
-/// space. Loaded rather than pushed: a host may have filled the matrix stack.
-class ScopedCameraSpace : boost::noncopyable
-{
-
-	public :
-
-		ScopedCameraSpace()
-		{
-			glGetIntegerv( GL_MATRIX_MODE, &m_matrixMode );
-			glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
-			glMatrixMode( GL_MODELVIEW );
-			glLoadIdentity();
-		}
-
-		~ScopedCameraSpace()
-		{
-			glMatrixMode( GL_MODELVIEW );
-			glLoadMatrixf( m_modelView.getValue() );
-			glMatrixMode( m_matrixMode );
-		}
-
-		const Imath::M44f &modelView() const
-		{
-			return m_modelView;
-		}
-
-	private :
-
-		GLint m_matrixMode;
-		Imath::M44f m_modelView;
-
-};
-
 bool perspectiveProjection()
 {
 	Imath::M44f projection;
@@ -374,17 +287,18 @@ void renderForGLSelection( CurvesPrimitive::MemberData &d, const Shader &selecti
 		const std::vector<Imath::V3f> &lines = d.ensureSelectionLines();
 		if( !lines.empty() )
 		{
-			ScopedClientPositions positions( position->location, lines );
+			Detail::ScopedClientPositions positions( position->location, lines );
 			glDrawArrays( GL_LINES, 0, GLsizei( lines.size() ) );
 		}
 		return;
 	}
 
-	ScopedCameraSpace cameraSpace;
+	Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
+	Detail::ScopedCameraSpace cameraSpace;
 	const std::vector<Imath::V3f> triangles = d.selectionRibbons( linear, { cameraSpace.modelView(), perspectiveProjection() } );
 	if( !triangles.empty() )
 	{
-		ScopedClientPositions positions( position->location, triangles );
+		Detail::ScopedClientPositions positions( position->location, triangles );
 		glDrawArrays( GL_TRIANGLES, 0, GLsizei( triangles.size() ) );
 	}
 }
@@ -404,6 +318,7 @@ const Shader::Setup *CurvesPrimitive::shaderSetup( const Shader *shader, State *
 	if( pickingWithGLSelect() && shader->geometrySource().empty() )
 	{
 		Detail::workaround( Detail::Workaround::SelectionIgnoresGeometryStages );
+		Detail::workaround( Detail::Workaround::SelectionRibbonsMadeOnTheCPU );
 		for( const MemberData::SelectionSetup &s : d.selectionSetups )
 		{
 			if( s.shader.get() == shader )
@@ -529,93 +444,92 @@ void CurvesPrimitive::ensureLinearAdjacencyVertIds() const
 
 const std::string &CurvesPrimitive::cubicLinesGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = i / 9.0;\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )\n"
-		"\t\tgl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+#include "VorcelGL/CurvesPrimitive.h"
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_LINES_PARAMETERS
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = i / 9.0;
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs )
+		gl_Position = VORCELGL_CURVESPRIMITIVE_POSITION( coeffs );
+		EmitVertex();
+	}
+})glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::cubicRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 10; i++ )\n"
-		"\t{\n"
-		"\t\tfloat t = float( i ) / 9.0;\n"
-		"\n"
-		"\t\tvec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );\n"
-		"\t\tvec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );\n"
-		"\n"
-		"\t\tvec4 p;\n"
-		"\t\tvec4 n;\n"
-		"\t\tvec4 uTangent;\n"
-		"\t\tvec4 vTangent;\n"
-		"\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 0.0, t );\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tfragmentuv = vec2( 1.0, t );\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_CUBIC_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 10; i++ )
+	{
+		float t = float( i ) / 9.0;
+
+		vec4 coeffs = VORCELGL_CURVESPRIMITIVE_COEFFICIENTS( t );
+		vec4 derivCoeffs = VORCELGL_CURVESPRIMITIVE_DERIVATIVE_COEFFICIENTS( t );
+
+		vec4 p;
+		vec4 n;
+		vec4 uTangent;
+		vec4 vTangent;
+
+		VORCELGL_CURVESPRIMITIVE_CUBICFRAME( coeffs, derivCoeffs, p, n, uTangent, vTangent );
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 0.0, t );
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_CUBIC( coeffs );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		fragmentuv = vec2( 1.0, t );
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }
 
 const std::string &CurvesPrimitive::linearRibbonsGeometrySource()
 {
-	static const std::string g_source =
-		"#version 150 compatibility\n"
-		"\n"
-		"#include \"VorcelGL/CurvesPrimitive.h\"\n"
-		"\n"
-		"VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tfor( int i = 0; i < 2; i++ )\n"
-		"\t{\n"
-		"\t\tvec4 p; vec4 n; vec4 uTangent; vec4 vTangent;\n"
-		"\t\tVORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p + width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t\tVORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );\n"
-		"\t\tfragmentN = n.xyz;\n"
-		"\t\tfragmentI = -n.xyz;\n"
-		"\t\tgl_Position = p - width * uTangent;\n"
-		"\t\tEmitVertex();\n"
-		"\t}\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 150 compatibility
+
+#include "VorcelGL/CurvesPrimitive.h"
+
+VORCELGL_CURVESPRIMITIVE_DECLARE_LINEAR_RIBBONS_PARAMETERS
+
+void main()
+{
+	for( int i = 0; i < 2; i++ )
+	{
+		vec4 p; vec4 n; vec4 uTangent; vec4 vTangent;
+		VORCELGL_CURVESPRIMITIVE_LINEARFRAME( i, p, n, uTangent, vTangent );
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p + width * uTangent;
+		EmitVertex();
+		VORCELGL_ASSIGN_VERTEX_PASS_THROUGH_LINEAR( i );
+		fragmentN = n.xyz;
+		fragmentI = -n.xyz;
+		gl_Position = p - width * uTangent;
+		EmitVertex();
+	}
+}
+)glsl";
 	return g_source;
 }

@@ -15,9 +15,10 @@ namespace VorcelGL
 namespace Detail
 {
 
-// Ribbons made on the CPU, for GL selection, which takes no notice of geometry stages: the same
-// frames as the built-in ribbon stages of glsl/VorcelGL/CurvesPrimitive.h, so that every selector
-// mode hits the same pixels. What changes there must change here too.
+// Ribbons made on the CPU, for GL selection, which takes no notice of geometry stages
+// (Workaround::SelectionRibbonsMadeOnTheCPU): the same frames as the built-in ribbon stages of
+// glsl/VorcelGL/CurvesPrimitive.h, so that every selector mode hits the same pixels. What changes
+// there must change here too.
 //
 // The stages work on clip-space positions and offset them by the projection of a camera-space
 // offset. Here the positions are taken to camera space by the model-view matrix, offset there, and

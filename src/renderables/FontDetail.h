@@ -1,8 +1,9 @@
 #ifndef VORCELGL_FONTDETAIL_H
 #define VORCELGL_FONTDETAIL_H
 
+#include "../resources/TestSeam.h"
+
 #include "VorcelGL/AlphaTexture.h"
-#include "VorcelGL/Export.h"
 
 #include "VorcelScene/Font.h"
 
@@ -29,12 +30,12 @@ std::vector<Imath::V2f> fontPenPositions( const VorcelScene::Font &font, const s
 /// The corners of the sprite quads of a text, four per drawn character, counter-clockwise from the
 /// bottom left, with the texture coordinates of each character's atlas cell. Newlines and
 /// characters outside 0 to 127 get no quad.
-VORCELGL_API void fontSpriteQuads( const VorcelScene::Font &font, const std::string &text, std::vector<Imath::V2f> &positions, std::vector<Imath::V2f> &texCoords );
+VORCELGL_TEST_SEAM void fontSpriteQuads( const VorcelScene::Font &font, const std::string &text, std::vector<Imath::V2f> &positions, std::vector<Imath::V2f> &texCoords );
 
 /// The glyph atlas texture of an atlas image: its float channel "Y", sized by the data window
 /// (1 x 1 for an empty one), mipmapped. Throws Vorcel::Exception when there is no such channel,
 /// rather than upload from nothing.
-VORCELGL_API AlphaTexturePtr fontAtlasTexture( const VorcelImage::ImagePrimitive *image );
+VORCELGL_TEST_SEAM AlphaTexturePtr fontAtlasTexture( const VorcelImage::ImagePrimitive *image );
 
 } // namespace Detail
 

@@ -1,12 +1,17 @@
 #include "VorcelGL/Group.h"
 
+#include "GroupChanges.h"
+
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/GL.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
+#include <atomic>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
 
 using namespace VorcelGL;
 
@@ -35,6 +40,12 @@ bool modelViewStackHasRoom()
 	return depth + g_levelsLeftToLeaves < g_maxDepth;
 }
 
+/// From this many children on, a group keeps where each child sits once one is removed, so that
+/// removing every child one by one is not quadratic; below it a scan of the list costs less.
+const size_t g_positionsFrom = 32;
+
+std::atomic<uint64_t> g_watchedChanges( 0 );
+
 /// What a group without a state applies: nothing.
 const State &emptyState()
 {
@@ -50,6 +61,20 @@ struct Group::MemberData
 	Imath::M44f transform;
 	ChildContainer children;
 	mutable Mutex mutex;
+
+	/// Every entry of `children` under its child. Made at the first removal from a group of many
+	/// children, kept up to date from then on, dropped when the children are cleared.
+	typedef std::unordered_multimap<const Renderable *, ChildContainer::iterator> Positions;
+	std::unique_ptr<Positions> positions;
+	std::atomic<int> watchers{ 0 };
+
+	void changed()
+	{
+		if( watchers.load( std::memory_order_relaxed ) )
+		{
+			g_watchedChanges.fetch_add( 1, std::memory_order_relaxed );
+		}
+	}
 };
 
 Group::Group()
@@ -83,6 +108,8 @@ const Imath::M44f &Group::getTransform() const
 
 State *Group::getState()
 {
+	// The state may be changed through what is returned.
+	m_data->changed();
 	return m_data->state.get();
 }
 
@@ -94,21 +121,53 @@ const State *Group::getState() const
 void Group::setState( StatePtr state )
 {
 	m_data->state = state;
+	m_data->changed();
 }
 
 void Group::addChild( RenderablePtr child )
 {
-	m_data->children.push_back( child );
+	ChildContainer &children = m_data->children;
+	children.push_back( child );
+	if( m_data->positions )
+	{
+		m_data->positions->emplace( children.back().get(), std::prev( children.end() ) );
+	}
+	m_data->changed();
 }
 
 void Group::removeChild( Renderable *child )
 {
-	m_data->children.remove_if( [child]( const RenderablePtr &c ) { return c.get() == child; } );
+	ChildContainer &children = m_data->children;
+	if( !m_data->positions && children.size() >= g_positionsFrom )
+	{
+		m_data->positions.reset( new MemberData::Positions( children.size() ) );
+		for( auto it = children.begin(); it != children.end(); ++it )
+		{
+			m_data->positions->emplace( it->get(), it );
+		}
+	}
+
+	if( m_data->positions )
+	{
+		const auto range = m_data->positions->equal_range( child );
+		for( auto it = range.first; it != range.second; ++it )
+		{
+			children.erase( it->second );
+		}
+		m_data->positions->erase( range.first, range.second );
+	}
+	else
+	{
+		children.remove_if( [child]( const RenderablePtr &c ) { return c.get() == child; } );
+	}
+	m_data->changed();
 }
 
 void Group::clearChildren()
 {
 	m_data->children.clear();
+	m_data->positions.reset();
+	m_data->changed();
 }
 
 const Group::ChildContainer &Group::children() const
@@ -141,6 +200,21 @@ void Group::render( State *currentState ) const
 	{
 		child->render( currentState );
 	}
+}
+
+void Detail::GroupChanges::watch( Group *group )
+{
+	group->m_data->watchers.fetch_add( 1, std::memory_order_relaxed );
+}
+
+void Detail::GroupChanges::unwatch( Group *group )
+{
+	group->m_data->watchers.fetch_sub( 1, std::memory_order_relaxed );
+}
+
+uint64_t Detail::GroupChanges::count()
+{
+	return g_watchedChanges.load( std::memory_order_relaxed );
 }
 
 Imath::Box3f Group::bound() const

@@ -360,45 +360,45 @@ void PointsPrimitive::renderInstances( size_t numInstances ) const
 
 const std::string &PointsPrimitive::instancingVertexSource()
 {
-	static const std::string g_source =
-		"#version 120\n"
-		"\n"
-		"#include \"VorcelGL/PointsPrimitive.h\"\n"
-		"#include \"VorcelGL/VertexShader.h\"\n"
-		"\n"
-		"VORCELGL_POINTSPRIMITIVE_DECLAREVERTEXPARAMETERS\n"
-		"\n"
-		"VORCELGL_VERTEXSHADER_IN vec3 vertexCs;\n"
-		"VORCELGL_VERTEXSHADER_IN vec3 instanceP;\n"
-		"VORCELGL_VERTEXSHADER_IN vec3 instanceN;\n"
-		"VORCELGL_VERTEXSHADER_IN vec2 instanceuv;\n"
-		"\n"
-		"uniform bool vertexCsActive = false;\n"
-		"uniform vec3 Cs = vec3( 1, 1, 1 );\n"
-		"\n"
-		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentI;\n"
-		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentP;\n"
-		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentN;\n"
-		"VORCELGL_VERTEXSHADER_OUT vec2 fragmentuv;\n"
-		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentCs;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	mat4 instanceMatrix = VORCELGL_POINTSPRIMITIVE_INSTANCEMATRIX;\n"
-		"	vec4 pCam = instanceMatrix * vec4( instanceP, 1 );\n"
-		"	gl_Position = gl_ProjectionMatrix * pCam;\n"
-		"	fragmentP = pCam.xyz;\n"
-		"	fragmentN = normalize( ( instanceMatrix * vec4( instanceN, 0.0 ) ).xyz );\n"
-		"	if( gl_ProjectionMatrix[2][3] != 0.0 )\n"
-		"	{\n"
-		"		fragmentI = normalize( -pCam.xyz );\n"
-		"	}\n"
-		"	else\n"
-		"	{\n"
-		"		fragmentI = vec3( 0, 0, -1 );\n"
-		"	}\n"
-		"	fragmentCs = mix( Cs, vertexCs, float( vertexCsActive ) );\n"
-		"	fragmentuv = instanceuv;\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 120
+
+#include "VorcelGL/PointsPrimitive.h"
+#include "VorcelGL/VertexShader.h"
+
+VORCELGL_POINTSPRIMITIVE_DECLAREVERTEXPARAMETERS
+
+VORCELGL_VERTEXSHADER_IN vec3 vertexCs;
+VORCELGL_VERTEXSHADER_IN vec3 instanceP;
+VORCELGL_VERTEXSHADER_IN vec3 instanceN;
+VORCELGL_VERTEXSHADER_IN vec2 instanceuv;
+
+uniform bool vertexCsActive = false;
+uniform vec3 Cs = vec3( 1, 1, 1 );
+
+VORCELGL_VERTEXSHADER_OUT vec3 fragmentI;
+VORCELGL_VERTEXSHADER_OUT vec3 fragmentP;
+VORCELGL_VERTEXSHADER_OUT vec3 fragmentN;
+VORCELGL_VERTEXSHADER_OUT vec2 fragmentuv;
+VORCELGL_VERTEXSHADER_OUT vec3 fragmentCs;
+
+void main()
+{
+	mat4 instanceMatrix = VORCELGL_POINTSPRIMITIVE_INSTANCEMATRIX;
+	vec4 pCam = instanceMatrix * vec4( instanceP, 1 );
+	gl_Position = gl_ProjectionMatrix * pCam;
+	fragmentP = pCam.xyz;
+	fragmentN = normalize( ( instanceMatrix * vec4( instanceN, 0.0 ) ).xyz );
+	if( gl_ProjectionMatrix[2][3] != 0.0 )
+	{
+		fragmentI = normalize( -pCam.xyz );
+	}
+	else
+	{
+		fragmentI = vec3( 0, 0, -1 );
+	}
+	fragmentCs = mix( Cs, vertexCs, float( vertexCsActive ) );
+	fragmentuv = instanceuv;
+}
+)glsl";
 	return g_source;
 }

@@ -5,6 +5,7 @@
 
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
+#include "../shading/KeptPrograms.h"
 
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/ShaderLoader.h"
@@ -145,6 +146,7 @@ const Shader::Setup *flatConstantShaderSetup( State *state, bool id )
 
 	// Entered only once built: a shader that fails leaves nothing, so the next draw tries again.
 	g_flatConstants->insert( it, FlatConstant{ key, setup } );
+	Detail::keptForProcess( shader );
 	return setup.get();
 }
 

@@ -2,6 +2,7 @@
 
 #include "FontDetail.h"
 #include "../resources/GLScopes.h"
+#include "../shading/KeptPrograms.h"
 #include "../shading/StateValue.h"
 
 #include "VorcelGL/GL.h"
@@ -35,7 +36,7 @@ namespace
 // The ID shader of sprites: the name, where the atlas is not transparent.
 const std::string &spriteIDFragmentSource()
 {
-	static const std::string source = R"(#version 330
+	static const std::string source = R"glsl(#version 330
 
 uniform uint vorcelGLNameIn;
 uniform sampler2D glyphAtlas;
@@ -52,14 +53,14 @@ void main()
 	}
 	vorcelGLNameOut = vorcelGLNameIn;
 }
-)";
+)glsl";
 	return source;
 }
 
 // Made once, also under concurrent first use; a first call that throws is tried again by the next.
 const Shader *spriteIDShader()
 {
-	static const ConstShaderPtr shader = new Shader( "", spriteIDFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", spriteIDFragmentSource() ) );
 	return shader.get();
 }
 

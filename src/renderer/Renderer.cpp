@@ -130,6 +130,7 @@ bool Renderer::MemberData::refuseOutsideWorld( const char *operation, Wording wo
 void Renderer::MemberData::endEdit()
 {
 	inEdit = false;
+	editRemovals = EditRemovals();
 	removedObjects.clear();
 }
 

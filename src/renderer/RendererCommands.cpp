@@ -4,6 +4,8 @@
 #include "RendererMemberData.h"
 #include "RendererImplementation.h"
 
+#include "../renderables/GroupChanges.h"
+
 #include "VorcelGL/Group.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/State.h"
@@ -16,6 +18,7 @@
 #include "boost/format.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -64,13 +67,8 @@ bool requireDeferredMode( const MemberData *data, const char *command )
 
 bool carriesName( const Group *group, const std::string &name )
 {
-	const State *state = group->getState();
-	if( !state )
-	{
-		return false;
-	}
-	const NameStateComponent *nameComponent = Detail::stateComponent<NameStateComponent>( state );
-	return nameComponent && nameComponent->name() == name;
+	const NameStateComponent *component = NamedGroupIndex::nameComponent( group );
+	return component && component->name() == name;
 }
 
 /// Keeps a removed renderable alive until the edit ends, so that the walk and any thread still
@@ -81,21 +79,13 @@ void keepRemoved( MemberData *data, RenderablePtr renderable )
 	data->removedObjects.insert( renderable );
 }
 
-void removeFromParent( Group *parent, Group *group, MemberData *data )
-{
-	// Kept first: the parent may hold the only other reference.
-	keepRemoved( data, group );
-	std::lock_guard<Group::Mutex> lock( parent->mutex() );
-	parent->removeChild( group );
-}
-
 bool removeObjectWalk( Group *parent, Group *group, const std::string &name, MemberData *data )
 {
 	if( carriesName( group, name ) )
 	{
 		if( parent )
 		{
-			removeFromParent( parent, group, data );
+			data->removeFromParent( parent, group );
 		}
 		else
 		{
@@ -133,8 +123,75 @@ bool removeObjectWalk( Group *parent, Group *group, const std::string &name, Mem
 
 	if( result && parent && group->children().empty() )
 	{
-		removeFromParent( parent, group, data );
+		data->removeFromParent( parent, group );
 	}
+	return result;
+}
+
+/// What the walk from the root removes, found through the edit's index of names where the index
+/// can answer, so that removing many names in one edit stays linear.
+bool removeObject( const GroupPtr &root, const std::string &name, MemberData *data )
+{
+	// Commands from procedurals come while other threads add to the tree and would share the
+	// index with them: they walk. A root carrying the name is emptied whole, the walk's first step.
+	if( data->implementation->expansionRunning() || carriesName( root.get(), name ) )
+	{
+		return removeObjectWalk( nullptr, root.get(), name, data );
+	}
+
+	MemberData::EditRemovals &removals = data->editRemovals;
+	std::unique_ptr<NamedGroupIndex> &index = removals.index;
+	if( index && !index->madeFor( root.get() ) )
+	{
+		// Made for another scene: nothing it knows is of use.
+		removals = MemberData::EditRemovals();
+	}
+
+	if( !index || !index->current() )
+	{
+		// An index costs a few walks, paid back only over removals that find the tree unchanged.
+		// So a removal walks while the tree changes between removals, as when a host replaces
+		// objects one by one, and while an index would not yet be paid for by the walks it saves;
+		// a stale index is kept meanwhile, for telling of changes.
+		const bool settled = removals.walks && Detail::GroupChanges::count() == removals.changesAfterWalk;
+		if( !settled || removals.walks < removals.walksBeforeIndex )
+		{
+			const bool result = removeObjectWalk( nullptr, root.get(), name, data );
+			++removals.walks;
+			removals.changesAfterWalk = Detail::GroupChanges::count();
+			return result;
+		}
+		if( index )
+		{
+			// An index that answered nothing itself, its names all under shared groups, is made
+			// again only after twice as many walks.
+			removals.walksBeforeIndex = removals.indexAnswered ? 2 : 2 * removals.walksBeforeIndex;
+		}
+		else
+		{
+			removals.walksBeforeIndex = 2;
+		}
+		// Released first: the old index holds every group it found.
+		index.reset();
+		index.reset( new NamedGroupIndex( root ) );
+		removals.walks = 0;
+		removals.indexAnswered = false;
+	}
+
+	switch( index->remove( name, data ) )
+	{
+		case NamedGroupIndex::Removed :
+			removals.indexAnswered = true;
+			return true;
+		case NamedGroupIndex::NothingRemoved :
+			removals.indexAnswered = true;
+			return false;
+		case NamedGroupIndex::LeftToWalk :
+			break;
+	}
+	const bool result = removeObjectWalk( nullptr, root.get(), name, data );
+	++removals.walks;
+	removals.changesAfterWalk = Detail::GroupChanges::count();
 	return result;
 }
 
@@ -157,8 +214,8 @@ Vorcel::DataPtr removeObjectCommand( const std::string &command, const Vorcel::C
 		return nullptr;
 	}
 
-	Group *root = static_cast<DeferredRendererImplementation *>( data->implementation.get() )->scene()->root().get();
-	return new Vorcel::BoolData( removeObjectWalk( nullptr, root, name, data ) );
+	GroupPtr root = static_cast<DeferredRendererImplementation *>( data->implementation.get() )->scene()->root();
+	return new Vorcel::BoolData( removeObject( root, name, data ) );
 }
 
 Vorcel::DataPtr editBeginCommand( const std::string &command, const Vorcel::CompoundDataMap &parameters, MemberData *data )
@@ -169,6 +226,8 @@ Vorcel::DataPtr editBeginCommand( const std::string &command, const Vorcel::Comp
 	}
 	data->inWorld = true;
 	data->inEdit = true;
+	// An edit opened in the world, or a second editBegin, must not trust what an earlier one found.
+	data->editRemovals = MemberData::EditRemovals();
 	return new Vorcel::BoolData( true );
 }
 
@@ -218,6 +277,14 @@ const std::map<std::string, Command> &commands()
 }
 
 } // namespace
+
+void Renderer::MemberData::removeFromParent( Group *parent, Group *group )
+{
+	// Kept first: the parent may hold the only other reference.
+	keepRemoved( this, group );
+	std::lock_guard<Group::Mutex> lock( parent->mutex() );
+	parent->removeChild( group );
+}
 
 void Renderer::procedural( VorcelScene::Renderer::ProceduralPtr procedural )
 {

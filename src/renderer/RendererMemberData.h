@@ -1,6 +1,7 @@
 #ifndef VORCELGL_RENDERERMEMBERDATA_H
 #define VORCELGL_RENDERERMEMBERDATA_H
 
+#include "NamedGroupIndex.h"
 #include "RendererImplementation.h"
 
 #include "../shading/StateValue.h"
@@ -27,9 +28,11 @@
 
 #include "boost/format.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -98,6 +101,24 @@ struct Renderer::MemberData
 	CachedConverterPtr cachedConverter;
 	std::set<RenderablePtr> removedObjects;
 	std::mutex removedObjectsMutex;
+	/// What the "removeObject" commands of the open edit know of the tree, forgotten when an edit
+	/// begins or ends. The first removal walks the tree, as one removal alone costs least so; the
+	/// second makes the index that later ones use, made again once the tree has stopped changing.
+	/// Used on the host's thread only, with no expansion running.
+	struct EditRemovals
+	{
+		/// Stale once the tree has changed, and then kept only for telling of further changes.
+		std::unique_ptr<NamedGroupIndex> index;
+		/// Whether the index took out or failed to find a name itself, rather than leave it to
+		/// the walk.
+		bool indexAnswered = false;
+		/// Walks since the index was made, or since the edit began.
+		unsigned walks = 0;
+		unsigned walksBeforeIndex = 1;
+		/// Changes to watched groups after the last walk.
+		uint64_t changesAfterWalk = 0;
+	};
+	EditRemovals editRemovals;
 
 	/// The component of type `T` in force for what is being described: the current block's in a
 	/// world, and the defaults while an instance is recorded before any world, when there is no
@@ -142,6 +163,10 @@ struct Renderer::MemberData
 	/// "Renderer::<operation>", when no world is open: before the first world there is nothing to
 	/// describe into, and after one an immediate mode would draw into whatever the host has bound.
 	bool refuseOutsideWorld( const char *operation, Wording wording ) const;
+
+	/// Takes the group out of the parent, with the parent's mutex held, and keeps it among the
+	/// removed objects until the edit ends.
+	void removeFromParent( Group *parent, Group *group );
 
 	/// Ends an edit, releasing what it removed. Runs on the host's thread with no expansion
 	/// running, so nothing adds to the removed objects meanwhile.

@@ -67,14 +67,14 @@ void addPrimVarsToPrimitive( PrimitivePtr primitive, const VorcelScene::Primitiv
 
 const std::string &imageFragmentShader()
 {
-	static const std::string shaderCode =
-		"uniform sampler2D texture;\n"
-		"varying vec2 fragmentuv;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"\tgl_FragColor = texture2D( texture, fragmentuv );\n"
-		"}\n";
+	static const std::string shaderCode = R"glsl(uniform sampler2D texture;
+varying vec2 fragmentuv;
+
+void main()
+{
+	gl_FragColor = texture2D( texture, fragmentuv );
+}
+)glsl";
 	return shaderCode;
 }
 
@@ -178,7 +178,9 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 		return;
 	}
 
-	if( checkCulling( primitive->bound() ) )
+	// Without a culling box every bound passes: the bound is not asked for, since a mesh's bound
+	// is its own data, one more memory fetch for each of a world's many small meshes.
+	if( currentValue<CullingBoxStateComponent>().isEmpty() || checkCulling( primitive->bound() ) )
 	{
 		implementation->addPrimitive( primitive );
 	}

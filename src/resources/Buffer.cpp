@@ -1,5 +1,7 @@
 #include "VorcelGL/Buffer.h"
 
+#include "ExceptionDetail.h"
+
 #include "VorcelGL/Exception.h"
 
 #include "Vorcel/Exception.h"

@@ -1,5 +1,7 @@
 #include "VorcelGL/CachedConverter.h"
 
+#include "CachedConverterDetail.h"
+
 #include "VorcelGL/ToGLConverter.h"
 
 #include "Vorcel/Exception.h"

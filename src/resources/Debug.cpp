@@ -1,6 +1,6 @@
 #include "VorcelGL/Debug.h"
 
-#include "VorcelGL/Exception.h"
+#include "ExceptionDetail.h"
 
 #include "Vorcel/MessageHandler.h"
 

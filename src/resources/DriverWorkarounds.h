@@ -30,10 +30,28 @@ enum class Workaround
 	OuterPopMissesInnerLevelChanges,
 
 	/// Mesa's GL selection takes no notice of geometry stages: it hits the adjacency primitives of a
-	/// cubic curve as lines through their control points, off the curve. Cubic curves, as lines and
-	/// as ribbons, are picked in that mode as GL lines evaluated along the curve. Shown by
+	/// cubic curve as lines through their control points, off the curve. In that mode the curves
+	/// that the built-in stages would draw take a set-up without them, and cubic lines are drawn
+	/// as GL lines evaluated along the curve on the CPU. Shown by
 	/// CurvesAndTextPickingTest.CurvesArePickedAlongTheCurveInEveryModeAsLinesAndAsRibbons.
 	SelectionIgnoresGeometryStages,
+
+	/// The same fault for ribbons, which the stages make from the curve and its width: GL selection
+	/// would hit the adjacency primitives' lines and nothing of the width. In that mode ribbons,
+	/// linear and cubic, are made on the CPU as triangles with the frames of the built-in ribbon
+	/// stages and drawn in camera space from client memory. Shown by
+	/// CurvesAndTextPickingTest.RibbonsArePickedAcrossTheirWholeWidthInEveryMode,
+	/// CurvesAndTextPickingTest.RibbonsPickedInGLSelectionLeaveTheTransformsAndTheHostsStateAsTheyWere
+	/// and CurvesPickingFallbackTest.RibbonsArePickedAcrossTheirWholeWidthInEveryMode.
+	SelectionRibbonsMadeOnTheCPU,
+
+	/// Mesa (22.3) crashes drawing in GL_SELECT mode from an enabled attribute array whose buffer has
+	/// no storage, as a zero-length array gives. Set-ups refuse a vertex value of no values, with a
+	/// warning, so the attribute takes its current value instead. Shown by
+	/// ShaderSetupTest.AnArrayOfNoValuesIsNeverBoundSoGLSelectionDrawsPastIt,
+	/// CurvesAndTextPickingTest.VariablesOfNoValuesArePickedPastInGLSelection and
+	/// PointsPrimitiveTest.VariablesOfNoValuesArePickedPastInGLSelection.
+	SelectionCrashesOnArraysWithoutStorage,
 
 	/// Mesa's llvmpipe (22.3) crashes compiling smooth lines for an integer colour target: ID passes
 	/// draw without smoothing. Shown by RendererPrimitiveSceneTest.PickingFindsSmoothedGeometry.

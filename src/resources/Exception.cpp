@@ -1,5 +1,7 @@
 #include "VorcelGL/Exception.h"
 
+#include "ExceptionDetail.h"
+
 using namespace VorcelGL;
 
 namespace

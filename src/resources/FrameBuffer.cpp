@@ -1,5 +1,8 @@
 #include "VorcelGL/FrameBuffer.h"
 
+#include "ExceptionDetail.h"
+#include "FrameBufferDetail.h"
+
 #include "VorcelGL/Exception.h"
 
 #include "Vorcel/Exception.h"

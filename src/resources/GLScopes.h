@@ -6,6 +6,7 @@
 #include "VorcelGL/GL.h"
 
 #include "Imath/ImathMatrix.h"
+#include "Imath/ImathVec.h"
 
 #include "boost/noncopyable.hpp"
 
@@ -343,6 +344,96 @@ class ScopedOpenColorMasks : boost::noncopyable
 
 		// Four per draw buffer.
 		std::vector<GLboolean> m_previous;
+
+};
+
+//////////////////////////////////////////////////////////////////////////
+// Drawing from client memory, in camera space: geometry made on the CPU for one draw
+//////////////////////////////////////////////////////////////////////////
+
+/// Nothing bound to GL_ARRAY_BUFFER for the length of a scope, so that attribute pointers name
+/// client memory.
+class ScopedNoArrayBuffer : boost::noncopyable
+{
+
+	public :
+
+		ScopedNoArrayBuffer()
+		{
+			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_previous );
+			glBindBuffer( GL_ARRAY_BUFFER, 0 );
+		}
+
+		~ScopedNoArrayBuffer()
+		{
+			glBindBuffer( GL_ARRAY_BUFFER, m_previous );
+		}
+
+	private :
+
+		GLint m_previous;
+
+};
+
+/// Positions in client memory as an attribute for the length of a scope. Made for one draw, they
+/// need no buffer object, and Mesa's GL selection keeps some memory for every buffer it draws from.
+/// Left disabled afterwards, as a set-up's vertex values leave theirs.
+class ScopedClientPositions : boost::noncopyable
+{
+
+	public :
+
+		ScopedClientPositions( GLuint location, const std::vector<Imath::V3f> &positions )
+			:	m_location( location )
+		{
+			ScopedNoArrayBuffer noBuffer;
+			glEnableVertexAttribArrayARB( location );
+			glVertexAttribPointerARB( location, 3, GL_FLOAT, GL_FALSE, 0, positions.data() );
+			glVertexAttribDivisorARB( location, 0 );
+		}
+
+		~ScopedClientPositions()
+		{
+			glDisableVertexAttribArrayARB( m_location );
+		}
+
+	private :
+
+		GLuint m_location;
+
+};
+
+/// An identity model-view matrix for the length of a scope, for positions already in camera
+/// space. Loaded rather than pushed: a host may have filled the matrix stack.
+class ScopedCameraSpace : boost::noncopyable
+{
+
+	public :
+
+		ScopedCameraSpace()
+		{
+			glGetIntegerv( GL_MATRIX_MODE, &m_matrixMode );
+			glGetFloatv( GL_MODELVIEW_MATRIX, m_modelView.getValue() );
+			glMatrixMode( GL_MODELVIEW );
+			glLoadIdentity();
+		}
+
+		~ScopedCameraSpace()
+		{
+			glMatrixMode( GL_MODELVIEW );
+			glLoadMatrixf( m_modelView.getValue() );
+			glMatrixMode( m_matrixMode );
+		}
+
+		const Imath::M44f &modelView() const
+		{
+			return m_modelView;
+		}
+
+	private :
+
+		GLint m_matrixMode;
+		Imath::M44f m_modelView;
 
 };
 

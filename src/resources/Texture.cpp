@@ -2,6 +2,7 @@
 
 #include "VorcelGL/Exception.h"
 
+#include "ExceptionDetail.h"
 #include "TextureTransfer.h"
 #include "Unorm16Kernels.h"
 

@@ -1,5 +1,7 @@
 #include "VorcelGL/VorcelGL.h"
 
+#include "VorcelGLDetail.h"
+
 #include "VorcelGL/GL.h"
 
 #include "Vorcel/MessageHandler.h"

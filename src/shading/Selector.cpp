@@ -1,7 +1,9 @@
 #include "VorcelGL/Selector.h"
 
+#include "KeptPrograms.h"
 #include "SelectorPass.h"
 #include "StateValue.h"
+#include "../resources/ExceptionDetail.h"
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/DepthTexture.h"
@@ -46,17 +48,17 @@ const int g_maxReportedErrors = 64;
 
 const std::string &idFragmentSource()
 {
-	static const std::string source =
-		"#version 330\n"
-		"\n"
-		"uniform uint vorcelGLNameIn;\n"
-		"\n"
-		"layout( location = 0 ) out uint vorcelGLNameOut;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	vorcelGLNameOut = vorcelGLNameIn;\n"
-		"}\n";
+	static const std::string source = R"glsl(#version 330
+
+uniform uint vorcelGLNameIn;
+
+layout( location = 0 ) out uint vorcelGLNameOut;
+
+void main()
+{
+	vorcelGLNameOut = vorcelGLNameIn;
+}
+)glsl";
 	return source;
 }
 
@@ -307,6 +309,7 @@ class OcclusionQueryMechanism : public Mechanism
 				glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
 			}
 			m_baseState.add( depthTestOff(), true );
+			m_openSamples.emplace();
 		}
 
 		~OcclusionQueryMechanism() override
@@ -333,6 +336,7 @@ class OcclusionQueryMechanism : public Mechanism
 
 		void end( std::vector<HitRecord> &hits ) override
 		{
+			m_openSamples.reset();
 			std::vector<GLuint> results( m_queries.size(), 0 );
 			if( !m_queries.empty() )
 			{
@@ -358,7 +362,24 @@ class OcclusionQueryMechanism : public Mechanism
 
 	private :
 
+		// The pass maps the region onto the whole viewport, so a scissor box or a stencil test the
+		// host set for its own view would keep the region's samples from the queries. Set outside
+		// the pass's attribute push, so its pop does not give the host's settings back: these do.
+		struct OpenSamples
+		{
+
+			OpenSamples()
+				:	scissorTest( GL_SCISSOR_TEST, false ), stencilTest( GL_STENCIL_TEST, false )
+			{
+			}
+
+			Detail::ScopedCapability scissorTest;
+			Detail::ScopedCapability stencilTest;
+
+		};
+
 		State &m_baseState;
+		std::optional<OpenSamples> m_openSamples;
 		std::vector<GLuint> m_queries;
 		// The name loaded when each query began, index for index.
 		std::vector<GLuint> m_queryNames;
@@ -696,7 +717,7 @@ void Selector::popIDShader()
 const Shader *Selector::defaultIDShader()
 {
 	// Made once, also under concurrent first use; a first call that throws is tried again by the next.
-	static const ConstShaderPtr shader = new Shader( "", idFragmentSource() );
+	static const ConstShaderPtr shader = Detail::keptForProcess( new Shader( "", idFragmentSource() ) );
 	return shader.get();
 }
 

@@ -1,5 +1,9 @@
 #include "VorcelGL/Shader.h"
 
+#include "KeptPrograms.h"
+#include "ShaderDetail.h"
+#include "../resources/ExceptionDetail.h"
+
 #include "VorcelGL/Exception.h"
 
 #include "Vorcel/MessageHandler.h"
@@ -328,58 +332,58 @@ void Shader::vertexAttributeNames( std::vector<std::string> &names ) const
 
 const std::string &Shader::defaultVertexSource()
 {
-	static const std::string g_source =
-		"#version 120\n"
-		"\n"
-		"#if __VERSION__ <= 120\n"
-		"#define in attribute\n"
-		"#define out varying\n"
-		"#endif\n"
-		"\n"
-		"uniform vec3 Cs = vec3( 1, 1, 1 );\n"
-		"uniform bool vertexCsActive = false;\n"
-		"uniform bool vertexNActive = false;\n"
-		"\n"
-		"in vec3 vertexP;\n"
-		"in vec3 vertexN;\n"
-		"in vec2 vertexuv;\n"
-		"in vec3 vertexCs;\n"
-		"\n"
-		"out vec3 geometryI;\n"
-		"out vec3 geometryP;\n"
-		"out vec3 geometryN;\n"
-		"out vec2 geometryuv;\n"
-		"out vec3 geometryCs;\n"
-		"\n"
-		"out vec3 fragmentI;\n"
-		"out vec3 fragmentP;\n"
-		"out vec3 fragmentN;\n"
-		"out vec2 fragmentuv;\n"
-		"out vec3 fragmentCs;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	vec4 pCamera = gl_ModelViewMatrix * vec4( vertexP, 1 );\n"
-		"	gl_Position = gl_ProjectionMatrix * pCamera;\n"
-		"	geometryP = pCamera.xyz;\n"
-		"	geometryN = vertexNActive ? normalize( gl_NormalMatrix * vertexN ) : vec3( 0, 0, 1 );\n"
-		"	if( gl_ProjectionMatrix[2][3] != 0.0 )\n"
-		"	{\n"
-		"		geometryI = normalize( -pCamera.xyz );\n"
-		"	}\n"
-		"	else\n"
-		"	{\n"
-		"		geometryI = vec3( 0, 0, -1 );\n"
-		"	}\n"
-		"	geometryuv = vertexuv;\n"
-		"	geometryCs = mix( Cs, vertexCs, float( vertexCsActive ) );\n"
-		"\n"
-		"	fragmentI = geometryI;\n"
-		"	fragmentP = geometryP;\n"
-		"	fragmentN = geometryN;\n"
-		"	fragmentuv = geometryuv;\n"
-		"	fragmentCs = geometryCs;\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#version 120
+
+#if __VERSION__ <= 120
+#define in attribute
+#define out varying
+#endif
+
+uniform vec3 Cs = vec3( 1, 1, 1 );
+uniform bool vertexCsActive = false;
+uniform bool vertexNActive = false;
+
+in vec3 vertexP;
+in vec3 vertexN;
+in vec2 vertexuv;
+in vec3 vertexCs;
+
+out vec3 geometryI;
+out vec3 geometryP;
+out vec3 geometryN;
+out vec2 geometryuv;
+out vec3 geometryCs;
+
+out vec3 fragmentI;
+out vec3 fragmentP;
+out vec3 fragmentN;
+out vec2 fragmentuv;
+out vec3 fragmentCs;
+
+void main()
+{
+	vec4 pCamera = gl_ModelViewMatrix * vec4( vertexP, 1 );
+	gl_Position = gl_ProjectionMatrix * pCamera;
+	geometryP = pCamera.xyz;
+	geometryN = vertexNActive ? normalize( gl_NormalMatrix * vertexN ) : vec3( 0, 0, 1 );
+	if( gl_ProjectionMatrix[2][3] != 0.0 )
+	{
+		geometryI = normalize( -pCamera.xyz );
+	}
+	else
+	{
+		geometryI = vec3( 0, 0, -1 );
+	}
+	geometryuv = vertexuv;
+	geometryCs = mix( Cs, vertexCs, float( vertexCsActive ) );
+
+	fragmentI = geometryI;
+	fragmentP = geometryP;
+	fragmentN = geometryN;
+	fragmentuv = geometryuv;
+	fragmentCs = geometryCs;
+}
+)glsl";
 	return g_source;
 }
 
@@ -391,79 +395,79 @@ const std::string &Shader::defaultGeometrySource()
 
 const std::string &Shader::defaultFragmentSource()
 {
-	static const std::string g_source =
-		"#if __VERSION__ <= 120\n"
-		"#define in varying\n"
-		"#endif\n"
-		"\n"
-		"in vec3 fragmentI;\n"
-		"in vec3 fragmentN;\n"
-		"in vec3 fragmentCs;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	vec3 Nf = faceforward( fragmentN, -fragmentI, fragmentN );\n"
-		"	float f = dot( normalize( fragmentI ), normalize( Nf ) );\n"
-		"	gl_FragColor = vec4( f * fragmentCs, 1 );\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#if __VERSION__ <= 120
+#define in varying
+#endif
+
+in vec3 fragmentI;
+in vec3 fragmentN;
+in vec3 fragmentCs;
+
+void main()
+{
+	vec3 Nf = faceforward( fragmentN, -fragmentI, fragmentN );
+	float f = dot( normalize( fragmentI ), normalize( Nf ) );
+	gl_FragColor = vec4( f * fragmentCs, 1 );
+}
+)glsl";
 	return g_source;
 }
 
 const std::string &Shader::constantFragmentSource()
 {
-	static const std::string g_source =
-		"#if __VERSION__ <= 120\n"
-		"#define in varying\n"
-		"#endif\n"
-		"\n"
-		"in vec3 fragmentCs;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	gl_FragColor = vec4( fragmentCs, 1 );\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#if __VERSION__ <= 120
+#define in varying
+#endif
+
+in vec3 fragmentCs;
+
+void main()
+{
+	gl_FragColor = vec4( fragmentCs, 1 );
+}
+)glsl";
 	return g_source;
 }
 
 const std::string &Shader::lambertFragmentSource()
 {
-	static const std::string g_source =
-		"#if __VERSION__ <= 120\n"
-		"#define in varying\n"
-		"#endif\n"
-		"\n"
-		"#include \"VorcelGL/Lights.h\"\n"
-		"#include \"VorcelGL/ColorAlgo.h\"\n"
-		"#include \"VorcelGL/Diffuse.h\"\n"
-		"\n"
-		"in vec3 fragmentP;\n"
-		"in vec3 fragmentN;\n"
-		"in vec3 fragmentCs;\n"
-		"\n"
-		"void main()\n"
-		"{\n"
-		"	vec3 n = normalize( fragmentN );\n"
-		"\n"
-		"	vec3 L[ gl_MaxLights ];\n"
-		"	vec3 Cl[ gl_MaxLights ];\n"
-		"	lights( fragmentP, Cl, L, gl_MaxLights );\n"
-		"\n"
-		"	vec3 Cdiffuse = vlDiffuse( fragmentP, n, Cl, L, gl_MaxLights );\n"
-		"	gl_FragColor = vec4( Cdiffuse, 1.0 );\n"
-		"}\n";
+	static const std::string g_source = R"glsl(#if __VERSION__ <= 120
+#define in varying
+#endif
+
+#include "VorcelGL/Lights.h"
+#include "VorcelGL/ColorAlgo.h"
+#include "VorcelGL/Diffuse.h"
+
+in vec3 fragmentP;
+in vec3 fragmentN;
+in vec3 fragmentCs;
+
+void main()
+{
+	vec3 n = normalize( fragmentN );
+
+	vec3 L[ gl_MaxLights ];
+	vec3 Cl[ gl_MaxLights ];
+	lights( fragmentP, Cl, L, gl_MaxLights );
+
+	vec3 Cdiffuse = vlDiffuse( fragmentP, n, Cl, L, gl_MaxLights );
+	gl_FragColor = vec4( Cdiffuse, 1.0 );
+}
+)glsl";
 	return g_source;
 }
 
 const Shader *Shader::constant()
 {
 	// A function-local static whose initialiser throws stays unmade, so the next call tries again.
-	static const ConstShaderPtr g_shader = new Shader( "", constantFragmentSource() );
+	static const ConstShaderPtr g_shader = Detail::keptForProcess( new Shader( "", constantFragmentSource() ) );
 	return g_shader.get();
 }
 
 const Shader *Shader::facingRatio()
 {
-	static const ConstShaderPtr g_shader = new Shader( "", "" );
+	static const ConstShaderPtr g_shader = Detail::keptForProcess( new Shader( "", "" ) );
 	return g_shader.get();
 }
 

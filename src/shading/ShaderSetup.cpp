@@ -1,4 +1,5 @@
 #include "SelectorPass.h"
+#include "../resources/DriverWorkarounds.h"
 
 #include "VorcelGL/Shader.h"
 
@@ -530,6 +531,7 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 	// storage; an array of no values has nothing to give a draw anyway.
 	if( !buffer->size() )
 	{
+		Detail::workaround( Detail::Workaround::SelectionCrashesOnArraysWithoutStorage );
 		Vorcel::msg( Vorcel::Msg::Warning, g_attributeContext, boost::format( "Vertex attribute \"%s\" has no values" ) % name );
 		return;
 	}

@@ -35,7 +35,7 @@ GLuint trianglesDrawn( const Primitive &primitive )
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 	GLuint query = 0;
 	glGenQueries( 1, &query );
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] {
 		glBeginQuery( GL_PRIMITIVES_GENERATED, query );
 		primitive.render( state.get() );
@@ -48,12 +48,12 @@ GLuint trianglesDrawn( const Primitive &primitive )
 }
 
 /// Draws in red, and answers the picture.
-std::vector<std::string> drawRed( const Primitive &primitive, const Imath::M44f &projection = OrthographicTarget::orthographic(), const Components &components = {} )
+std::vector<std::string> drawRed( const Primitive &primitive, const Imath::M44f &projection = RenderTarget::orthographic( -1, 1, -1, 1 ), const Components &components = {} )
 {
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), components );
-	OrthographicTarget target;
-	target.draw( [&] { primitive.render( state.get() ); }, projection );
-	return target.picture();
+	RenderTarget target = primitiveTarget( projection );
+	target.draw( [&] { primitive.render( state.get() ); } );
+	return target.picture().letters();
 }
 
 /// The box (in object space) the letter covers in the picture, seen through `projection`, which
@@ -66,9 +66,9 @@ struct PixelRange
 PixelRange pixelRange( const std::vector<std::string> &picture, char c )
 {
 	PixelRange r;
-	for( int y = 0; y < OrthographicTarget::size; ++y )
+	for( int y = 0; y < g_primitiveTargetSize; ++y )
 	{
-		for( int x = 0; x < OrthographicTarget::size; ++x )
+		for( int x = 0; x < g_primitiveTargetSize; ++x )
 		{
 			if( picture[y][x] == c )
 			{
@@ -86,8 +86,8 @@ PixelRange pixelRange( const std::vector<std::string> &picture, char c )
 /// -s..s across the picture.
 float pixelOf( float coordinate, float s, bool row )
 {
-	const float p = ( coordinate + s ) / ( 2 * s ) * OrthographicTarget::size;
-	return row ? OrthographicTarget::size - p : p;
+	const float p = ( coordinate + s ) / ( 2 * s ) * g_primitiveTargetSize;
+	return row ? g_primitiveTargetSize - p : p;
 }
 
 class DrawableBox : public BoxPrimitive
@@ -157,7 +157,7 @@ bool indexListsThatConvertToNoBufferThrow()
 	{
 		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 		std::string text;
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
 			try
 			{
@@ -244,7 +244,7 @@ TEST_F( AnalyticPrimitiveTest, EverySphereLiesInsideItsBound )
 		{ -1, 1, 180 }, { -0.3f, 1, 270 }, { -1, 1, 360 },
 	};
 	const float s = 1.5f;
-	const Imath::M44f fromAbove = OrthographicTarget::orthographic( -s, s, -s, s );
+	const Imath::M44f fromAbove = RenderTarget::orthographic( -s, s, -s, s );
 	Imath::M44f fromSide;
 	fromSide[0][0] = 1 / s;
 	fromSide[1][1] = 0;
@@ -263,14 +263,14 @@ TEST_F( AnalyticPrimitiveTest, EverySphereLiesInsideItsBound )
 			SCOPED_TRACE( side ? "from the side" : "from above" );
 			const std::vector<std::string> picture = drawRed( *sphere, side ? fromSide : fromAbove );
 			const PixelRange r = pixelRange( picture, 'r' );
-			ASSERT_GE( r.x1, 0 ) << OrthographicTarget::show( picture );
+			ASSERT_GE( r.x1, 0 ) << show( picture );
 			const float vMin = side ? bound.min.z : bound.min.y;
 			const float vMax = side ? bound.max.z : bound.max.y;
 			// A pixel is lit when its centre is covered: its centre lies within the bound.
-			EXPECT_GE( r.x0 + 0.5f, pixelOf( bound.min.x, s, false ) - 1e-3f ) << OrthographicTarget::show( picture );
-			EXPECT_LE( r.x1 + 0.5f, pixelOf( bound.max.x, s, false ) + 1e-3f ) << OrthographicTarget::show( picture );
-			EXPECT_GE( r.y0 + 0.5f, pixelOf( vMax, s, true ) - 1e-3f ) << OrthographicTarget::show( picture );
-			EXPECT_LE( r.y1 + 0.5f, pixelOf( vMin, s, true ) + 1e-3f ) << OrthographicTarget::show( picture );
+			EXPECT_GE( r.x0 + 0.5f, pixelOf( bound.min.x, s, false ) - 1e-3f ) << show( picture );
+			EXPECT_LE( r.x1 + 0.5f, pixelOf( bound.max.x, s, false ) + 1e-3f ) << show( picture );
+			EXPECT_GE( r.y0 + 0.5f, pixelOf( vMax, s, true ) - 1e-3f ) << show( picture );
+			EXPECT_LE( r.y1 + 0.5f, pixelOf( vMin, s, true ) + 1e-3f ) << show( picture );
 		}
 	}
 }
@@ -296,14 +296,14 @@ TEST_F( AnalyticPrimitiveTest, SpheresAndDisksKeepConstantAndUniformVariablesAnd
 		} );
 
 		const std::vector<std::string> picture = drawRed( *c.primitive );
-		EXPECT_GT( OrthographicTarget::count( picture, 'b' ), 500 ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( OrthographicTarget::count( picture, 'w' ) + OrthographicTarget::count( picture, 'r' ), 0 ) << OrthographicTarget::show( picture );
+		EXPECT_GT( letterCount( picture, 'b' ), 500 ) << show( picture );
+		EXPECT_EQ( letterCount( picture, 'w' ) + letterCount( picture, 'r' ), 0 ) << show( picture );
 	}
 
 	// A Uniform value is kept as well.
 	SpherePrimitivePtr sphere = new SpherePrimitive( 0.5f, -1, 1, 360 );
 	sphere->addPrimitiveVariable( "Cs", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Uniform, new Vorcel::Color3fData( Imath::Color3f( 0, 1, 0 ) ) ) );
-	EXPECT_GT( OrthographicTarget::count( drawRed( *sphere ), 'g' ), 500 );
+	EXPECT_GT( letterCount( drawRed( *sphere ), 'g' ), 500 );
 }
 
 TEST_F( AnalyticPrimitiveTest, AFullSphereDrawsADisc )
@@ -318,7 +318,7 @@ TEST_F( AnalyticPrimitiveTest, AFullSphereDrawsADisc )
 	EXPECT_LE( across, 32 );
 	EXPECT_EQ( picture[17][17], '.' );
 	EXPECT_EQ( picture[32][32], 'r' );
-	EXPECT_NEAR( OrthographicTarget::count( picture, 'r' ), M_PI * 16 * 16, 40 );
+	EXPECT_NEAR( letterCount( picture, 'r' ), M_PI * 16 * 16, 40 );
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -334,15 +334,15 @@ TEST_F( AnalyticPrimitiveTest, DisksAreFansOfTwentyOnePointsInTheirPlane )
 	DiskPrimitivePtr disk = new DiskPrimitive( 0.5f, 0, 360 );
 	EXPECT_EQ( trianglesDrawn( *disk ), 19u );
 	const std::vector<std::string> picture = drawRed( *disk );
-	EXPECT_NEAR( OrthographicTarget::count( picture, 'r' ), M_PI * 16 * 16, 60 ) << OrthographicTarget::show( picture );
+	EXPECT_NEAR( letterCount( picture, 'r' ), M_PI * 16 * 16, 60 ) << show( picture );
 	EXPECT_EQ( picture[32][47], 'r' );
 	EXPECT_EQ( picture[31][47], 'r' );
 
 	// A quarter disk covers only the quadrant of positive x and y (upper right in the picture).
 	DiskPrimitivePtr quarter = new DiskPrimitive( 0.5f, 0, 90 );
 	const std::vector<std::string> q = drawRed( *quarter );
-	EXPECT_GT( OrthographicTarget::count( q, 'r', 32, 16, 47, 31 ), 150 ) << OrthographicTarget::show( q );
-	EXPECT_EQ( OrthographicTarget::count( q, 'r' ), OrthographicTarget::count( q, 'r', 32, 16, 47, 31 ) ) << OrthographicTarget::show( q );
+	EXPECT_GT( letterCount( q, 'r', 32, 16, 47, 31 ), 150 ) << show( q );
+	EXPECT_EQ( letterCount( q, 'r' ), letterCount( q, 'r', 32, 16, 47, 31 ) ) << show( q );
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -361,13 +361,13 @@ TEST_F( AnalyticPrimitiveTest, QuadsAreCentredRectanglesThatIgnoreAllButConstant
 	EXPECT_TRUE( captured.messages().empty() );
 
 	const std::vector<std::string> picture = drawRed( *quad );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r', 16, 24, 47, 39 ), 32 * 16 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r' ), 32 * 16 ) << OrthographicTarget::show( picture );
+	EXPECT_EQ( letterCount( picture, 'r', 16, 24, 47, 39 ), 32 * 16 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, 'r' ), 32 * 16 ) << show( picture );
 	EXPECT_EQ( trianglesDrawn( *quad ), 2u );
 
 	QuadPrimitivePtr green = new QuadPrimitive( 1, 0.5f );
 	green->addPrimitiveVariable( "Cs", VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Constant, new Vorcel::Color3fData( Imath::Color3f( 0, 1, 0 ) ) ) );
-	EXPECT_EQ( OrthographicTarget::count( drawRed( *green ), 'g' ), 32 * 16 );
+	EXPECT_EQ( letterCount( drawRed( *green ), 'g' ), 32 * 16 );
 }
 
 TEST_F( AnalyticPrimitiveTest, BoxesDrawTheirFacesAndTheirEdges )
@@ -376,17 +376,17 @@ TEST_F( AnalyticPrimitiveTest, BoxesDrawTheirFacesAndTheirEdges )
 	DrawableBox solid( box );
 	EXPECT_EQ( solid.bound(), box );
 	const std::vector<std::string> faces = drawRed( solid );
-	EXPECT_EQ( OrthographicTarget::count( faces, 'r', 16, 16, 47, 47 ), 32 * 32 ) << OrthographicTarget::show( faces );
-	EXPECT_EQ( OrthographicTarget::count( faces, 'r' ), 32 * 32 ) << OrthographicTarget::show( faces );
+	EXPECT_EQ( letterCount( faces, 'r', 16, 16, 47, 47 ), 32 * 32 ) << show( faces );
+	EXPECT_EQ( letterCount( faces, 'r' ), 32 * 32 ) << show( faces );
 
-	const std::vector<std::string> edges = drawRed( solid, OrthographicTarget::orthographic(), {
+	const std::vector<std::string> edges = drawRed( solid, RenderTarget::orthographic( -1, 1, -1, 1 ), {
 		new Primitive::DrawSolid( false ), new Primitive::DrawWireframe( true ), new WireframeColorStateComponent( Imath::Color4f( 0, 1, 0, 1 ) )
 	} );
-	EXPECT_GT( OrthographicTarget::count( edges, 'g' ), 100 ) << OrthographicTarget::show( edges );
-	EXPECT_EQ( OrthographicTarget::count( edges, '.', 20, 20, 43, 43 ), 24 * 24 ) << OrthographicTarget::show( edges );
+	EXPECT_GT( letterCount( edges, 'g' ), 100 ) << show( edges );
+	EXPECT_EQ( letterCount( edges, '.', 20, 20, 43, 43 ), 24 * 24 ) << show( edges );
 
 	DrawableBox moved( box );
 	moved.setBox( Imath::Box3f( Imath::V3f( 0 ), Imath::V3f( 0.5f ) ) );
 	EXPECT_EQ( moved.bound(), Imath::Box3f( Imath::V3f( 0 ), Imath::V3f( 0.5f ) ) );
-	EXPECT_EQ( OrthographicTarget::count( drawRed( moved ), 'r', 32, 16, 47, 31 ), 16 * 16 );
+	EXPECT_EQ( letterCount( drawRed( moved ), 'r', 32, 16, 47, 31 ), 16 * 16 );
 }

@@ -188,8 +188,8 @@ TEST_F( CurvesAndTextPickingTest, RibbonsPickedInGLSelectionLeaveTheTransformsAn
 	{
 		SCOPED_TRACE( c.pixel );
 		std::vector<HitRecord> hits;
-		PixelTarget target( 64 );
-		HostileGLState hostile;
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		HostileHostState hostile;
 		target.draw( [&] { scene->select( Selector::GLSelect, pixelAt( c.pixel.x, c.pixel.y ), hits ); } );
 		hostile.expectUntouched();
 		std::set<std::string> names;

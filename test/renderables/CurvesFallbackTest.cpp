@@ -52,20 +52,20 @@ TEST_F( CurvesFallbackTest, EveryCurveIsDrawnAsLinearGLLinesWhateverTheStateAsks
 	for( bool useGLLines : { false, true } )
 	{
 		SCOPED_TRACE( useGLLines );
-		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), {
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), {
 			new CurvesPrimitive::UseGLLines( useGLLines ), new CurvesPrimitive::IgnoreBasis( false ), new CurvesPrimitive::GLLineWidth( 3 )
 		} );
-		PixelTarget target( 64 );
-		HostileGLState hostile;
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		HostileHostState hostile;
 		target.draw( [&] { curve->render( state.get() ); } );
 		hostile.expectUntouched();
-		EXPECT_EQ( target.pixel( 8, 32 ), Imath::Color4f( 1, 0, 0, 1 ) ) << target.picture();
-		EXPECT_EQ( target.litRunsInRow( 32 ), 2 ) << target.picture();
-		EXPECT_FALSE( target.lit( 32, 44 ) ) << target.picture();
+		EXPECT_EQ( target.picture().pixel( 8, 32 ), Imath::Color4f( 1, 0, 0, 1 ) ) << target.picture();
+		EXPECT_EQ( target.picture().litRunsInRow( 32 ), 2 ) << target.picture();
+		EXPECT_FALSE( target.picture().lit( 32, 44 ) ) << target.picture();
 		int across = 0;
 		for( int y = 0; y < 64; ++y )
 		{
-			across += target.lit( 32, y );
+			across += target.picture().lit( 32, y );
 		}
 		EXPECT_EQ( across, 3 ) << target.picture();
 	}

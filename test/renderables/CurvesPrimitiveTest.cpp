@@ -36,13 +36,13 @@ const Imath::Color4f g_red( 1, 0, 0, 1 );
 const Imath::Color4f g_green( 0, 1, 0, 1 );
 
 // Any pixel within r of (x, y) lit.
-bool litNear( const PixelTarget &target, int x, int y, int r = 1 )
+bool litNear( const Picture &picture, int x, int y, int r = 1 )
 {
 	for( int j = y - r; j <= y + r; ++j )
 	{
 		for( int i = x - r; i <= x + r; ++i )
 		{
-			if( target.lit( i, j ) )
+			if( picture.lit( i, j ) )
 			{
 				return true;
 			}
@@ -79,39 +79,39 @@ TEST_F( CurvesPrimitiveTest, ARibbonCoversItsWidthAcrossTheCurve )
 	{
 		SCOPED_TRACE( c.name );
 		CurvesPrimitivePtr ribbon = curves( c.basis, false, { 4 }, points, 10.0f );
-		StatePtr state = drawingState( g_red );
-		PixelTarget target( 64 );
-		HostileGLState hostile;
+		StatePtr state = flatState( g_red );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		HostileHostState hostile;
 		target.draw( [&] { ribbon->render( state.get() ); } );
 		hostile.expectUntouched();
 		for( int y : { 28, 32, 35 } )
 		{
-			EXPECT_EQ( target.pixel( 32, y ), g_red ) << "row " << y << "\n" << target.picture();
+			EXPECT_EQ( target.picture().pixel( 32, y ), g_red ) << "row " << y << "\n" << target.picture();
 		}
 		for( int y : { 25, 38 } )
 		{
-			EXPECT_FALSE( target.lit( 32, y ) ) << "row " << y << "\n" << target.picture();
+			EXPECT_FALSE( target.picture().lit( 32, y ) ) << "row " << y << "\n" << target.picture();
 		}
 	}
 }
 
 // The lit pixels of column x within rows y0 to y1, or of row y within columns x0 to x1.
-int litInColumn( const PixelTarget &target, int x, int y0, int y1 )
+int litInColumn( const Picture &picture, int x, int y0, int y1 )
 {
 	int lit = 0;
 	for( int y = y0; y <= y1; ++y )
 	{
-		lit += target.lit( x, y );
+		lit += picture.lit( x, y );
 	}
 	return lit;
 }
 
-int litInRow( const PixelTarget &target, int y, int x0, int x1 )
+int litInRow( const Picture &picture, int y, int x0, int x1 )
 {
 	int lit = 0;
 	for( int x = x0; x <= x1; ++x )
 	{
-		lit += target.lit( x, y );
+		lit += picture.lit( x, y );
 	}
 	return lit;
 }
@@ -132,23 +132,23 @@ TEST_F( CurvesPrimitiveTest, LinearRibbonsKeepTheirWidthAlongBothLegsOfACorner )
 			curves( basis, false, { 3 }, points, 10.0f ) :
 			curves( basis, false, { 5 }, { { 8, 16, 0 }, { 40, 16, 0 }, { 40, 56, 0 }, { 40, 56, 0 }, { 40, 56, 0 } }, 10.0f )
 		;
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( true ) } );
-		PixelTarget target( 64 );
-		HostileGLState hostile;
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::IgnoreBasis( true ) } );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		HostileHostState hostile;
 		target.draw( [&] { corner->render( state.get() ); } );
 		hostile.expectUntouched();
 		for( int x : { 12, 24, 30, 33, 34 } )
 		{
-			EXPECT_EQ( litInColumn( target, x, 0, 63 ), 10 ) << "column " << x << "\n" << target.picture();
-			EXPECT_TRUE( target.lit( x, 11 ) && target.lit( x, 20 ) ) << "column " << x << "\n" << target.picture();
+			EXPECT_EQ( litInColumn( target.picture(), x, 0, 63 ), 10 ) << "column " << x << "\n" << target.picture();
+			EXPECT_TRUE( target.picture().lit( x, 11 ) && target.picture().lit( x, 20 ) ) << "column " << x << "\n" << target.picture();
 		}
 		for( int y : { 52, 40, 28, 23, 22 } )
 		{
-			EXPECT_EQ( litInRow( target, y, 0, 63 ), 10 ) << "row " << y << "\n" << target.picture();
-			EXPECT_TRUE( target.lit( 35, y ) && target.lit( 44, y ) ) << "row " << y << "\n" << target.picture();
+			EXPECT_EQ( litInRow( target.picture(), y, 0, 63 ), 10 ) << "row " << y << "\n" << target.picture();
+			EXPECT_TRUE( target.picture().lit( 35, y ) && target.picture().lit( 44, y ) ) << "row " << y << "\n" << target.picture();
 		}
-		EXPECT_TRUE( target.lit( 44, 11 ) ) << target.picture();
-		EXPECT_FALSE( target.lit( 45, 10 ) ) << target.picture();
+		EXPECT_TRUE( target.picture().lit( 44, 11 ) ) << target.picture();
+		EXPECT_FALSE( target.picture().lit( 45, 10 ) ) << target.picture();
 	}
 }
 
@@ -165,27 +165,27 @@ TEST_F( CurvesPrimitiveTest, RibbonOutlinesKeepTheirWidthOnEveryEdge )
 	for( const CurvesPrimitivePtr &c : { square, outline } )
 	{
 		SCOPED_TRACE( c == square ? "periodic square" : "box outline" );
-		StatePtr state = drawingState( g_red );
-		PixelTarget target( 64 );
+		StatePtr state = flatState( g_red );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { c->render( state.get() ); } );
 		for( int along : { 21, 26, 32, 38, 43 } )
 		{
-			EXPECT_EQ( litInColumn( target, along, 0, 31 ), 8 ) << "bottom at " << along << "\n" << target.picture();
-			EXPECT_EQ( litInColumn( target, along, 32, 63 ), 8 ) << "top at " << along << "\n" << target.picture();
-			EXPECT_EQ( litInRow( target, along, 0, 31 ), 8 ) << "left at " << along << "\n" << target.picture();
-			EXPECT_EQ( litInRow( target, along, 32, 63 ), 8 ) << "right at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInColumn( target.picture(), along, 0, 31 ), 8 ) << "bottom at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInColumn( target.picture(), along, 32, 63 ), 8 ) << "top at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInRow( target.picture(), along, 0, 31 ), 8 ) << "left at " << along << "\n" << target.picture();
+			EXPECT_EQ( litInRow( target.picture(), along, 32, 63 ), 8 ) << "right at " << along << "\n" << target.picture();
 		}
 		// The inside and the outside stay clear.
-		EXPECT_FALSE( target.lit( 32, 32 ) ) << target.picture();
-		EXPECT_FALSE( target.lit( 32, 10 ) ) << target.picture();
+		EXPECT_FALSE( target.picture().lit( 32, 32 ) ) << target.picture();
+		EXPECT_FALSE( target.picture().lit( 32, 10 ) ) << target.picture();
 	}
 	// The periodic square is closed all round, so its corners are mitred too.
-	PixelTarget target( 64 );
-	StatePtr state = drawingState( g_red );
+	RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+	StatePtr state = flatState( g_red );
 	target.draw( [&] { square->render( state.get() ); } );
 	for( const Imath::V2i &corner : { Imath::V2i( 12, 12 ), Imath::V2i( 51, 12 ), Imath::V2i( 51, 51 ), Imath::V2i( 12, 51 ) } )
 	{
-		EXPECT_TRUE( target.lit( corner.x, corner.y ) ) << corner << "\n" << target.picture();
+		EXPECT_TRUE( target.picture().lit( corner.x, corner.y ) ) << corner << "\n" << target.picture();
 	}
 }
 
@@ -200,15 +200,15 @@ TEST_F( CurvesPrimitiveTest, SharpCornersAreMitredNoFurtherThanTheLimit )
 		{ 48 - 40 * std::cos( halfAngle ), 32 - 40 * std::sin( halfAngle ), 0 },
 	};
 	CurvesPrimitivePtr hairpin = curves( Vorcel::CubicBasisf::linear(), false, { 3 }, points, 4.0f );
-	StatePtr state = drawingState( g_red );
-	PixelTarget target( 64 );
+	StatePtr state = flatState( g_red );
+	RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 	target.draw( [&] { hairpin->render( state.get() ); } );
-	EXPECT_TRUE( target.lit( 40, 32 ) ) << target.picture();
+	EXPECT_TRUE( target.picture().lit( 40, 32 ) ) << target.picture();
 	for( int y = 0; y < 64; ++y )
 	{
 		for( int x = 57; x < 64; ++x )
 		{
-			EXPECT_FALSE( target.lit( x, y ) ) << x << " " << y << "\n" << target.picture();
+			EXPECT_FALSE( target.picture().lit( x, y ) ) << x << " " << y << "\n" << target.picture();
 		}
 	}
 }
@@ -236,16 +236,16 @@ TEST_F( CurvesPrimitiveTest, ACubicCurvePassesThePointsItsBasisGives )
 		{
 			SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) );
 			CurvesPrimitivePtr curve = curves( c.basis, false, { 4 }, points, 3.0f );
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
-			PixelTarget target( 64 );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 			target.draw( [&] { curve->render( state.get() ); } );
 			for( const Imath::V2i &p : c.on )
 			{
-				EXPECT_TRUE( litNear( target, p.x, p.y ) ) << p << "\n" << target.picture();
+				EXPECT_TRUE( litNear( target.picture(), p.x, p.y ) ) << p << "\n" << target.picture();
 			}
 			for( const Imath::V2i &p : c.off )
 			{
-				EXPECT_FALSE( litNear( target, p.x, p.y, 2 ) ) << p << "\n" << target.picture();
+				EXPECT_FALSE( litNear( target.picture(), p.x, p.y, 2 ) ) << p << "\n" << target.picture();
 			}
 		}
 	}
@@ -269,10 +269,10 @@ TEST_F( CurvesPrimitiveTest, PeriodicCurvesClose )
 			{
 				SCOPED_TRACE( std::string( c.name ) + ( lines ? " lines" : " ribbons" ) + ( periodic ? " periodic" : " open" ) );
 				CurvesPrimitivePtr loop = curves( c.basis, periodic, { 4 }, square, 3.0f );
-				StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
-				PixelTarget target( 64 );
+				StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+				RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 				target.draw( [&] { loop->render( state.get() ); } );
-				EXPECT_EQ( litNear( target, c.closing.x, c.closing.y ), periodic ) << target.picture();
+				EXPECT_EQ( litNear( target.picture(), c.closing.x, c.closing.y ), periodic ) << target.picture();
 			}
 		}
 	}
@@ -292,14 +292,14 @@ TEST_F( CurvesPrimitiveTest, AStateGeometryStageForTrianglesDrawsNoCurvesAndLeav
 	{
 		SCOPED_TRACE( lines ? "lines" : "ribbons" );
 		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), false, { 4 }, points, 3.0f );
-		StatePtr state = drawingState( g_red, {
-			new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", geometrySource, Shader::constantFragmentSource(), new Vorcel::CompoundObject ),
+		StatePtr state = flatState( g_red, {
+			constantShader( "", geometrySource, nullptr, glslShaderLoader() ),
 			new CurvesPrimitive::UseGLLines( lines ),
 		} );
-		PixelTarget target( 64 );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { curve->render( state.get() ); } );
 		EXPECT_EQ( pendingErrorCount(), 0u );
-		EXPECT_FALSE( litNear( target, 32, 32 ) ) << target.picture();
+		EXPECT_FALSE( litNear( target.picture(), 32, 32 ) ) << target.picture();
 	}
 }
 
@@ -310,15 +310,15 @@ TEST_F( CurvesPrimitiveTest, GLLinesHonourTheLineWidth )
 	{
 		SCOPED_TRACE( width );
 		CurvesPrimitivePtr line = curves( Vorcel::CubicBasisf::linear(), false, { 2 }, points );
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( true ), new CurvesPrimitive::GLLineWidth( width ) } );
-		PixelTarget target( 64 );
-		HostileGLState hostile;
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( true ), new CurvesPrimitive::GLLineWidth( width ) } );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		HostileHostState hostile;
 		target.draw( [&] { line->render( state.get() ); } );
 		hostile.expectUntouched();
 		int lit = 0;
 		for( int y = 0; y < 64; ++y )
 		{
-			lit += target.lit( 32, y );
+			lit += target.picture().lit( 32, y );
 		}
 		EXPECT_EQ( lit, width ) << target.picture();
 	}
@@ -331,19 +331,19 @@ TEST_F( CurvesPrimitiveTest, WithWireframeOnLinesAreDrawnOnceInTheWireframePass 
 	for( const Vorcel::CubicBasisf &basis : { Vorcel::CubicBasisf::linear(), Vorcel::CubicBasisf::bezier() } )
 	{
 		CurvesPrimitivePtr curve = curves( basis, false, { 4 }, points );
-		StatePtr state = drawingState( g_red, {
+		StatePtr state = flatState( g_red, {
 			new CurvesPrimitive::UseGLLines( true ), new Primitive::DrawWireframe( true ),
 			new WireframeColorStateComponent( g_green )
 		} );
-		PixelTarget target( 64 );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { curve->render( state.get() ); } );
 		int red = 0, green = 0;
 		for( int y = 0; y < 64; ++y )
 		{
 			for( int x = 0; x < 64; ++x )
 			{
-				red += target.pixel( x, y ) == g_red;
-				green += target.pixel( x, y ) == g_green;
+				red += target.picture().pixel( x, y ) == g_red;
+				green += target.picture().pixel( x, y ) == g_green;
 			}
 		}
 		EXPECT_EQ( red, 0 );
@@ -359,11 +359,11 @@ TEST_F( CurvesPrimitiveTest, IgnoringTheBasisDrawsStraightPiecesOverTheBasissSeg
 	{
 		SCOPED_TRACE( ignore );
 		CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bSpline(), false, { 4 }, points, 3.0f );
-		StatePtr state = drawingState( g_red, { new CurvesPrimitive::IgnoreBasis( ignore ) } );
-		PixelTarget target( 64 );
+		StatePtr state = flatState( g_red, { new CurvesPrimitive::IgnoreBasis( ignore ) } );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { curve->render( state.get() ); } );
-		EXPECT_EQ( litNear( target, 8, 32 ), ignore ) << target.picture();
-		EXPECT_EQ( litNear( target, 32, 54 ), !ignore ) << target.picture();
+		EXPECT_EQ( litNear( target.picture(), 8, 32 ), ignore ) << target.picture();
+		EXPECT_EQ( litNear( target.picture(), 32, 54 ), !ignore ) << target.picture();
 	}
 }
 
@@ -374,9 +374,9 @@ TEST_F( CurvesPrimitiveTest, CubicLinesOfAShaderWithoutFragmentStageAreConstantC
 	const std::vector<Imath::V3f> points = { { 8, 8, 0 }, { 8, 56, 0 }, { 56, 56, 0 }, { 56, 8, 0 } };
 	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points );
 	const Imath::Color4f magenta( 1, 0, 1, 1 );
-	StatePtr state = drawingState( magenta, { new CurvesPrimitive::UseGLLines( true ) } );
+	StatePtr state = flatState( magenta, { new CurvesPrimitive::UseGLLines( true ) } );
 	state->add( new ShaderStateComponent( glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", "", new Vorcel::CompoundObject ) );
-	PixelTarget target( 64 );
+	RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 	target.draw( [&] {
 		glMatrixMode( GL_PROJECTION );
 		glLoadIdentity();
@@ -392,8 +392,8 @@ TEST_F( CurvesPrimitiveTest, CubicLinesOfAShaderWithoutFragmentStageAreConstantC
 	{
 		for( int x = 0; x < 64; ++x )
 		{
-			lit += target.lit( x, y );
-			exact += target.pixel( x, y ) == magenta;
+			lit += target.picture().lit( x, y );
+			exact += target.picture().pixel( x, y ) == magenta;
 		}
 	}
 	EXPECT_GT( lit, 40u ) << target.picture();
@@ -408,15 +408,11 @@ TEST_F( CurvesPrimitiveTest, SetUpsFollowTheShaderComponentsValuesNotJustItsShad
 	CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::bezier(), false, { 4 }, points, 6.0f );
 	for( const Imath::Color3f &cs : { Imath::Color3f( 0, 1, 0 ), Imath::Color3f( 0, 0, 1 ), Imath::Color3f( 0, 1, 0 ) } )
 	{
-		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
-		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
-		StatePtr state = drawingState( g_red );
-		state->add( new ShaderStateComponent(
-			glslShaderLoader(), TextureLoader::defaultTextureLoader(), "", "", Shader::constantFragmentSource(), parameters
-		) );
-		PixelTarget target( 64 );
+		StatePtr state = flatState( g_red );
+		state->add( constantShader( "", "", constantColor( cs ), glslShaderLoader() ) );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { curve->render( state.get() ); } );
-		EXPECT_EQ( target.pixel( 32, 32 ), Imath::Color4f( cs.x, cs.y, cs.z, 1 ) );
+		EXPECT_EQ( target.picture().pixel( 32, 32 ), Imath::Color4f( cs.x, cs.y, cs.z, 1 ) );
 	}
 }
 
@@ -432,13 +428,13 @@ TEST_F( CurvesPrimitiveTest, CountsThatDoNotFitThePointsDrawOnlyWhatLiesWithinTh
 		{
 			SCOPED_TRACE( std::string( lines ? "lines" : "ribbons" ) + ( periodic ? " periodic" : " open" ) );
 			CurvesPrimitivePtr curve = curves( Vorcel::CubicBasisf::linear(), periodic, { 1, 3, -1, 4 }, points, 3.0f );
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
-			PixelTarget target( 64 );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 			target.draw( [&] { curve->render( state.get() ); } );
-			EXPECT_TRUE( litNear( target, 20, 16 ) ) << target.picture();
-			EXPECT_TRUE( litNear( target, 44, 16 ) ) << target.picture();
-			EXPECT_FALSE( litNear( target, 4, 58, 2 ) ) << target.picture();
-			EXPECT_FALSE( litNear( target, 30, 48, 2 ) ) << target.picture();
+			EXPECT_TRUE( litNear( target.picture(), 20, 16 ) ) << target.picture();
+			EXPECT_TRUE( litNear( target.picture(), 44, 16 ) ) << target.picture();
+			EXPECT_FALSE( litNear( target.picture(), 4, 58, 2 ) ) << target.picture();
+			EXPECT_FALSE( litNear( target.picture(), 30, 48, 2 ) ) << target.picture();
 		}
 	}
 }
@@ -483,22 +479,22 @@ TEST_F( CurvesPrimitiveTest, AVariableWithFewerValuesThanTheCurvesVerticesIsRefu
 					"Primitive variable \"Cs\" has " + std::to_string( c.values ) + " of the 8 values it needs; it is ignored."
 				} } );
 			}
-			StatePtr state = drawingState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
-			PixelTarget target( 64 );
+			StatePtr state = flatState( g_red, { new CurvesPrimitive::UseGLLines( lines ), new CurvesPrimitive::GLLineWidth( 3 ) } );
+			RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 			target.draw( [&] { curve->render( state.get() ); } );
-			PixelTarget expected( 64 );
+			RenderTarget expected( 64, RenderTarget::pixels( 64 ) );
 			expected.draw( [&] { reference->render( state.get() ); } );
 			EXPECT_EQ( target.picture(), expected.picture() );
-			EXPECT_GT( target.litCount(), 60u );
+			EXPECT_GT( target.picture().litCount(), 60u );
 			size_t red = 0;
 			for( int y = 0; y < 64; ++y )
 			{
 				for( int x = 0; x < 64; ++x )
 				{
-					red += target.pixel( x, y ) == g_red;
+					red += target.picture().pixel( x, y ) == g_red;
 				}
 			}
-			EXPECT_EQ( red, target.litCount() );
+			EXPECT_EQ( red, target.picture().litCount() );
 		}
 	}
 }

@@ -79,13 +79,13 @@ const float g_scale = 48.0f;
 
 StatePtr textState( TextPrimitive::RenderType type, const std::vector<StateComponentPtr> &components = {} )
 {
-	StatePtr state = drawingState( g_red, components );
+	StatePtr state = flatState( g_red, components );
 	state->add( new TextPrimitive::Type( type ) );
 	return state;
 }
 
 // Draws the text with its origin at (8, 16), 48 pixels to the em, blended as the base state does.
-void drawText( PixelTarget &target, const TextPrimitive &text, State *state )
+void drawText( RenderTarget &target, const TextPrimitive &text, State *state )
 {
 	target.draw( [&] {
 		glEnable( GL_BLEND );
@@ -180,20 +180,20 @@ TEST_F( FontTest, GlyphMeshesFillTheOutlineAndLeaveItsHoles )
 	{
 		SCOPED_TRACE( type == TextPrimitive::Mesh ? "mesh" : "sprite" );
 		StatePtr state = textState( type );
-		PixelTarget target( 64 );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 
 		// An "o" has an empty middle between two strokes.
 		TextPrimitivePtr o = new TextPrimitive( "o", font );
 		{
 			// The host leaves another unit active with a texture bound, among other things.
-			HostileGLState hostile;
+			HostileHostState hostile;
 			drawText( target, *o, state.get() );
 			hostile.expectUntouched();
 		}
 		const Imath::V2i oCentre = pixelOf( core.bound( 'o' ).center() );
-		EXPECT_FALSE( target.lit( oCentre.x, oCentre.y ) ) << target.picture();
-		EXPECT_EQ( target.litRunsInRow( oCentre.y ), 2 ) << target.picture();
-		EXPECT_EQ( target.litRunsInColumn( oCentre.x ), 2 ) << target.picture();
+		EXPECT_FALSE( target.picture().lit( oCentre.x, oCentre.y ) ) << target.picture();
+		EXPECT_EQ( target.picture().litRunsInRow( oCentre.y ), 2 ) << target.picture();
+		EXPECT_EQ( target.picture().litRunsInColumn( oCentre.x ), 2 ) << target.picture();
 
 		// A "B": crossing both bowls upwards meets the bottom, middle and top bars; across each bowl
 		// the stem and the bowl's side.
@@ -201,11 +201,11 @@ TEST_F( FontTest, GlyphMeshesFillTheOutlineAndLeaveItsHoles )
 		drawText( target, *b, state.get() );
 		const Imath::Box2f box = core.bound( 'B' );
 		const Imath::V2i centre = pixelOf( box.center() );
-		EXPECT_EQ( target.litRunsInColumn( centre.x ), 3 ) << target.picture();
+		EXPECT_EQ( target.picture().litRunsInColumn( centre.x ), 3 ) << target.picture();
 		for( float f : { 0.25f, 0.75f } )
 		{
 			const Imath::V2i p = pixelOf( Imath::V2f( box.center().x, box.min.y + f * box.size().y ) );
-			EXPECT_EQ( target.litRunsInRow( p.y ), 2 ) << target.picture();
+			EXPECT_EQ( target.picture().litRunsInRow( p.y ), 2 ) << target.picture();
 		}
 	}
 }
@@ -217,7 +217,7 @@ TEST_F( FontTest, SpritesAndMeshesCoverNearlyTheSamePixels )
 	// the pixels either draws for strokes this size.
 	FontPtr font = dejaVu();
 	TextPrimitivePtr text = new TextPrimitive( "Hag", font );
-	PixelTarget meshes( 200 ), sprites( 200 );
+	RenderTarget meshes( 200, RenderTarget::pixels( 200 ) ), sprites( 200, RenderTarget::pixels( 200 ) );
 	drawText( meshes, *text, textState( TextPrimitive::Mesh ).get() );
 	drawText( sprites, *text, textState( TextPrimitive::Sprite ).get() );
 	size_t either = 0, differ = 0;
@@ -225,15 +225,15 @@ TEST_F( FontTest, SpritesAndMeshesCoverNearlyTheSamePixels )
 	{
 		for( int x = 0; x < 200; ++x )
 		{
-			either += meshes.lit( x, y ) || sprites.lit( x, y );
-			differ += meshes.lit( x, y ) != sprites.lit( x, y );
+			either += meshes.picture().lit( x, y ) || sprites.picture().lit( x, y );
+			differ += meshes.picture().lit( x, y ) != sprites.picture().lit( x, y );
 		}
 	}
 	EXPECT_GT( either, 1000u );
 	EXPECT_LT( double( differ ) / either, 0.15 ) << meshes.picture() << sprites.picture();
 
 	// Under a depth test, as in any 3-D scene, the overlapping quads must not cut each other's glyphs.
-	PixelTarget depthTested( 200 );
+	RenderTarget depthTested( 200, RenderTarget::pixels( 200 ) );
 	depthTested.draw( [&] {
 		glEnable( GL_DEPTH_TEST );
 		glEnable( GL_BLEND );
@@ -242,7 +242,7 @@ TEST_F( FontTest, SpritesAndMeshesCoverNearlyTheSamePixels )
 		glScalef( g_scale, g_scale, g_scale );
 		text->render( textState( TextPrimitive::Sprite ).get() );
 	} );
-	EXPECT_EQ( depthTested.litCount(), sprites.litCount() ) << depthTested.picture();
+	EXPECT_EQ( depthTested.picture().litCount(), sprites.picture().litCount() ) << depthTested.picture();
 }
 
 TEST_F( FontTest, SpritesMapEachCharacterOntoItsAtlasCell )
@@ -269,9 +269,9 @@ TEST_F( FontTest, CharactersPastTheTableDrawNothingButMoveThePen )
 	{
 		SCOPED_TRACE( type == TextPrimitive::Mesh ? "mesh" : "sprite" );
 		StatePtr state = textState( type );
-		PixelTarget alone( 200 ), after( 200 );
+		RenderTarget alone( 200, RenderTarget::pixels( 200 ) ), after( 200, RenderTarget::pixels( 200 ) );
 		drawText( alone, TextPrimitive( "\xE9", font ), state.get() );
-		EXPECT_EQ( alone.litCount(), 0u );
+		EXPECT_EQ( alone.picture().litCount(), 0u );
 
 		// "\xE9l" draws the "l" one advance to the right: its stem's column is lit there and not at x 0.
 		drawText( after, TextPrimitive( "\xE9l", font ), state.get() );
@@ -280,8 +280,8 @@ TEST_F( FontTest, CharactersPastTheTableDrawNothingButMoveThePen )
 		const Imath::Box2f l = core.bound( 'l' );
 		const Imath::V2i moved = pixelOf( Imath::V2f( advance + l.center().x, l.center().y ) );
 		const Imath::V2i home = pixelOf( l.center() );
-		EXPECT_TRUE( after.lit( moved.x, moved.y ) ) << after.picture();
-		EXPECT_FALSE( after.lit( home.x, home.y ) ) << after.picture();
+		EXPECT_TRUE( after.picture().lit( moved.x, moved.y ) ) << after.picture();
+		EXPECT_FALSE( after.picture().lit( home.x, home.y ) ) << after.picture();
 	}
 }
 
@@ -289,16 +289,16 @@ TEST_F( FontTest, TextDrawsOnlyInTheTwoDrawingTypesAndSpritesFollowTheSolidPass 
 {
 	FontPtr font = dejaVu();
 	TextPrimitivePtr text = new TextPrimitive( "o", font );
-	PixelTarget target( 64 );
+	RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 
 	drawText( target, *text, textState( TextPrimitive::RenderType( 3 ) ).get() );
-	EXPECT_EQ( target.litCount(), 0u );
+	EXPECT_EQ( target.picture().litCount(), 0u );
 	drawText( target, *text, textState( TextPrimitive::Sprite, { new Primitive::DrawSolid( false ) } ).get() );
-	EXPECT_EQ( target.litCount(), 0u );
+	EXPECT_EQ( target.picture().litCount(), 0u );
 	drawText( target, TextPrimitive( "\n", font ), textState( TextPrimitive::Mesh ).get() );
-	EXPECT_EQ( target.litCount(), 0u );
+	EXPECT_EQ( target.picture().litCount(), 0u );
 	drawText( target, TextPrimitive( "", font ), textState( TextPrimitive::Sprite ).get() );
-	EXPECT_EQ( target.litCount(), 0u );
+	EXPECT_EQ( target.picture().litCount(), 0u );
 }
 
 TEST_F( FontTest, ANewlineStartsTheNextLineBelowAtTheOrigin )
@@ -309,7 +309,7 @@ TEST_F( FontTest, ANewlineStartsTheNextLineBelowAtTheOrigin )
 	for( TextPrimitive::RenderType type : { TextPrimitive::Mesh, TextPrimitive::Sprite } )
 	{
 		SCOPED_TRACE( type == TextPrimitive::Mesh ? "mesh" : "sprite" );
-		PixelTarget target( 200 );
+		RenderTarget target( 200, RenderTarget::pixels( 200 ) );
 		target.draw( [&] {
 			glEnable( GL_BLEND );
 			glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
@@ -319,7 +319,7 @@ TEST_F( FontTest, ANewlineStartsTheNextLineBelowAtTheOrigin )
 		} );
 		// The third "l" stands below the first.
 		const Imath::Box2f l = core.bound( 'l' );
-		EXPECT_TRUE( target.lit( int( 8 + l.center().x * g_scale ), int( 150 + ( l.center().y - lineHeight ) * g_scale ) ) ) << target.picture();
+		EXPECT_TRUE( target.picture().lit( int( 8 + l.center().x * g_scale ), int( 150 + ( l.center().y - lineHeight ) * g_scale ) ) ) << target.picture();
 	}
 }
 
@@ -374,7 +374,7 @@ TEST_F( FontTest, TheBoundHoldsEveryLineWhereTheDrawingPutsIt )
 		for( TextPrimitive::RenderType type : { TextPrimitive::Mesh, TextPrimitive::Sprite } )
 		{
 			SCOPED_TRACE( type == TextPrimitive::Mesh ? "mesh" : "sprite" );
-			PixelTarget target( 200 );
+			RenderTarget target( 200, RenderTarget::pixels( 200 ) );
 			target.draw( [&] {
 				glEnable( GL_BLEND );
 				glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
@@ -393,10 +393,10 @@ TEST_F( FontTest, TheBoundHoldsEveryLineWhereTheDrawingPutsIt )
 					const bool inside =
 						p.x >= bound.min.x - slack / g_scale && p.x <= bound.max.x + slack / g_scale &&
 						p.y >= bound.min.y - slack / g_scale && p.y <= bound.max.y + slack / g_scale;
-					outside += target.lit( x, y ) && !inside;
+					outside += target.picture().lit( x, y ) && !inside;
 				}
 			}
-			EXPECT_GT( target.litCount(), 100u ) << target.picture();
+			EXPECT_GT( target.picture().litCount(), 100u ) << target.picture();
 			EXPECT_EQ( outside, 0u ) << target.picture();
 		}
 	}
@@ -414,7 +414,7 @@ TEST_F( FontTest, SpritesDrawInTheStatesColourAndGiveTheHostItsCurrentValuesBack
 	for( const Imath::Color4f &hostColor : { Imath::Color4f( 0, 0, 0, 0 ), Imath::Color4f( 0.3f, 0.9f, 0.1f, 0.25f ), Imath::Color4f( 1 ) } )
 	{
 		SCOPED_TRACE( "host colour " + std::to_string( hostColor.r ) + " " + std::to_string( hostColor.a ) );
-		PixelTarget target( 64 );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		Imath::Color4f colorAfter;
 		GLfloat texCoordAfter[4] = {};
 		target.draw( [&] {
@@ -426,7 +426,7 @@ TEST_F( FontTest, SpritesDrawInTheStatesColourAndGiveTheHostItsCurrentValuesBack
 			glGetFloatv( GL_CURRENT_COLOR, colorAfter.getValue() );
 			glGetFloatv( GL_CURRENT_TEXTURE_COORDS, texCoordAfter );
 		} );
-		const Imath::Color4f p = target.pixel( stem.x, stem.y );
+		const Imath::Color4f p = target.picture().pixel( stem.x, stem.y );
 		EXPECT_NEAR( p.r, 1, 0.01 ) << target.picture();
 		EXPECT_NEAR( p.g, 0, 0.01 );
 		EXPECT_NEAR( p.a, 1, 0.01 );

@@ -28,14 +28,15 @@ class GroupTest : public SceneGLTest
 		std::vector<std::string> draw( const Group &group, State &currentState )
 		{
 			RenderTarget target( 64 );
+			HostileHostState hostile;
 			target.draw( [&] {
-				HostileGLState hostile;
 				loadPixelCamera( 64 );
 				State::bindBaseState();
 				currentState.bind();
 				group.render( &currentState );
 			} );
-			return target.picture();
+			hostile.expectUntouched();
+			return target.picture().letters();
 		}
 
 };
@@ -158,7 +159,7 @@ TEST_F( GroupTest, AChildThatThrowsLeavesTheMatrixStackAndTheCurrentStateAsTheyW
 	RenderTarget target( 8 );
 	target.draw( [&] {
 		// Puts back the program the vandal made current: no group restores programs.
-		HostileGLState hostile;
+		HostileHostState hostile;
 		GLint depthBefore = 0;
 		glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &depthBefore );
 		EXPECT_THROW( group->render( current.get() ), std::runtime_error );

@@ -16,8 +16,8 @@
 namespace VorcelGLTest
 {
 
-/// A grid of 32 x 32 quads over x and y from -1 to 1, two pixels to a quad in an
-/// OrthographicTarget, on a gently waved surface: large enough (2,048 triangles) for a mesh to be
+/// A grid of 32 x 32 quads over x and y from -1 to 1, two pixels to a quad in the
+/// primitives' target, on a gently waved surface: large enough (2,048 triangles) for a mesh to be
 /// drawn through indices over its distinct vertices. Vertex (i, j) lies at column i and row j.
 struct Grid
 {
@@ -68,24 +68,23 @@ struct Grid
 
 };
 
-/// Every pixel of the target, bottom row last.
-inline std::vector<Imath::Color4f> pixels( const OrthographicTarget &target )
+/// Every pixel of the picture, bottom row first.
+inline std::vector<Imath::Color4f> pixels( const Picture &picture )
 {
 	std::vector<Imath::Color4f> result;
-	for( int y = 0; y < OrthographicTarget::size; ++y )
+	for( int y = 0; y < picture.height(); ++y )
 	{
-		const std::vector<Imath::Color4f> row = target.row( y );
+		const std::vector<Imath::Color4f> row = picture.row( y );
 		result.insert( result.end(), row.begin(), row.end() );
 	}
 	return result;
 }
 
-/// Pixels drawn by `drawing` into an OrthographicTarget under the hostile host state.
+/// Pixels drawn by `drawing` into the primitives' target under the hostile host state.
 inline std::vector<Imath::Color4f> drawnPixels( const std::function<void ()> &drawing )
 {
-	OrthographicTarget target;
-	target.draw( drawing );
-	return pixels( target );
+	RenderTarget target = primitiveTarget();
+	return pixels( target.draw( drawing ) );
 }
 
 /// Fails unless both pictures hold exactly the same colours, naming the first pixel that differs;
@@ -107,7 +106,7 @@ inline void expectSamePixels( const std::vector<Imath::Color4f> &actual, const s
 	if( first < actual.size() )
 	{
 		const Imath::Color4f &a = actual[first], &e = expected[first];
-		where << "first at column " << first % OrthographicTarget::size << ", row " << first / OrthographicTarget::size
+		where << "first at column " << first % g_primitiveTargetSize << ", row " << first / g_primitiveTargetSize
 			<< ": ( " << a.r << ", " << a.g << ", " << a.b << ", " << a.a << " ) instead of ( " << e.r << ", " << e.g << ", " << e.b << ", " << e.a << " )";
 	}
 	EXPECT_EQ( differing, 0u ) << where.str();

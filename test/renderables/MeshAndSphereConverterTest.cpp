@@ -69,16 +69,17 @@ ShaderStateComponentPtr normalShader()
 /// the middle row go to `middleRow` when given.
 std::vector<std::string> draw( const Primitive &primitive, StatePtr state, float yAngle = 0, std::vector<Imath::Color4f> *middleRow = nullptr )
 {
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] {
 		glRotatef( yAngle, 0, 1, 0 );
 		primitive.render( state.get() );
 	} );
 	if( middleRow )
 	{
-		*middleRow = target.row( 32 );
+		// Row 32 from the top.
+		*middleRow = target.picture().row( g_primitiveTargetSize - 1 - 32 );
 	}
-	return target.picture();
+	return target.picture().letters();
 }
 
 MeshPrimitivePtr convert( const VorcelScene::MeshPrimitive *mesh )
@@ -129,8 +130,8 @@ TEST_F( MeshAndSphereConverterTest, AConvertedCubeDrawsItsFaces )
 	ASSERT_TRUE( mesh );
 	EXPECT_EQ( mesh->bound(), Imath::Box3f( Imath::V3f( -0.5f ), Imath::V3f( 0.5f ) ) );
 	const std::vector<std::string> picture = draw( *mesh, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r', 16, 16, 47, 47 ), 32 * 32 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r' ), 32 * 32 ) << OrthographicTarget::show( picture );
+	EXPECT_EQ( letterCount( picture, 'r', 16, 16, 47, 47 ), 32 * 32 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, 'r' ), 32 * 32 ) << show( picture );
 
 	// The source is not changed: it gained no normals.
 	EXPECT_EQ( source->variables.count( "N" ), 0u );
@@ -176,12 +177,12 @@ TEST_F( MeshAndSphereConverterTest, NormalsAreMadeOnlyWhenTheMeshHasNone )
 		const std::string middle = picture[32].substr( 28, 22 );
 		if( c.nullNormals )
 		{
-			EXPECT_EQ( middle, std::string( 22, 'b' ) ) << OrthographicTarget::show( picture );
+			EXPECT_EQ( middle, std::string( 22, 'b' ) ) << show( picture );
 		}
 		else
 		{
 			// Not one pure blue: the front face is turned away from +z.
-			EXPECT_EQ( OrthographicTarget::count( picture, 'b' ), 0 ) << OrthographicTarget::show( picture );
+			EXPECT_EQ( letterCount( picture, 'b' ), 0 ) << show( picture );
 		}
 		if( !c.nullNormals )
 		{
@@ -421,8 +422,8 @@ TEST_F( MeshAndSphereConverterTest, SpheresConvertFromTheirFourNumbersAndTheirVa
 	EXPECT_EQ( sphere->bound(), SpherePrimitive( 0.5f, -1, 1, 360 ).bound() );
 
 	const std::vector<std::string> picture = draw( *sphere, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) );
-	EXPECT_NEAR( OrthographicTarget::count( picture, 'g' ), M_PI * 16 * 16, 40 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r' ), 0 ) << OrthographicTarget::show( picture );
+	EXPECT_NEAR( letterCount( picture, 'g' ), M_PI * 16 * 16, 40 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, 'r' ), 0 ) << show( picture );
 
 	// A part sphere keeps its part.
 	VorcelScene::SpherePrimitivePtr part = new VorcelScene::SpherePrimitive( 2, -0.5f, 0.25f, 90 );

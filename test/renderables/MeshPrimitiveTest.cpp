@@ -28,9 +28,9 @@ typedef VorcelScene::PrimitiveVariable PrimitiveVariable;
 std::vector<std::string> drawRed( const Primitive &primitive )
 {
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { primitive.render( state.get() ); } );
-	return target.picture();
+	return target.picture().letters();
 }
 
 /// Two squares side by side, four triangles: the left square (columns 8 to 23, rows 24 to 39)
@@ -69,9 +69,9 @@ TEST_F( MeshPrimitiveTest, OnlyTrianglesThatEveryAttributeCoversAreDrawn )
 		) );
 
 		const std::vector<std::string> picture = drawRed( *mesh );
-		EXPECT_EQ( OrthographicTarget::count( picture, 'b', 8, 24, 23, 39 ), c.left ? 16 * 16 : 0 ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( OrthographicTarget::count( picture, 'b', 40, 24, 55, 39 ), c.right ? 16 * 16 : 0 ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( OrthographicTarget::count( picture, '.' ), 64 * 64 - 16 * 16 * ( int( c.left ) + int( c.right ) ) ) << OrthographicTarget::show( picture );
+		EXPECT_EQ( letterCount( picture, 'b', 8, 24, 23, 39 ), c.left ? 16 * 16 : 0 ) << show( picture );
+		EXPECT_EQ( letterCount( picture, 'b', 40, 24, 55, 39 ), c.right ? 16 * 16 : 0 ) << show( picture );
+		EXPECT_EQ( letterCount( picture, '.' ), 64 * 64 - 16 * 16 * ( int( c.left ) + int( c.right ) ) ) << show( picture );
 	}
 }
 
@@ -81,7 +81,7 @@ TEST_F( MeshPrimitiveTest, FaceVaryingAndConstantVariablesReachTheShader )
 	MeshPrimitivePtr constant = new MeshPrimitive( 4 );
 	constant->addPrimitiveVariable( "P", PrimitiveVariable( PrimitiveVariable::FaceVarying, new Vorcel::V3fVectorData( twoSquares() ) ) );
 	constant->addPrimitiveVariable( "Cs", PrimitiveVariable( PrimitiveVariable::Constant, new Vorcel::Color3fData( Imath::Color3f( 0, 1, 0 ) ) ) );
-	EXPECT_EQ( OrthographicTarget::count( drawRed( *constant ), 'g' ), 2 * 16 * 16 );
+	EXPECT_EQ( letterCount( drawRed( *constant ), 'g' ), 2 * 16 * 16 );
 
 	std::vector<Imath::Color3f> colours( 6, Imath::Color3f( 0, 0, 1 ) );
 	colours.resize( 12, Imath::Color3f( 1, 1, 1 ) );
@@ -89,8 +89,8 @@ TEST_F( MeshPrimitiveTest, FaceVaryingAndConstantVariablesReachTheShader )
 	varying->addPrimitiveVariable( "P", PrimitiveVariable( PrimitiveVariable::FaceVarying, new Vorcel::V3fVectorData( twoSquares() ) ) );
 	varying->addPrimitiveVariable( "Cs", PrimitiveVariable( PrimitiveVariable::FaceVarying, new Vorcel::Color3fVectorData( colours ) ) );
 	const std::vector<std::string> picture = drawRed( *varying );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'b', 8, 24, 23, 39 ), 16 * 16 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, 'w', 40, 24, 55, 39 ), 16 * 16 ) << OrthographicTarget::show( picture );
+	EXPECT_EQ( letterCount( picture, 'b', 8, 24, 23, 39 ), 16 * 16 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, 'w', 40, 24, 55, 39 ), 16 * 16 ) << show( picture );
 }
 
 TEST_F( MeshPrimitiveTest, VertexAndVaryingVariablesThrowAPlainString )
@@ -128,7 +128,7 @@ TEST_F( MeshPrimitiveTest, UniformAndInvalidVariablesAreDroppedSilently )
 	mesh->addPrimitiveVariable( "Cs", PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 1, Imath::Color3f( 1, 1, 1 ) ) ) ) );
 	mesh->addPrimitiveVariable( "Cs", PrimitiveVariable( PrimitiveVariable::Invalid, new Vorcel::Color3fVectorData( std::vector<Imath::Color3f>( 1, Imath::Color3f( 1, 1, 1 ) ) ) ) );
 	EXPECT_TRUE( captured.messages().empty() );
-	EXPECT_EQ( OrthographicTarget::count( drawRed( *mesh ), 'r' ), 2 * 16 * 16 );
+	EXPECT_EQ( letterCount( drawRed( *mesh ), 'r' ), 2 * 16 * 16 );
 }
 
 TEST_F( MeshPrimitiveTest, TheBoundComesFromTheLastV3fPositions )
@@ -156,7 +156,7 @@ TEST_F( MeshPrimitiveTest, AMeshOfNoTrianglesDrawsNothing )
 {
 	MeshPrimitivePtr mesh = new MeshPrimitive( 0 );
 	mesh->addPrimitiveVariable( "P", PrimitiveVariable( PrimitiveVariable::FaceVarying, new Vorcel::V3fVectorData( twoSquares() ) ) );
-	EXPECT_EQ( OrthographicTarget::count( drawRed( *mesh ), '.' ), 64 * 64 );
+	EXPECT_EQ( letterCount( drawRed( *mesh ), '.' ), 64 * 64 );
 }
 
 TEST_F( MeshPrimitiveTest, RunTimeTypeIsTheMeshPrimitive )

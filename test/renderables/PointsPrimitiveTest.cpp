@@ -64,12 +64,13 @@ PointsPrimitivePtr makePoints( PointsPrimitive::Type type, const std::vector<Ima
 std::vector<std::string> draw( const Renderable &renderable, const StatePtr &state )
 {
 	RenderTarget target( g_size );
+	HostileHostState hostile;
 	target.draw( [&] {
-		HostileGLState hostile;
 		loadPixelCamera( g_size );
 		drawUnder( renderable, *state );
 	} );
-	return target.picture();
+	hostile.expectUntouched();
+	return target.picture().letters();
 }
 
 StatePtr withUsage( StatePtr state, GLPointsUsage usage )
@@ -128,7 +129,7 @@ TEST_F( PointsPrimitiveTest, EachTypeDrawsAsAShapeOrAGLPointAsTheUsageSays )
 		SCOPED_TRACE( "type " + std::to_string( c.type ) + ", usage " + std::to_string( c.usage ) );
 		// Off the pixel grid, so that a GL point of size 1 covers exactly one pixel.
 		PointsPrimitivePtr points = makePoints( c.type, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 20 ) } } );
-		const std::vector<std::string> picture = draw( *points, withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), c.usage ) );
+		const std::vector<std::string> picture = draw( *points, withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), c.usage ) );
 
 		const Look seen = look( picture );
 		EXPECT_EQ( lookName( seen ), std::string( lookName( c.expected ) ) );
@@ -149,13 +150,14 @@ TEST_F( PointsPrimitiveTest, SphereInstancesAreShadedAsSpheres )
 	StatePtr state = new State( *State::defaultState() );
 
 	RenderTarget target( g_size );
+	HostileHostState hostile;
 	target.draw( [&] {
-		HostileGLState hostile;
 		loadPixelCamera( g_size );
 		drawUnder( *points, *state );
 	} );
+	hostile.expectUntouched();
 	// Lit fully at the centre, less near the rim, nothing outside.
-	const std::vector<std::string> picture = target.picture();
+	const std::vector<std::string> picture = target.picture().letters();
 	EXPECT_EQ( pixel( picture, 32, 32 ), 'w' );
 	EXPECT_EQ( pixel( picture, 32 + 18, 32 ), '?' );
 	EXPECT_EQ( pixel( picture, 32 + 22, 32 ), '.' );
@@ -186,7 +188,7 @@ TEST_F( PointsPrimitiveTest, SizeAndAspectRatioFollowTheVariablesInConstantAndVe
 	{
 		SCOPED_TRACE( c.description );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, c.variables );
-		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 1, 0, 1 ) ) );
+		const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 0, 1, 0, 1 ) ) );
 
 		Imath::Box3f expectedBound;
 		for( int i = 0; i < 2; ++i )
@@ -226,7 +228,7 @@ TEST_F( PointsPrimitiveTest, RotationTurnsInstancesInConstantAndVertexForm )
 	{
 		SCOPED_TRACE( c.description );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, p, { { "constantwidth", constant( 14 ) }, { "patchrotation", c.rotation } } );
-		const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) );
+		const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 0, 0, 1, 1 ) ) );
 		for( int i = 0; i < 2; ++i )
 		{
 			const int x = int( p[i].x ) + 32;
@@ -306,7 +308,7 @@ TEST_F( PointsPrimitiveTest, TurnedQuadsStayInsideTheirBound )
 		Variables variables = c.variables;
 		variables.insert( variables.begin(), { "constantwidth", constant( c.width ) } );
 		PointsPrimitivePtr points = makePoints( PointsPrimitive::Quad, { Imath::V3f( 0 ) }, variables );
-		const PixelBox box = coverage( draw( *points, constantState( Imath::Color4f( 0, 0, 1, 1 ) ) ) );
+		const PixelBox box = coverage( draw( *points, flatState( Imath::Color4f( 0, 0, 1, 1 ) ) ) );
 		const Imath::Box3f bound = points->bound();
 
 		// Pixel x covers x - 32 to x - 31, and row y covers y - 32 to y - 31.
@@ -347,18 +349,10 @@ TEST_F( PointsPrimitiveTest, SetUpsAreKeptPerShaderComponentContentNotOnlyPerSha
 {
 	// Two components of the same sources compile to the same shader, but their parameter values
 	// differ, and the instancing set-up holds those values.
-	auto component = []( const Imath::Color3f &cs ) {
-		Vorcel::CompoundObjectPtr parameters = new Vorcel::CompoundObject;
-		parameters->members()["Cs"] = new Vorcel::Color3fData( cs );
-		return ShaderStateComponentPtr( new ShaderStateComponent(
-			ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-			"", "", Shader::constantFragmentSource(), parameters
-		) );
-	};
 	StatePtr red = new State( *State::defaultState() );
-	red->add( component( Imath::Color3f( 1, 0, 0 ) ) );
+	red->add( constantShader( "", "", constantColor( Imath::Color3f( 1, 0, 0 ) ) ) );
 	StatePtr green = new State( *State::defaultState() );
-	green->add( component( Imath::Color3f( 0, 1, 0 ) ) );
+	green->add( constantShader( "", "", constantColor( Imath::Color3f( 0, 1, 0 ) ) ) );
 
 	for( PointsPrimitive::Type type : { PointsPrimitive::Disk, PointsPrimitive::Quad, PointsPrimitive::Sphere } )
 	{
@@ -373,8 +367,8 @@ TEST_F( PointsPrimitiveTest, SetUpsAreKeptPerShaderComponentContentNotOnlyPerSha
 TEST_F( PointsPrimitiveTest, ChangingTheUsageBetweenDrawsDrawsTheOtherWay )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 0.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 10 ) } } );
-	const StatePtr shapes = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForGLPoints );
-	const StatePtr glPoints = withUsage( constantState( Imath::Color4f( 1, 0, 0, 1 ) ), ForAll );
+	const StatePtr shapes = withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), ForGLPoints );
+	const StatePtr glPoints = withUsage( flatState( Imath::Color4f( 1, 0, 0, 1 ) ), ForAll );
 	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
 	EXPECT_EQ( look( draw( *points, glPoints ) ), Look::GLPoint );
 	EXPECT_EQ( look( draw( *points, shapes ) ), Look::Round );
@@ -383,7 +377,7 @@ TEST_F( PointsPrimitiveTest, ChangingTheUsageBetweenDrawsDrawsTheOtherWay )
 TEST_F( PointsPrimitiveTest, GLPointsTakeTheirSizeFromGLPointWidth )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0, 0, 0 ) } );
-	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 	state->add( new PointsPrimitive::GLPointWidth( 6 ) );
 	const PixelBox box = coverage( draw( *points, state ) );
 	EXPECT_EQ( box.width(), 6 );
@@ -393,7 +387,7 @@ TEST_F( PointsPrimitiveTest, GLPointsTakeTheirSizeFromGLPointWidth )
 TEST_F( PointsPrimitiveTest, GLPointsWithWireframeAreDrawnOnceInTheWireframeColour )
 {
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Point, { Imath::V3f( 0.5f, 0.5f, 0 ), Imath::V3f( 10.5f, 0.5f, 0 ) } );
-	StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 	state->add( new Primitive::DrawWireframe( true ) );
 	state->add( new WireframeColorStateComponent( Imath::Color4f( 0, 1, 0, 1 ) ) );
 	const std::vector<std::string> picture = draw( *points, state );
@@ -408,7 +402,7 @@ TEST_F( PointsPrimitiveTest, PointsWithoutPositionsDrawNothing )
 	{
 		PointsPrimitivePtr points = new PointsPrimitive( type );
 		points->addPrimitiveVariable( "constantwidth", constant( 10 ) );
-		EXPECT_TRUE( coverage( draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) ) ).empty() ) << "type " << type;
+		EXPECT_TRUE( coverage( draw( *points, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) ) ).empty() ) << "type " << type;
 	}
 }
 
@@ -421,7 +415,7 @@ TEST_F( PointsPrimitiveTest, PerPointColourReachesInstances )
 			{ "Cs", PrimVar( PrimVar::Vertex, new Vorcel::Color3fVectorData( { Imath::Color3f( 1, 0, 0 ), Imath::Color3f( 0, 0, 1 ) } ) ) }
 		}
 	);
-	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 1, 1, 1 ) ) );
+	const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 1, 1, 1, 1 ) ) );
 	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 42, 32 ), 'b' );
 }
@@ -440,10 +434,7 @@ TEST_F( PointsPrimitiveTest, AStateShaderWithItsOwnVertexStageIsUsedUnchanged )
 		"	fragmentCs = vec3( 0, 0, 1 );\n"
 		"}\n";
 	StatePtr state = new State( *State::defaultState() );
-	state->add( new ShaderStateComponent(
-		ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-		vertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	) );
+	state->add( constantShader( vertexSource ) );
 
 	PointsPrimitivePtr points = makePoints( PointsPrimitive::Disk, { Imath::V3f( 20.5f, 0.5f, 0 ) }, { { "constantwidth", constant( 4 ) } } );
 	const std::vector<std::string> picture = draw( *points, state );
@@ -481,9 +472,10 @@ std::set<std::string> pickPixel( const Scene &scene, Selector::Mode mode, int x,
 	std::vector<HitRecord> hits;
 	RenderTarget target( g_size );
 	target.draw( [&] {
-		HostileGLState hostile;
+		HostileHostState hostile;
 		const Imath::V2f rowFromTop( float( x ), float( g_size - 1 - y ) );
 		scene.select( mode, Imath::Box2f( rowFromTop / g_size, ( rowFromTop + Imath::V2f( 1 ) ) / g_size ), hits );
+		hostile.expectUntouched();
 	} );
 	return hitNames( hits );
 }
@@ -549,16 +541,9 @@ TEST_F( PointsPrimitiveTest, AVariableWithFewerValuesThanPointsIsRefusedForDrawi
 		std::vector<StateComponentPtr> components = { new PointsPrimitive::GLPointWidth( 3 ) };
 		if( c.shadeShader )
 		{
-			components.push_back( new ShaderStateComponent(
-				ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(),
-				g_shadeVertexSource, "", Shader::constantFragmentSource(), new Vorcel::CompoundObject
-			) );
+			components = { components[0], constantShader( g_shadeVertexSource ) };
 		}
-		StatePtr state = constantState( Imath::Color4f( 1, 0, 0, 1 ) );
-		for( const StateComponentPtr &component : components )
-		{
-			state->add( component );
-		}
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), components );
 
 		PointsPrimitivePtr reference = makePoints( c.type, p, { { "constantwidth", constant( 4 ) } } );
 		PointsPrimitivePtr points;
@@ -602,7 +587,7 @@ TEST_F( PointsPrimitiveTest, VariablesGivenBeforeThePointsAreJudgedWhenThePoints
 		Vorcel::Msg::Warning, "PointsPrimitive::addPrimitiveVariable", "Primitive variable \"Cs\" has 1 of the 2 values it needs; it is ignored."
 	} } );
 
-	const std::vector<std::string> picture = draw( *points, constantState( Imath::Color4f( 1, 0, 0, 1 ) ) );
+	const std::vector<std::string> picture = draw( *points, flatState( Imath::Color4f( 1, 0, 0, 1 ) ) );
 	EXPECT_EQ( pixel( picture, 22, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 42, 32 ), 'r' );
 }
@@ -630,3 +615,36 @@ TEST_F( PointsPrimitiveTest, VariablesOfNoValuesArePickedPastInGLSelection )
 		EXPECT_EQ( captured.messages().size(), 2u );
 	}
 }
+
+namespace
+{
+
+TEST( PointsPrimitiveSourcesTest, TheInstancingStageKeepsItsIncludesNamesAndLength )
+{
+	// What the include files and the set-ups rely on, in this order. Besides the four outputs
+	// that the instanced shapes' fragment stages read, fragmentP is handed on too, for lit ones.
+	const std::string &source = PointsPrimitive::instancingVertexSource();
+	const std::vector<std::string> lines = {
+		"#include \"VorcelGL/PointsPrimitive.h\"", "#include \"VorcelGL/VertexShader.h\"",
+		"VORCELGL_POINTSPRIMITIVE_DECLAREVERTEXPARAMETERS",
+		"VORCELGL_VERTEXSHADER_IN vec3 vertexCs;", "VORCELGL_VERTEXSHADER_IN vec3 instanceP;",
+		"VORCELGL_VERTEXSHADER_IN vec3 instanceN;", "VORCELGL_VERTEXSHADER_IN vec2 instanceuv;",
+		"uniform bool vertexCsActive = false;", "uniform vec3 Cs = vec3( 1, 1, 1 );",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentI;", "VORCELGL_VERTEXSHADER_OUT vec3 fragmentP;",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentN;", "VORCELGL_VERTEXSHADER_OUT vec2 fragmentuv;",
+		"VORCELGL_VERTEXSHADER_OUT vec3 fragmentCs;",
+		"mat4 instanceMatrix = VORCELGL_POINTSPRIMITIVE_INSTANCEMATRIX;",
+		"fragmentCs = mix( Cs, vertexCs, float( vertexCsActive ) );", "fragmentuv = instanceuv;",
+	};
+	EXPECT_EQ( source.compare( 0, 13, "#version 120\n" ), 0 ) << source;
+	size_t from = 0;
+	for( const std::string &line : lines )
+	{
+		const size_t at = source.find( line, from );
+		ASSERT_NE( at, std::string::npos ) << "\"" << line << "\" after offset " << from << " of\n" << source;
+		from = at + line.size();
+	}
+	EXPECT_EQ( source.size(), 1076u );
+}
+
+} // namespace

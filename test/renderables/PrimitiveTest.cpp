@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <string>
 
 using namespace VorcelGL;
 using namespace VorcelGLTest;
@@ -32,9 +34,9 @@ typedef std::vector<StateComponentPtr> Components;
 
 bool onlyNear( const std::vector<std::string> &picture, char c, const std::vector<Imath::V2i> &places, int distance )
 {
-	for( int y = 0; y < OrthographicTarget::size; ++y )
+	for( int y = 0; y < g_primitiveTargetSize; ++y )
 	{
-		for( int x = 0; x < OrthographicTarget::size; ++x )
+		for( int x = 0; x < g_primitiveTargetSize; ++x )
 		{
 			if( picture[y][x] != c )
 			{
@@ -59,9 +61,9 @@ bool onlyNear( const std::vector<std::string> &picture, char c, const std::vecto
 /// lower left to the upper right.
 bool onlyOnTheQuadEdges( const std::vector<std::string> &picture, char c, int distance )
 {
-	for( int y = 0; y < OrthographicTarget::size; ++y )
+	for( int y = 0; y < g_primitiveTargetSize; ++y )
 	{
-		for( int x = 0; x < OrthographicTarget::size; ++x )
+		for( int x = 0; x < g_primitiveTargetSize; ++x )
 		{
 			if( picture[y][x] != c )
 			{
@@ -159,11 +161,11 @@ TEST_F( PrimitiveTest, TheDefaultPassesDrawTheSolidShapeInTheStateColour )
 	MeshPrimitivePtr quad = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f );
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { quad->render( state.get() ); } );
-	const std::vector<std::string> picture = target.picture();
-	EXPECT_EQ( OrthographicTarget::count( picture, 'r', 16, 16, 47, 47 ), 32 * 32 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, '.' ), 64 * 64 - 32 * 32 ) << OrthographicTarget::show( picture );
+	const std::vector<std::string> picture = target.picture().letters();
+	EXPECT_EQ( letterCount( picture, 'r', 16, 16, 47, 47 ), 32 * 32 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, '.' ), 64 * 64 - 32 * 32 ) << show( picture );
 }
 
 TEST_F( PrimitiveTest, EachLineAndPointPassDrawsTheShapeInItsOwnColour )
@@ -196,30 +198,109 @@ TEST_F( PrimitiveTest, EachLineAndPointPassDrawsTheShapeInItsOwnColour )
 		components.push_back( new Primitive::DrawSolid( false ) );
 		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), components );
 
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] { quad->render( state.get() ); } );
-		const std::vector<std::string> picture = target.picture();
-		EXPECT_GT( OrthographicTarget::count( picture, 'g' ), 3 ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( OrthographicTarget::count( picture, 'r' ), 0 ) << OrthographicTarget::show( picture );
+		const std::vector<std::string> picture = target.picture().letters();
+		EXPECT_GT( letterCount( picture, 'g' ), 3 ) << show( picture );
+		EXPECT_EQ( letterCount( picture, 'r' ), 0 ) << show( picture );
 		// Inside the quad only the diagonal edge may be drawn.
-		EXPECT_EQ( OrthographicTarget::count( picture, '.', 20, 20, 27, 27 ), 8 * 8 ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( OrthographicTarget::count( picture, '.', 36, 36, 43, 43 ), 8 * 8 ) << OrthographicTarget::show( picture );
+		EXPECT_EQ( letterCount( picture, '.', 20, 20, 27, 27 ), 8 * 8 ) << show( picture );
+		EXPECT_EQ( letterCount( picture, '.', 36, 36, 43, 43 ), 8 * 8 ) << show( picture );
 		if( c.cornersOnly )
 		{
-			EXPECT_TRUE( onlyNear( picture, 'g', corners, c.distance ) ) << OrthographicTarget::show( picture );
+			EXPECT_TRUE( onlyNear( picture, 'g', corners, c.distance ) ) << show( picture );
 		}
 		else
 		{
-			EXPECT_TRUE( onlyOnTheQuadEdges( picture, 'g', c.distance ) ) << OrthographicTarget::show( picture );
+			EXPECT_TRUE( onlyOnTheQuadEdges( picture, 'g', c.distance ) ) << show( picture );
 		}
 		if( std::string( c.name ) == "bound" )
 		{
 			for( const Imath::V2i &p : diagonal )
 			{
-				EXPECT_EQ( picture[p.y][p.x], '.' ) << OrthographicTarget::show( picture );
+				EXPECT_EQ( picture[p.y][p.x], '.' ) << show( picture );
 			}
 		}
 	}
+}
+
+// Records the fragment stage of the program that is current when each pass is drawn.
+class FragmentStageRecorder : public Primitive
+{
+
+	public :
+
+		using Primitive::render;
+
+		Imath::Box3f bound() const override
+		{
+			return Imath::Box3f( Imath::V3f( -0.5f ), Imath::V3f( 0.5f ) );
+		}
+
+		void addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar ) override
+		{
+			Primitive::addPrimitiveVariable( name, primVar );
+		}
+
+		void render( const State *currentState, Vorcel::TypeId style ) const override
+		{
+			GLint program = 0;
+			glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+			GLuint shaders[3] = { 0, 0, 0 };
+			GLsizei count = 0;
+			glGetAttachedShaders( GLuint( program ), 3, &count, shaders );
+			for( GLsizei i = 0; i < count; ++i )
+			{
+				GLint type = 0, length = 0;
+				glGetShaderiv( shaders[i], GL_SHADER_TYPE, &type );
+				glGetShaderiv( shaders[i], GL_SHADER_SOURCE_LENGTH, &length );
+				if( type == GL_FRAGMENT_SHADER && length > 0 )
+				{
+					std::string source( size_t( length ), '\0' );
+					glGetShaderSource( shaders[i], length, nullptr, &source[0] );
+					source.resize( size_t( length - 1 ) );
+					fragmentStages[style] = source;
+				}
+			}
+		}
+
+		void renderInstances( size_t numInstances ) const override
+		{
+		}
+
+		mutable std::map<Vorcel::TypeId, std::string> fragmentStages;
+
+};
+
+TEST_F( PrimitiveTest, TheLineAndPointPassesDrawWithTheFlatColourStage )
+{
+	// The state's stages are compiled as given, and its fragment stage is one no other test has:
+	// flat set-ups are kept for the process by the content of the state's shader.
+	static int run = 0;
+	const Vorcel::SearchPath noPaths( "" );
+	ShaderStateComponentPtr shader = new ShaderStateComponent(
+		new ShaderLoader( noPaths ), TextureLoader::defaultTextureLoader(), "", "",
+		"void main() { gl_FragColor = vec4( 1 ); } // the flat stage's recorder, run " + std::to_string( ++run ),
+		new Vorcel::CompoundObject
+	);
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), {
+		shader, new Primitive::DrawSolid( false ),
+		new Primitive::DrawWireframe( true ), new Primitive::DrawPoints( true ), new Primitive::DrawOutline( true )
+	} );
+	boost::intrusive_ptr<FragmentStageRecorder> recorder = new FragmentStageRecorder;
+	RenderTarget target = primitiveTarget();
+	target.draw( [&] { recorder->render( state.get() ); } );
+
+	const std::string flat = "uniform vec3 Cs;void main(){\tgl_FragColor = vec4( Cs, 1 );}";
+	EXPECT_EQ( flat.size(), 59u );
+	for( Vorcel::TypeId style : { Primitive::DrawWireframe::staticTypeId(), Primitive::DrawPoints::staticTypeId(), Primitive::DrawOutline::staticTypeId() } )
+	{
+		SCOPED_TRACE( Vorcel::RunTimeTyped::typeNameFromTypeId( style ) );
+		ASSERT_EQ( recorder->fragmentStages.count( style ), 1u );
+		// The loader hands GL every text it was given followed by a newline.
+		EXPECT_EQ( recorder->fragmentStages[style], flat + "\n" );
+	}
+	EXPECT_EQ( recorder->fragmentStages.size(), 3u );
 }
 
 TEST_F( PrimitiveTest, LinePassesOverTheSolidPassFollowTheirWidths )
@@ -240,12 +321,12 @@ TEST_F( PrimitiveTest, LinePassesOverTheSolidPassFollowTheirWidths )
 	{
 		SCOPED_TRACE( c.name );
 		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), c.components );
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] { quad->render( state.get() ); } );
-		const std::vector<std::string> picture = target.picture();
+		const std::vector<std::string> picture = target.picture().letters();
 		const std::string &row = picture[20];
-		EXPECT_EQ( std::count( row.begin(), row.begin() + 24, 'b' ), c.expectedWidth ) << OrthographicTarget::show( picture );
-		EXPECT_EQ( row.substr( 20, 16 ), std::string( 16, 'r' ) ) << OrthographicTarget::show( picture );
+		EXPECT_EQ( std::count( row.begin(), row.begin() + 24, 'b' ), c.expectedWidth ) << show( picture );
+		EXPECT_EQ( row.substr( 20, 16 ), std::string( 16, 'r' ) ) << show( picture );
 	}
 }
 
@@ -269,11 +350,11 @@ TEST_F( PrimitiveTest, TheBoundPassColourReachesTheProgramThatDrawsIt )
 	state->add( constantShader( vertexSource ) );
 
 	MeshPrimitivePtr quad = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f );
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { quad->render( state.get() ); } );
-	const std::vector<std::string> picture = target.picture();
-	EXPECT_GT( OrthographicTarget::count( picture, 'b' ), 100 ) << OrthographicTarget::show( picture );
-	EXPECT_EQ( OrthographicTarget::count( picture, '?' ) + OrthographicTarget::count( picture, 'w' ), 0 ) << OrthographicTarget::show( picture );
+	const std::vector<std::string> picture = target.picture().letters();
+	EXPECT_GT( letterCount( picture, 'b' ), 100 ) << show( picture );
+	EXPECT_EQ( letterCount( picture, '?' ) + letterCount( picture, 'w' ), 0 ) << show( picture );
 }
 
 TEST_F( PrimitiveTest, AnEmptyBoundDrawsNoBoundPass )
@@ -286,7 +367,7 @@ TEST_F( PrimitiveTest, AnEmptyBoundDrawsNoBoundPass )
 	} );
 	GLuint query = 0;
 	glGenQueries( 1, &query );
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] {
 		glBeginQuery( GL_PRIMITIVES_GENERATED, query );
 		empty->render( state.get() );
@@ -296,7 +377,7 @@ TEST_F( PrimitiveTest, AnEmptyBoundDrawsNoBoundPass )
 	glGetQueryObjectuiv( query, GL_QUERY_RESULT, &primitives );
 	glDeleteQueries( 1, &query );
 	EXPECT_EQ( primitives, 0u );
-	EXPECT_EQ( OrthographicTarget::count( target.picture(), '.' ), 64 * 64 );
+	EXPECT_EQ( letterCount( target.picture().letters(), '.' ), 64 * 64 );
 }
 
 TEST_F( PrimitiveTest, DepthIsWrittenUnlessSortingForTransparencyIsAsked )
@@ -319,12 +400,12 @@ TEST_F( PrimitiveTest, DepthIsWrittenUnlessSortingForTransparencyIsAsked )
 		StatePtr backState = flatState( Imath::Color4f( 0, 1, 0, 1 ) );
 		EXPECT_EQ( front->depthSortRequested( frontState.get() ), c.expected == 'g' );
 
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
 			front->render( frontState.get() );
 			back->render( backState.get() );
 		} );
-		EXPECT_EQ( target.picture()[32][32], c.expected );
+		EXPECT_EQ( target.picture().letters()[32][32], c.expected );
 	}
 }
 
@@ -346,14 +427,14 @@ TEST_F( PrimitiveTest, DrawsThatThrowLeaveGLStateAsTheyFoundIt )
 		state->add( new ShaderStateComponent(
 			ShaderLoader::defaultShaderLoader(), TextureLoader::defaultTextureLoader(), c.vertex, "", c.fragment, new Vorcel::CompoundObject
 		) );
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		for( int attempt = 0; attempt < 2; ++attempt )
 		{
 			target.draw( [&] {
 				EXPECT_THROW( quad->render( state.get() ), VorcelGL::Exception );
 			} );
 		}
-		EXPECT_EQ( OrthographicTarget::count( target.picture(), '.' ), 64 * 64 );
+		EXPECT_EQ( letterCount( target.picture().letters(), '.' ), 64 * 64 );
 	}
 }
 
@@ -384,9 +465,9 @@ TEST_F( PrimitiveTest, VariablesAddedToAPrimitiveAreItsOwnCopies )
 	cs->writable().assign( 6, Imath::Color3f( 1, 1, 1 ) );
 
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { quad->render( state.get() ); } );
-	EXPECT_EQ( OrthographicTarget::count( target.picture(), 'b', 16, 16, 47, 47 ), 32 * 32 );
+	EXPECT_EQ( letterCount( target.picture().letters(), 'b', 16, 16, 47, 47 ), 32 * 32 );
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -405,7 +486,7 @@ std::set<std::string> pick( Selector::Mode mode, const Imath::Box2f &region, con
 	SpherePrimitivePtr c = new SpherePrimitive( 0.2f );
 	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), components );
 	std::vector<HitRecord> hits;
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] {
 		Selector selector( region, mode, hits );
 		selector.loadName( NameStateComponent::glNameFromName( "primitiveA" ) );
@@ -421,7 +502,7 @@ std::set<std::string> pick( Selector::Mode mode, const Imath::Box2f &region, con
 	// Occlusion queries draw as usual; the other two modes leave the colour buffer alone.
 	if( mode != Selector::OcclusionQuery )
 	{
-		EXPECT_EQ( OrthographicTarget::count( target.picture(), '.' ), 64 * 64 );
+		EXPECT_EQ( letterCount( target.picture().letters(), '.' ), 64 * 64 );
 	}
 	return names( hits );
 }
@@ -478,7 +559,7 @@ TEST_F( PrimitiveTest, PicksThatThrowLeaveGLStateAsTheyFoundIt )
 	{
 		SCOPED_TRACE( mode );
 		std::vector<HitRecord> hits;
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
 			Selector selector( g_wholeRegion, mode, hits );
 			selector.loadName( NameStateComponent::glNameFromName( "throws" ) );
@@ -501,7 +582,7 @@ TEST_F( PrimitiveTest, AnUnselectablePrimitiveTouchesNoGLStateWhilePicking )
 	{
 		SCOPED_TRACE( mode );
 		std::vector<HitRecord> hits;
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
 			Selector selector( g_wholeRegion, mode, hits );
 			selector.loadName( NameStateComponent::glNameFromName( "unselectable" ) );
@@ -511,7 +592,7 @@ TEST_F( PrimitiveTest, AnUnselectablePrimitiveTouchesNoGLStateWhilePicking )
 	}
 
 	// Outside a pick it draws as usual, and so throws.
-	OrthographicTarget target;
+	RenderTarget target = primitiveTarget();
 	target.draw( [&] { EXPECT_THROW( quad->render( state.get() ), VorcelGL::Exception ); } );
 }
 
@@ -530,7 +611,7 @@ TEST_F( PrimitiveTest, AHostsAttributePopStillRestoresTheColourItSetBeforeADraw 
 	{
 		SCOPED_TRACE( "mode " + std::to_string( int( mode ) ) );
 		Imath::Color4f before, after;
-		OrthographicTarget target;
+		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
 			glGetFloatv( GL_CURRENT_COLOR, before.getValue() );
 			glPushAttrib( GL_ALL_ATTRIB_BITS );
@@ -562,7 +643,7 @@ TEST_F( PrimitiveTest, CachedFlatSetUpsOutliveTheContextAtExit )
 		{
 			MeshPrimitivePtr quad = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f );
 			StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), { new Primitive::DrawWireframe( true ), new Primitive::DrawBound( true ) } );
-			OrthographicTarget target;
+			RenderTarget target = primitiveTarget();
 			target.draw( [&] { quad->render( state.get() ); } );
 			quad = nullptr;
 			state = nullptr;

@@ -89,8 +89,9 @@ std::vector<HitRecord> select( const Scene &scene, Selector::Mode mode, const Im
 	std::vector<HitRecord> hits;
 	RenderTarget target( 64 );
 	target.draw( [&] {
-		HostileGLState hostile;
+		HostileHostState hostile;
 		scene.select( mode, region, hits );
+		hostile.expectUntouched();
 	} );
 	return hits;
 }

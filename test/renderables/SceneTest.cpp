@@ -85,8 +85,8 @@ TEST_F( SceneTest, RenderLoadsTheCameraAndDrawsTheTreeUnderTheDefaultState )
 	ScenePtr scene = twoProbeScene();
 	RenderTarget target( 64 );
 	Imath::M44f projection;
+	HostileHostState hostile;
 	target.draw( [&] {
-		HostileGLState hostile;
 		scene->render();
 		projection = Camera::projectionMatrix();
 		// The camera leaves its matrices loaded, and the matrix mode at the model-view.
@@ -95,8 +95,9 @@ TEST_F( SceneTest, RenderLoadsTheCameraAndDrawsTheTreeUnderTheDefaultState )
 		EXPECT_EQ( mode, GL_MODELVIEW );
 		EXPECT_EQ( Camera::matrix(), translation( 0, 0, -10 ) );
 	} );
+	hostile.expectUntouched();
 
-	const std::vector<std::string> picture = target.picture();
+	const std::vector<std::string> picture = target.picture().letters();
 	EXPECT_EQ( pixel( picture, 32 - 16, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 32 + 16, 32 ), 'g' );
 	EXPECT_EQ( coverage( picture ).count, 2 * 8 * 8 );
@@ -119,8 +120,8 @@ TEST_F( SceneTest, AChildThatThrowsLeavesNeitherAnAttributeLevelNorItsProgramBeh
 		scene->root()->addChild( leaf( new VandalRenderable( true ), translation( 1, 2, 3 ), named( "scene:vandal" ) ) );
 
 		RenderTarget target( 64 );
+		HostileHostState hostile;
 		target.draw( [&] {
-			HostileGLState hostile;
 			GLint attribDepth = 0, program = 0;
 			glGetIntegerv( GL_ATTRIB_STACK_DEPTH, &attribDepth );
 			glGetIntegerv( GL_CURRENT_PROGRAM, &program );
@@ -144,6 +145,7 @@ TEST_F( SceneTest, AChildThatThrowsLeavesNeitherAnAttributeLevelNorItsProgramBeh
 			EXPECT_EQ( Selector::currentSelector(), nullptr );
 			glMatrixMode( GL_MODELVIEW );
 		} );
+		hostile.expectUntouched();
 		EXPECT_EQ( static_cast<const Color *>( State::defaultState()->get( Color::staticTypeId() ) )->value(), Imath::Color4f( 1 ) );
 	}
 }
@@ -171,9 +173,10 @@ TEST_F( SceneTest, SelectPicksWhatIsInTheRegionInEveryMode )
 			std::vector<HitRecord> hits;
 			size_t count = 0;
 			target.draw( [&] {
-				HostileGLState hostile;
+				HostileHostState hostile;
 				count = scene->select( mode, c.region, hits );
 				glMatrixMode( GL_MODELVIEW );
+				hostile.expectUntouched();
 			} );
 			EXPECT_EQ( count, hits.size() );
 			EXPECT_EQ( hitNames( hits ), c.names );
@@ -214,7 +217,7 @@ TEST_F( SceneTest, WithoutACameraTheCallersMatricesAreUsed )
 		scene->render();
 		EXPECT_EQ( Camera::matrix(), translation( 16, 0, 0 ) );
 	} );
-	const std::vector<std::string> picture = target.picture();
+	const std::vector<std::string> picture = target.picture().letters();
 	EXPECT_EQ( pixel( picture, 32, 32 ), 'r' );
 	EXPECT_EQ( pixel( picture, 32 - 16, 32 ), '.' );
 	EXPECT_EQ( pixel( picture, 62, 32 ), 'g' );

@@ -1,44 +1,34 @@
 #ifndef VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERABLES_SCENETESTSUPPORT_H
 
+#include "FlatState.h"
 #include "FrameworkCube.h"
 #include "GLTestFixture.h"
-#include "LetterPicture.h"
+#include "HostileHostState.h"
+#include "RenderTarget.h"
 
 #include "VorcelGL/Camera.h"
-#include "VorcelGL/ColorTexture.h"
-#include "VorcelGL/DepthTexture.h"
-#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/HitRecord.h"
 #include "VorcelGL/NameStateComponent.h"
 #include "VorcelGL/Renderable.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
-#include "VorcelGL/ShaderLoader.h"
-#include "VorcelGL/ShaderStateComponent.h"
 #include "VorcelGL/State.h"
-#include "VorcelGL/TextureLoader.h"
 #include "VorcelGL/TypedStateComponent.h"
-
-#include "VorcelImage/ImagePrimitive.h"
 
 #include "VorcelScene/MeshPrimitive.h"
 
-#include "Vorcel/CompoundObject.h"
 #include "Vorcel/TypedData.h"
 
 #include "Imath/ImathBox.h"
 #include "Imath/ImathColor.h"
 #include "Imath/ImathMatrix.h"
 
-#include "boost/noncopyable.hpp"
-
 #include "gtest/gtest.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -182,70 +172,6 @@ class VandalRenderable : public VorcelGL::Renderable
 
 };
 
-/// Keeps the matrices, the matrix mode and every attribute as a test found them.
-class ScopedGLRestore : boost::noncopyable
-{
-
-	public :
-
-		ScopedGLRestore()
-		{
-			glPushAttrib( GL_ALL_ATTRIB_BITS );
-			glMatrixMode( GL_PROJECTION );
-			glPushMatrix();
-			glMatrixMode( GL_MODELVIEW );
-			glPushMatrix();
-		}
-
-		~ScopedGLRestore()
-		{
-			glMatrixMode( GL_PROJECTION );
-			glPopMatrix();
-			glMatrixMode( GL_MODELVIEW );
-			glPopMatrix();
-			glPopAttrib();
-		}
-
-};
-
-/// A size x size colour and depth target, bound with a viewport over all of it while `draw` runs.
-class RenderTarget
-{
-
-	public :
-
-		explicit RenderTarget( int size )
-			:	m_size( size ), m_frameBuffer( new VorcelGL::FrameBuffer )
-		{
-			m_frameBuffer->setColor( new VorcelGL::ColorTexture( size, size ), 0 );
-			m_frameBuffer->setDepth( new VorcelGL::DepthTexture( size, size, nullptr ) );
-			m_frameBuffer->validate();
-		}
-
-		void draw( const std::function<void ()> &drawing )
-		{
-			VorcelGL::FrameBuffer::ScopedBinding binding( *m_frameBuffer, GL_FRAMEBUFFER );
-			ScopedGLRestore restore;
-			glViewport( 0, 0, m_size, m_size );
-			glClearColor( 0, 0, 0, 0 );
-			glClearDepth( 1 );
-			glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-			drawing();
-		}
-
-		/// The picture as letters, top row first (see letterPicture).
-		std::vector<std::string> picture() const
-		{
-			return letterPicture( *m_frameBuffer, m_size );
-		}
-
-	private :
-
-		int m_size;
-		VorcelGL::FrameBufferPtr m_frameBuffer;
-
-};
-
 inline Imath::M44f translation( float x, float y, float z )
 {
 	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
@@ -279,80 +205,6 @@ class SceneGLTest : public GLTest
 
 };
 
-/// Legal state a host may leave behind that the library must not depend on: bound buffers, another
-/// program, another texture unit, odd point and line sizes, generic attributes whose current
-/// value is 3 (what an unbound attribute reads), a faint current colour and odd texture
-/// coordinates, and a pixel store that would scramble read-backs. Everything is put back at the
-/// end of the scope.
-class HostileGLState : boost::noncopyable
-{
-
-	public :
-
-		HostileGLState()
-		{
-			glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
-			glGetIntegerv( GL_ELEMENT_ARRAY_BUFFER_BINDING, &m_elementArrayBuffer );
-			glGetIntegerv( GL_CURRENT_PROGRAM, &m_program );
-			glGetIntegerv( GL_ACTIVE_TEXTURE, &m_activeTexture );
-			glPushAttrib( GL_ALL_ATTRIB_BITS );
-			glPushClientAttrib( GL_CLIENT_ALL_ATTRIB_BITS );
-
-			const float zeros[64] = {};
-			glGenBuffers( 2, m_buffers );
-			glBindBuffer( GL_ARRAY_BUFFER, m_buffers[0] );
-			glBufferData( GL_ARRAY_BUFFER, sizeof( zeros ), zeros, GL_STATIC_DRAW );
-			glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, m_buffers[1] );
-			glBufferData( GL_ELEMENT_ARRAY_BUFFER, sizeof( zeros ), zeros, GL_STATIC_DRAW );
-			glUseProgram( VorcelGL::Shader::constant()->program() );
-			glActiveTexture( GL_TEXTURE3 );
-			glPointSize( 9 );
-			glLineWidth( 4 );
-			GLint maxAttributes = 0;
-			glGetIntegerv( GL_MAX_VERTEX_ATTRIBS, &maxAttributes );
-			for( GLint i = 1; i < maxAttributes; ++i )
-			{
-				glVertexAttrib4f( i, 3, 3, 3, 3 );
-			}
-			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
-			glPixelStorei( GL_PACK_ROW_LENGTH, 7 );
-			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
-			glColor4f( 0.3f, 0.9f, 0.1f, 0.25f );
-			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
-			// Read back at once: Mesa credits a current value to the attribute level open when it
-			// reaches the context, and a push of the test's own may come first, whose pop would then
-			// keep this level's pop from putting the test's colour back.
-			GLfloat color[4];
-			glGetFloatv( GL_CURRENT_COLOR, color );
-		}
-
-		~HostileGLState()
-		{
-			GLint maxAttributes = 0;
-			glGetIntegerv( GL_MAX_VERTEX_ATTRIBS, &maxAttributes );
-			for( GLint i = 1; i < maxAttributes; ++i )
-			{
-				glVertexAttrib4f( i, 0, 0, 0, 1 );
-			}
-			glPopClientAttrib();
-			glPopAttrib();
-			glActiveTexture( m_activeTexture );
-			glUseProgram( m_program );
-			glBindBuffer( GL_ARRAY_BUFFER, m_arrayBuffer );
-			glBindBuffer( GL_ELEMENT_ARRAY_BUFFER, m_elementArrayBuffer );
-			glDeleteBuffers( 2, m_buffers );
-		}
-
-	private :
-
-		GLint m_arrayBuffer;
-		GLint m_elementArrayBuffer;
-		GLint m_program;
-		GLint m_activeTexture;
-		GLuint m_buffers[2];
-
-};
-
 /// One unit per pixel, the origin at the centre of a size x size viewport, looking down -z.
 inline void loadPixelCamera( int size )
 {
@@ -361,18 +213,6 @@ inline void loadPixelCamera( int size )
 	glOrtho( -size / 2.0, size / 2.0, -size / 2.0, size / 2.0, -100, 100 );
 	glMatrixMode( GL_MODELVIEW );
 	glLoadIdentity();
-}
-
-/// A copy of the complete default state, drawing unlit in one colour.
-inline VorcelGL::StatePtr constantState( const Imath::Color4f &color )
-{
-	VorcelGL::StatePtr state = new VorcelGL::State( *VorcelGL::State::defaultState() );
-	state->add( new VorcelGL::ShaderStateComponent(
-		VorcelGL::ShaderLoader::defaultShaderLoader(), VorcelGL::TextureLoader::defaultTextureLoader(),
-		"", "", VorcelGL::Shader::constantFragmentSource(), new Vorcel::CompoundObject
-	) );
-	state->add( new VorcelGL::Color( color ) );
-	return state;
 }
 
 /// Draws as a host does: base state, then the complete state, then the renderable under it.

@@ -219,12 +219,12 @@ class ToGLCurvesConverterGLTest : public GLTest
 };
 
 // The lit rows of column 32, bottom to top.
-std::vector<int> litRows( const PixelTarget &target, int x )
+std::vector<int> litRows( const Picture &picture, int x )
 {
 	std::vector<int> result;
-	for( int y = 0; y < target.size(); ++y )
+	for( int y = 0; y < picture.height(); ++y )
 	{
-		if( target.lit( x, y ) )
+		if( picture.lit( x, y ) )
 		{
 			result.push_back( y );
 		}
@@ -257,15 +257,15 @@ TEST_F( ToGLCurvesConverterGLTest, TheWidthIsAConstantWidthElseAConstantConstant
 			curves->variables[v.first] = v.second;
 		}
 		CurvesPrimitivePtr gl = convert( curves.get() );
-		PixelTarget target( 64 );
-		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ) );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ) );
 		// The curve runs along y 16, so a ribbon of width w covers w rows centred there; an odd width
 		// is moved up half a row so that its edges fall between pixel centres.
 		target.draw( [&] {
 			glTranslatef( 0, 0.5f * ( c.expectedRows % 2 ), 0 );
 			gl->render( state.get() );
 		} );
-		EXPECT_EQ( int( litRows( target, 32 ).size() ), c.expectedRows ) << target.picture();
+		EXPECT_EQ( int( litRows( target.picture(), 32 ).size() ), c.expectedRows ) << target.picture();
 	}
 }
 
@@ -278,11 +278,11 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 	);
 	CurvesPrimitivePtr gl = convert( curves.get() );
 
-	StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
-	PixelTarget target( 64 );
+	StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
+	RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
-	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 0, 1, 0, 1 ) );
-	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 16 ), Imath::Color4f( 0, 1, 0, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
 
 	// An indexed Uniform variable is expanded after its indices are applied.
 	curves->variables["Cs"] = PrimitiveVariable(
@@ -291,8 +291,8 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 	);
 	gl = convert( curves.get() );
 	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
-	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 0, 0, 1, 1 ) );
-	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 16 ), Imath::Color4f( 0, 0, 1, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 48 ), Imath::Color4f( 0, 0, 1, 1 ) );
 
 	// A Vertex colour short of the five vertices would be read past: the GL curves refuse it, and
 	// take the state's colour.
@@ -307,8 +307,8 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 		} } );
 	}
 	target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
-	EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
-	EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
+	EXPECT_EQ( target.picture().pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
 
 	// Varying and FaceVarying colours never reach the GL curves, which then take the state's colour.
 	for( PrimitiveVariable::Interpolation interpolation : { PrimitiveVariable::Varying, PrimitiveVariable::FaceVarying } )
@@ -320,8 +320,8 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveColoursReachTheVerticesAndPerSegmentO
 		gl = convert( curves.get() );
 		EXPECT_TRUE( captured.messages().empty() );
 		target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
-		EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
-		EXPECT_EQ( target.pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
+		EXPECT_EQ( target.picture().pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) );
+		EXPECT_EQ( target.picture().pixel( 32, 48 ), Imath::Color4f( 1, 0, 0, 1 ) );
 	}
 }
 
@@ -365,10 +365,10 @@ TEST_F( ToGLCurvesConverterGLTest, PerCurveValuesAreLeftOutWhereTheCountsClaimMo
 			"Primitive variable \"Cs\" is ignored: the vertex counts claim " + std::to_string( c.claimed ) + " vertices, but \"P\" has 10."
 		} } );
 
-		StatePtr state = drawingState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
-		PixelTarget target( 64 );
+		StatePtr state = flatState( Imath::Color4f( 1, 0, 0, 1 ), { new CurvesPrimitive::UseGLLines( true ) } );
+		RenderTarget target( 64, RenderTarget::pixels( 64 ) );
 		target.draw( [&] { glTranslatef( 0, 0.5f, 0 ); gl->render( state.get() ); } );
-		EXPECT_EQ( target.pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) ) << target.picture();
+		EXPECT_EQ( target.picture().pixel( 32, 16 ), Imath::Color4f( 1, 0, 0, 1 ) ) << target.picture();
 	}
 }
 

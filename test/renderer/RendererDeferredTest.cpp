@@ -207,21 +207,15 @@ TEST_F( RendererDeferredTest, SceneDrawsWhereTheCameraLooksAndIsPickedByName )
 	} );
 
 	Picture picture = renderScene( scene.get() );
-	EXPECT_TRUE( colorNear( picture.at( -1, 0 ), Color4f( 1, 0, 0, 1 ) ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 0 ), Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Color4f( 0 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), Color4f( 1, 0, 0, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Color4f( 0 ) ) );
 
 	// Picking needs a viewport of the camera's size, as drawing does.
-	FrameBufferPtr frameBuffer = new FrameBuffer;
-	frameBuffer->setColor( new ColorTexture( g_pictureSize, g_pictureSize ), 0 );
-	frameBuffer->setDepth( new DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
-	FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-	glPushAttrib( GL_VIEWPORT_BIT );
-	glViewport( 0, 0, g_pictureSize, g_pictureSize );
+	RenderTarget target( g_pictureSize );
 	std::vector<HitRecord> hits;
 	// Region across the right square only: x 0.6 to 0.9 of the picture, y around the middle.
-	scene->select( Selector::IDRender, Box2f( V2f( 0.65f, 0.45f ), V2f( 0.85f, 0.55f ) ), hits );
-	glPopAttrib();
+	target.draw( [&] { scene->select( Selector::IDRender, Box2f( V2f( 0.65f, 0.45f ), V2f( 0.85f, 0.55f ) ), hits ); } );
 	ASSERT_EQ( hits.size(), 1u );
 	EXPECT_EQ( NameStateComponent::nameFromGLName( hits[0].name ), "right" );
 }

@@ -37,16 +37,6 @@ namespace
 
 const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
-void square( Renderer &r, float x0, float y0, float x1, float y1 )
-{
-	PrimitiveVariableMap primVars;
-	primVars["P"] = PrimitiveVariable(
-		PrimitiveVariable::Vertex,
-		new Vorcel::V3fVectorData( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
-	);
-	r.mesh( new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", primVars );
-}
-
 void setName( Renderer &r, const std::string &name )
 {
 	r.setAttribute( "name", new Vorcel::StringData( name ) );
@@ -409,8 +399,8 @@ TEST_F( RendererEditTest, AnExternalProceduralShowsItsBoxAsLines )
 		) );
 	} );
 	// The edges show, the inside does not.
-	EXPECT_GT( picture.at( -1.0f, 0 ).g + picture.at( -0.97f, 0 ).g, 0.5f );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
+	EXPECT_GT( at( picture, -1.0f, 0 ).g + at( picture, -0.97f, 0 ).g, 0.5f );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0 ) ) );
 }
 
 /// One way a deferred scene goes back to the host once a description has been added to it.
@@ -457,7 +447,7 @@ const HandBack g_handBacks[] = {
 		r.worldEnd();
 	} },
 	// Tasks describe on worker threads, where nothing can be compiled.
-	{ "editEndAfterProceduralTasks", []( Renderer &r, const Description &d ) {
+	{ "editEndAfterProceduralTasksOnThreads", []( Renderer &r, const Description &d ) {
 		r.worldBegin();
 		r.worldEnd();
 		editCommand( r, "editBegin" );
@@ -486,16 +476,6 @@ class RendererSceneHandBackTest : public GLTest, public ::testing::WithParamInte
 
 };
 
-::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
-{
-	return colorNear( pixel, Imath::Color4f( 0 ) );
-}
-
-void setColor( Renderer &r, const Imath::Color4f &c )
-{
-	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
-}
-
 TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
 {
 	const std::string source = "void main() { gl_FragColor = this is not GLSL; }";
@@ -523,10 +503,10 @@ TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndW
 		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
 	} );
 	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
-	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
-	EXPECT_TRUE( isEmpty( picture.at( -1, 1 ) ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
 }
 
 TEST_P( RendererSceneHandBackTest, AnImageThatCannotBeATextureWarnsOnceAndAddsNothing )

@@ -34,20 +34,6 @@ class RendererImmediateTest : public GLTest
 
 	protected :
 
-		static VorcelImage::ConstImagePrimitivePtr readImage( const std::string &fileName )
-		{
-			Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
-			EXPECT_TRUE( reader ) << fileName;
-			return reader ? Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() ) : nullptr;
-		}
-
-		static Picture readPicture( const std::string &fileName )
-		{
-			Picture picture;
-			picture.image = readImage( fileName );
-			return picture;
-		}
-
 		static void colour( VorcelScene::Renderer *renderer, const Color4f &c )
 		{
 			renderer->setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
@@ -63,22 +49,6 @@ class RendererImmediateTest : public GLTest
 			renderer.concatTransform( M44f().setTranslation( position ) );
 			renderer.camera( "c", parameters );
 			renderer.transformEnd();
-		}
-
-		/// The picture camera, one "rgba" display to the file, a world described under hostile host
-		/// state; the picture as written.
-		static Picture draw( const Description &world, const std::string &fileName )
-		{
-			Renderer renderer;
-			addPictureCamera( renderer );
-			renderer.display( fileName, "exr", "rgba", Vorcel::CompoundDataMap() );
-			{
-				HostileGLState hostile;
-				renderer.worldBegin();
-				world( renderer );
-				renderer.worldEnd();
-			}
-			return readPicture( fileName );
 		}
 
 };
@@ -103,14 +73,14 @@ TEST_F( RendererImmediateTest, TheLastCameraGivenSizesTheFrameBufferAndIsDrawnWi
 	renderer.worldEnd();
 
 	Picture picture = readPicture( fileName );
-	ASSERT_TRUE( picture.image );
+	ASSERT_TRUE( picture.image() );
 	ASSERT_EQ( picture.width(), 48 );
 	ASSERT_EQ( picture.height(), 24 );
-	// The square covers x 6..17 and rows 6..17 (rows counted top-down).
-	EXPECT_TRUE( colorNear( picture.pixel( 12, 12 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 7, 7 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 20, 12 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.pixel( 12, 3 ), g_clear ) );
+	// The square covers x 6..17 and y 6..17 (rows 6..17 from the top as from the bottom).
+	EXPECT_TRUE( colorNear( picture.pixel( 12, 11 ), g_red ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 7, 16 ), g_red ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 20, 11 ), g_clear ) );
+	EXPECT_TRUE( colorNear( picture.pixel( 12, 20 ), g_clear ) );
 	EXPECT_EQ( picture.coveredPixels(), 144u );
 }
 
@@ -127,11 +97,12 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 	renderer.display( rgb, "png", "rgb", Vorcel::CompoundDataMap() );
 	renderer.display( z, "exr", "z", Vorcel::CompoundDataMap() );
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		renderer.worldBegin();
 		colour( &renderer, g_green );
 		addSquare( &renderer, V2f( 0 ), 1.0f );
 		renderer.worldEnd();
+		hostile.expectUntouched();
 	}
 
 	VorcelImage::ConstImagePrimitivePtr colourImage = readImage( rgba );
@@ -141,16 +112,16 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 		EXPECT_TRUE( colourImage->channels.count( channel ) ) << channel;
 	}
 	Picture colourPicture{ colourImage };
-	EXPECT_TRUE( colorNear( colourPicture.at( 0, 0 ), g_green ) );
-	EXPECT_TRUE( colorNear( colourPicture.at( 1.5f, 1.5f ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( colourPicture, 0, 0 ), g_green ) );
+	EXPECT_TRUE( colorNear( at( colourPicture, 1.5f, 1.5f ), g_clear ) );
 
 	VorcelImage::ConstImagePrimitivePtr rgbImage = readImage( rgb );
 	ASSERT_TRUE( rgbImage );
 	EXPECT_EQ( rgbImage->channels.size(), 3u );
 	EXPECT_FALSE( rgbImage->channels.count( "A" ) );
 	Picture rgbPicture{ rgbImage };
-	EXPECT_NEAR( rgbPicture.channel( "G", 32, 32 ), 1.0f, 0.01f );
-	EXPECT_NEAR( rgbPicture.channel( "R", 32, 32 ), 0.0f, 0.01f );
+	EXPECT_NEAR( rgbPicture.channel( "G", 32, 31 ), 1.0f, 0.01f );
+	EXPECT_NEAR( rgbPicture.channel( "R", 32, 31 ), 0.0f, 0.01f );
 
 	VorcelImage::ConstImagePrimitivePtr depthImage = readImage( z );
 	ASSERT_TRUE( depthImage );
@@ -158,9 +129,9 @@ TEST_F( RendererImmediateTest, EachDisplayWritesTheBufferItsDataNames )
 	ASSERT_TRUE( depthImage->channels.count( "Z" ) );
 	Picture depthPicture{ depthImage };
 	// The square lies 5 units in front of the camera, well inside the clipping range.
-	EXPECT_LT( depthPicture.channel( "Z", 32, 32 ), 0.999f );
-	EXPECT_GT( depthPicture.channel( "Z", 32, 32 ), 0.0f );
-	EXPECT_FLOAT_EQ( depthPicture.channel( "Z", 2, 2 ), 1.0f );
+	EXPECT_LT( depthPicture.channel( "Z", 32, 31 ), 0.999f );
+	EXPECT_GT( depthPicture.channel( "Z", 32, 31 ), 0.0f );
+	EXPECT_FLOAT_EQ( depthPicture.channel( "Z", 2, 61 ), 1.0f );
 }
 
 TEST_F( RendererImmediateTest, DisplayWithUnknownDataOrTypeWarnsAndTheNextIsStillWritten )
@@ -195,7 +166,7 @@ TEST_F( RendererImmediateTest, HostileHostStateNeitherMasksNorClipsTheWorld )
 	addPictureCamera( renderer );
 	renderer.display( second, "exr", "rgba", Vorcel::CompoundDataMap() );
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		glColorMask( GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE );
 		glDepthMask( GL_FALSE );
 		glEnable( GL_STENCIL_TEST );
@@ -203,25 +174,25 @@ TEST_F( RendererImmediateTest, HostileHostStateNeitherMasksNorClipsTheWorld )
 		glDepthFunc( GL_NEVER );
 		glPolygonMode( GL_FRONT_AND_BACK, GL_LINE );
 		glClearColor( 1, 1, 1, 1 );
+		const HostStateSnapshot before;
 		renderer.worldBegin();
 		colour( &renderer, g_red );
 		addSquare( &renderer, V2f( 0 ), 1.0f );
 		renderer.worldEnd();
 
 		// Given back as the host set it.
-		GLboolean mask[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, mask );
-		EXPECT_FALSE( mask[0] || mask[1] || mask[2] || mask[3] );
+		HostStateSnapshot().expectEqual( before, "was not given back by the world" );
 		GLint depthFunc = 0;
 		glGetIntegerv( GL_DEPTH_FUNC, &depthFunc );
 		EXPECT_EQ( depthFunc, GL_NEVER );
-		EXPECT_TRUE( glIsEnabled( GL_SCISSOR_TEST ) );
-		EXPECT_TRUE( glIsEnabled( GL_STENCIL_TEST ) );
+		GLfloat clearColor[4];
+		glGetFloatv( GL_COLOR_CLEAR_VALUE, clearColor );
+		EXPECT_EQ( Color4f( clearColor[0], clearColor[1], clearColor[2], clearColor[3] ), Color4f( 1 ) );
 	}
 	Picture drawn = readPicture( second );
-	ASSERT_TRUE( drawn.image );
-	EXPECT_TRUE( colorNear( drawn.at( 0, 0 ), g_red ) );
-	EXPECT_TRUE( colorNear( drawn.at( 1.5f, 1.5f ), g_clear ) );
+	ASSERT_TRUE( drawn.image() );
+	EXPECT_TRUE( colorNear( at( drawn, 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( drawn, 1.5f, 1.5f ), g_clear ) );
 	EXPECT_EQ( drawn.coveredPixels(), 32u * 32u );
 }
 
@@ -269,9 +240,8 @@ TEST_F( RendererImmediateTest, HostsFrameBufferProgramAndMatricesAreBackAfterThe
 
 TEST_F( RendererImmediateTest, CameraInvisibleContentIsSkippedWhileStatesStillApply )
 {
-	TemporaryDirectory directory;
 	int expansions = 0;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[&expansions]( Renderer &renderer ) {
 			renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( false ) );
 			addSquare( &renderer, V2f( -1, 0 ), 0.5f );
@@ -279,13 +249,12 @@ TEST_F( RendererImmediateTest, CameraInvisibleContentIsSkippedWhileStatesStillAp
 			colour( &renderer, g_red );
 			renderer.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( true ) );
 			addSquare( &renderer, V2f( 0, 1 ), 0.5f );
-		},
-		directory.fileName( "visibility.exr" )
+		}
 	);
 	EXPECT_EQ( expansions, 0 );
-	EXPECT_TRUE( colorNear( picture.at( -1, 0 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 0 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, 1 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_red ) );
 }
 
 TEST_F( RendererImmediateTest, SetTransformIsReadBackByGetTransform )
@@ -303,9 +272,8 @@ TEST_F( RendererImmediateTest, SetTransformIsReadBackByGetTransform )
 
 TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 {
-	TemporaryDirectory directory;
 	CapturedMessages captured;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[]( Renderer &renderer ) {
 			renderer.attributeBegin();
 			renderer.concatTransform( M44f().setTranslation( V3f( 1, 0, 0 ) ) );
@@ -321,8 +289,7 @@ TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 			renderer.attributeEnd();
 			renderer.transformEnd();
 			addSquare( &renderer, V2f( 0, -1 ), 0.25f );
-		},
-		directory.fileName( "nesting.exr" )
+		}
 	);
 	expectMessages( captured.messages(), {
 		{ Warning, "ImmediateRendererImplementation::transformEnd", "Bad nesting." },
@@ -332,9 +299,9 @@ TEST_F( RendererImmediateTest, MismatchedOrExtraEndsWarnAndChangeNothing )
 	} );
 	// The first square in the block, moved and red; the second after it, back at the origin
 	// in the world's white.
-	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), g_red ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, 1 ), g_clear ) );
-	EXPECT_TRUE( colorNear( picture.at( 0, -1 ), Color4f( 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, -1 ), Color4f( 1 ) ) );
 }
 
 TEST_F( RendererImmediateTest, BlocksLeftOpenAtWorldEndAreClosedWithTheWorld )
@@ -409,9 +376,8 @@ TEST_F( RendererImmediateTest, FrameBufferThatCannotBeMadeIsReportedAndNothingIs
 
 TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 {
-	TemporaryDirectory directory;
 	std::thread::id expandedOn;
-	Picture picture = draw(
+	Picture picture = renderImmediate(
 		[&expandedOn]( Renderer &renderer ) {
 			colour( &renderer, g_green );
 			renderer.procedural( procedural( [&expandedOn]( VorcelScene::Renderer *r ) {
@@ -419,12 +385,11 @@ TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 				r->concatTransform( M44f().setTranslation( V3f( -1, 0, 0 ) ) );
 				addSquare( r, V2f( 0 ), 0.5f );
 			} ) );
-		},
-		directory.fileName( "procedural.exr" )
+		}
 	);
 	EXPECT_EQ( expandedOn, std::this_thread::get_id() );
-	EXPECT_TRUE( colorNear( picture.at( -1, 0 ), g_green ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 0 ), g_clear ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_green ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_clear ) );
 }
 
 } // namespace

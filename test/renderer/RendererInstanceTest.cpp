@@ -28,21 +28,6 @@ namespace
 
 const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
-Imath::M44f translation( float x, float y, float z = 0 )
-{
-	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
-}
-
-void square( Renderer &r, float x0, float y0, float x1, float y1 )
-{
-	PrimitiveVariableMap primVars;
-	primVars["P"] = PrimitiveVariable(
-		PrimitiveVariable::Vertex,
-		new Vorcel::V3fVectorData( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
-	);
-	r.mesh( new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", primVars );
-}
-
 const Group *onlyChildGroup( const Group *group )
 {
 	EXPECT_EQ( group->children().size(), 1u );
@@ -111,10 +96,10 @@ TEST_F( RendererInstanceTest, InstancesDrawWhereTheyArePlaced )
 			r.instance( "square" );
 		};
 		const Picture picture = std::string( mode ) == "immediate" ? renderImmediate( world, beforeWorld ) : renderScene( buildDeferred( world, beforeWorld ).get() );
-		EXPECT_GT( picture.at( -1, -1 ).r, 0.5f );
-		EXPECT_GT( picture.at( 1, 1 ).r, 0.5f );
-		EXPECT_TRUE( colorNear( picture.at( 1, -1 ), Imath::Color4f( 0 ) ) );
-		EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0 ) ) );
+		EXPECT_GT( at( picture, -1, -1 ).r, 0.5f );
+		EXPECT_GT( at( picture, 1, 1 ).r, 0.5f );
+		EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 0 ) ) );
+		EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0 ) ) );
 	}
 }
 

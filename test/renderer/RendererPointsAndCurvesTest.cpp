@@ -33,15 +33,9 @@ class RendererPointsAndCurvesTest : public GLTest
 std::set<std::string> pickEverything( const VorcelGL::Scene &scene, Selector::Mode mode )
 {
 	// Picking needs a viewport of the camera's size, as drawing does.
-	VorcelGL::FrameBufferPtr frameBuffer = new VorcelGL::FrameBuffer;
-	frameBuffer->setColor( new VorcelGL::ColorTexture( g_pictureSize, g_pictureSize ), 0 );
-	frameBuffer->setDepth( new VorcelGL::DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
-	VorcelGL::FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-	glPushAttrib( GL_VIEWPORT_BIT );
-	glViewport( 0, 0, g_pictureSize, g_pictureSize );
+	RenderTarget target( g_pictureSize );
 	std::vector<HitRecord> hits;
-	scene.select( mode, Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ), hits );
-	glPopAttrib();
+	target.draw( [&] { scene.select( mode, Imath::Box2f( Imath::V2f( 0 ), Imath::V2f( 1 ) ), hits ); } );
 	std::set<std::string> names;
 	for( const HitRecord &hit : hits )
 	{

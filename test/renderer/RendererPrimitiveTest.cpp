@@ -45,32 +45,6 @@ const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
 const char *g_fontDirectory = "/usr/share/fonts/truetype/dejavu";
 
-Imath::M44f translation( float x, float y, float z = 0 )
-{
-	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
-}
-
-void setColor( Renderer &r, const Imath::Color4f &c )
-{
-	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
-}
-
-PrimitiveVariableMap positions( const std::vector<Imath::V3f> &p )
-{
-	PrimitiveVariableMap primVars;
-	primVars["P"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( p ) );
-	return primVars;
-}
-
-/// A square facing the camera, from (x0, y0) to (x1, y1).
-void square( Renderer &r, float x0, float y0, float x1, float y1 )
-{
-	r.mesh(
-		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear",
-		positions( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
-	);
-}
-
 void image( Renderer &r, const Imath::Box2i &displayWindow, const Imath::Color3f &c )
 {
 	const size_t n = ( displayWindow.size().x + 1 ) * ( displayWindow.size().y + 1 );
@@ -93,11 +67,6 @@ void image( Renderer &r, const Imath::Box2i &displayWindow, const Imath::Color3f
 		}
 	}
 	return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
-{
-	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
 }
 
 /// One thing drawn, where it must show and where it must not.
@@ -197,8 +166,8 @@ TEST_P( RendererPrimitiveTest, EachPrimitiveShowsWhereTheCameraSaysInItsColour )
 		SCOPED_TRACE( c.name );
 		CapturedMessages captured;
 		const Picture picture = render( c.describe );
-		EXPECT_TRUE( showsPrimary( picture.at( c.inside.x, c.inside.y ), c.primary ) );
-		EXPECT_TRUE( isEmpty( picture.at( c.outside.x, c.outside.y ) ) );
+		EXPECT_TRUE( showsPrimary( at( picture, c.inside.x, c.inside.y ), c.primary ) );
+		EXPECT_TRUE( isEmpty( at( picture, c.outside.x, c.outside.y ) ) );
 		expectMessages( captured.messages(), {} );
 	}
 }
@@ -216,8 +185,8 @@ TEST_P( RendererPrimitiveTest, AShaderGivenAsSourceChangesTheColour )
 		// The block restores the default shader.
 		square( r, 0.2f, 0.2f, 1.8f, 1.8f );
 	} );
-	EXPECT_TRUE( colorNear( picture.at( -1, -1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+	EXPECT_TRUE( colorNear( at( picture, -1, -1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 1, 1 ), 0 ) );
 }
 
 TEST_P( RendererPrimitiveTest, ShaderUniformsComeFromTheOtherParameters )
@@ -229,7 +198,7 @@ TEST_P( RendererPrimitiveTest, ShaderUniformsComeFromTheOtherParameters )
 		r.shader( "gl:surface", "", parameters );
 		square( r, -1, -1, 1, 1 );
 	} );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 0, 1, 0, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 0, 1, 0, 1 ) ) );
 }
 
 TEST_P( RendererPrimitiveTest, CullingDropsExactlyWhatLiesOutsideTheBox )
@@ -253,12 +222,12 @@ TEST_P( RendererPrimitiveTest, CullingDropsExactlyWhatLiesOutsideTheBox )
 		square( r, -1.5f, -1.5f, -0.5f, -0.5f ); // drawn and tested around (1.5, -1): dropped
 		r.transformEnd();
 	} );
-	EXPECT_TRUE( showsPrimary( picture.at( -1, -1 ), 0 ) );
-	EXPECT_TRUE( isEmpty( picture.at( -0.3f, 1 ) ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 0.25f, -1 ), 0 ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 0.1f, 0.1f ), 0 ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 1.5f, 1.5f ), 0 ) );
-	EXPECT_TRUE( isEmpty( picture.at( 1.5f, -1 ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, -1, -1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( at( picture, -0.3f, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 0.25f, -1 ), 0 ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 0.1f, 0.1f ), 0 ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 1.5f, 1.5f ), 0 ) );
+	EXPECT_TRUE( isEmpty( at( picture, 1.5f, -1 ) ) );
 }
 
 TEST_P( RendererPrimitiveTest, CameraInvisibleGeometryIsNotDrawnButTheStateGoesOn )
@@ -270,8 +239,8 @@ TEST_P( RendererPrimitiveTest, CameraInvisibleGeometryIsNotDrawnButTheStateGoesO
 		r.setAttribute( "gl:visibility:camera", new Vorcel::BoolData( true ) );
 		square( r, 0.5f, 0.5f, 1.5f, 1.5f );
 	} );
-	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 1, 1 ), 0 ) );
 }
 
 TEST_P( RendererPrimitiveTest, ASphereWithNoTessellationThrowsItsReasonAndTheWorldGoesOn )
@@ -302,8 +271,8 @@ TEST_P( RendererPrimitiveTest, ASphereWithNoTessellationThrowsItsReasonAndTheWor
 			square( r, 0.2f, 0.2f, 1.8f, 1.8f );
 		} );
 		EXPECT_NE( thrown.find( c.reason ), std::string::npos ) << thrown;
-		EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
-		EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+		EXPECT_TRUE( showsPrimary( at( picture, 1, 1 ), 0 ) );
+		EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
 	}
 }
 
@@ -329,9 +298,9 @@ TEST_P( RendererPrimitiveTest, BlocksNestDeeperThanGLsMatrixStack )
 		square( r, -1.5f, -1.5f, -0.5f, -0.5f );
 	} );
 	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 1, 1 ), 0 ) );
-	EXPECT_TRUE( isEmpty( picture.at( 0.25f, 0.25f ) ) );
-	EXPECT_TRUE( showsPrimary( picture.at( -1, -1 ), 1 ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 1, 1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( at( picture, 0.25f, 0.25f ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, -1, -1 ), 1 ) );
 }
 
 TEST_P( RendererPrimitiveTest, LinesAndPointsOfNoPositiveWidthDrawNothingAndLeaveNoGLError )
@@ -380,10 +349,10 @@ TEST_P( RendererPrimitiveTest, LinesAndPointsOfNoPositiveWidthDrawNothingAndLeav
 		const bool squareEdges = attribute != "gl:primitive:wireframeWidth" && attribute != "gl:primitive:outlineWidth" && attribute != "gl:primitive:pointWidth";
 		if( squareEdges )
 		{
-			EXPECT_FALSE( isEmpty( picture.at( -1.5f, -1.5f ) ) );
+			EXPECT_FALSE( isEmpty( at( picture, -1.5f, -1.5f ) ) );
 		}
-		EXPECT_EQ( isEmpty( picture.at( 1, 1 ) ), attribute == "gl:curvesPrimitive:glLineWidth" );
-		EXPECT_EQ( isEmpty( picture.at( 1, -1 ) ), attribute == "gl:pointsPrimitive:glPointWidth" );
+		EXPECT_EQ( isEmpty( at( picture, 1, 1 ) ), attribute == "gl:curvesPrimitive:glLineWidth" );
+		EXPECT_EQ( isEmpty( at( picture, 1, -1 ) ), attribute == "gl:pointsPrimitive:glPointWidth" );
 	}
 }
 
@@ -406,7 +375,7 @@ TEST_P( RendererPrimitiveTest, AnImageThatCannotBeATextureIsRefusedAtTheCallAndA
 	expectMessages( captured.messages(), refused );
 	// The host's 2 x 2 square, 16 pixels a unit, and nothing else.
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
-	EXPECT_TRUE( showsPrimary( picture.at( 0, 0 ), 0 ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 0, 0 ), 0 ) );
 }
 
 TEST_P( RendererPrimitiveTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
@@ -440,10 +409,10 @@ TEST_P( RendererPrimitiveTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatL
 		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
 	} );
 	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
-	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
-	EXPECT_TRUE( isEmpty( picture.at( -1, 1 ) ) );
-	EXPECT_TRUE( colorNear( picture.at( 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( showsPrimary( picture.at( 1, -1 ), 0 ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+	EXPECT_TRUE( showsPrimary( at( picture, 1, -1 ), 0 ) );
 }
 
 INSTANTIATE_TEST_SUITE_P( Modes, RendererPrimitiveTest, ::testing::Values( "immediate", "deferred" ) );
@@ -735,16 +704,10 @@ TEST_F( RendererPrimitiveSceneTest, PickingFindsSmoothedGeometry )
 {
 	const auto pick = []( const VorcelGL::Scene *scene, Selector::Mode mode ) {
 		// Picking needs a viewport of the camera's size, as drawing does.
-		VorcelGL::FrameBufferPtr frameBuffer = new VorcelGL::FrameBuffer;
-		frameBuffer->setColor( new VorcelGL::ColorTexture( g_pictureSize, g_pictureSize ), 0 );
-		frameBuffer->setDepth( new VorcelGL::DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
-		VorcelGL::FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-		glPushAttrib( GL_VIEWPORT_BIT );
-		glViewport( 0, 0, g_pictureSize, g_pictureSize );
+		RenderTarget target( g_pictureSize );
 		std::vector<VorcelGL::HitRecord> hits;
 		// Around (1, 1), where the square and both lines lie.
-		scene->select( mode, Imath::Box2f( Imath::V2f( 0.7f, 0.2f ), Imath::V2f( 0.8f, 0.3f ) ), hits );
-		glPopAttrib();
+		target.draw( [&] { scene->select( mode, Imath::Box2f( Imath::V2f( 0.7f, 0.2f ), Imath::V2f( 0.8f, 0.3f ) ), hits ); } );
 		std::vector<std::string> names;
 		for( const auto &hit : hits )
 		{
@@ -814,8 +777,8 @@ TEST_F( RendererPrimitiveSceneTest, AnEditCannotEndABlockThatTheWorldLeftOpen )
 	renderer.command( "editEnd", Vorcel::CompoundDataMap() );
 
 	const Picture picture = renderScene( renderer.scene().get() );
-	EXPECT_FALSE( isEmpty( picture.at( 1, 1 ) ) );
-	EXPECT_TRUE( isEmpty( picture.at( -1, -1 ) ) );
+	EXPECT_FALSE( isEmpty( at( picture, 1, 1 ) ) );
+	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
 }
 
 TEST_F( RendererPrimitiveSceneTest, AnImageIsCulledCentredOnTheOriginAndDrawnAsAScaledQuad )
@@ -892,7 +855,7 @@ TEST_F( RendererPrimitiveSceneTest, ShaderTypesAndNamedShaders )
 		{ Warning, "Renderer::shader", "Unsupported shader type \"displacement\"." },
 		{ Warning, "Renderer::shader", "Unsupported shader type \"gl:displacement\"." },
 	} );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), Imath::Color4f( 1, 0, 1, 1 ) ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), Imath::Color4f( 1, 0, 1, 1 ) ) );
 }
 
 TEST_F( RendererPrimitiveSceneTest, TheCallsThisRendererLeavesOutOnlyWarn )

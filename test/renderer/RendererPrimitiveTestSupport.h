@@ -1,17 +1,18 @@
 #ifndef VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 
+#include "HostileHostState.h"
+#include "RenderTarget.h"
 #include "TemporaryDirectory.h"
 
-#include "VorcelGL/ColorTexture.h"
-#include "VorcelGL/DepthTexture.h"
-#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Scene.h"
 
 #include "VorcelImage/ImagePrimitive.h"
+
+#include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/Reader.h"
 #include "Vorcel/TypedData.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,55 +47,13 @@ inline void addPictureCamera( VorcelGL::Renderer &renderer )
 	renderer.transformEnd();
 }
 
-/// A picture read back, rows top-down.
-struct Picture
+/// The pixel at a point of the plane z = 0 as the picture camera sees it.
+inline Imath::Color4f at( const Picture &picture, float x, float y )
 {
-	VorcelImage::ConstImagePrimitivePtr image;
-
-	int width() const
-	{
-		return image->getDataWindow().size().x + 1;
-	}
-
-	int height() const
-	{
-		return image->getDataWindow().size().y + 1;
-	}
-
-	float channel( const char *name, int x, int y ) const
-	{
-		const Vorcel::FloatVectorData *c = image->getChannel<float>( name );
-		return c ? c->readable()[y * width() + x] : 0.0f;
-	}
-
-	Imath::Color4f pixel( int x, int y ) const
-	{
-		return Imath::Color4f( channel( "R", x, y ), channel( "G", x, y ), channel( "B", x, y ), channel( "A", x, y ) );
-	}
-
-	/// The pixel at a point of the plane z = 0 as the picture camera sees it.
-	Imath::Color4f at( float x, float y ) const
-	{
-		const int px = int( std::floor( ( x + 2.0f ) / 4.0f * width() ) );
-		const int py = int( std::floor( ( 2.0f - y ) / 4.0f * height() ) );
-		return pixel( px, py );
-	}
-
-	/// How many pixels are not transparent black.
-	size_t coveredPixels() const
-	{
-		size_t n = 0;
-		for( int y = 0; y < height(); ++y )
-		{
-			for( int x = 0; x < width(); ++x )
-			{
-				const Imath::Color4f p = pixel( x, y );
-				n += ( p.r + p.g + p.b + p.a ) > 0.01f;
-			}
-		}
-		return n;
-	}
-};
+	const int px = int( std::floor( ( x + 2.0f ) / 4.0f * picture.width() ) );
+	const int rowFromTop = int( std::floor( ( 2.0f - y ) / 4.0f * picture.height() ) );
+	return picture.pixel( px, picture.height() - 1 - rowFromTop );
+}
 
 inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const Imath::Color4f &expected, float tolerance = 0.02f )
 {
@@ -109,58 +69,52 @@ inline ::testing::AssertionResult colorNear( const Imath::Color4f &actual, const
 	return ::testing::AssertionSuccess();
 }
 
-/// GL state a host may well have set when it calls the renderer, all of it legal and none of it
-/// what the renderer wants: a scissor box, pixel store settings, a current colour and texture
-/// coordinates, bound buffers and textures on another unit. Restored at the end of the scope.
-class HostileGLState
+/// Nothing drawn there: the transparent black the picture starts from.
+inline ::testing::AssertionResult isEmpty( const Imath::Color4f &pixel )
 {
+	return colorNear( pixel, Imath::Color4f( 0 ), 0.01f );
+}
 
-	public :
+inline Imath::M44f translation( float x, float y, float z = 0 )
+{
+	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
+}
 
-		HostileGLState()
-		{
-			glPushAttrib( GL_ALL_ATTRIB_BITS );
-			glPushClientAttrib( GL_CLIENT_ALL_ATTRIB_BITS );
-			glEnable( GL_SCISSOR_TEST );
-			glScissor( 0, 0, 3, 3 );
-			glPixelStorei( GL_PACK_ALIGNMENT, 8 );
-			glPixelStorei( GL_PACK_ROW_LENGTH, 13 );
-			glPixelStorei( GL_PACK_SKIP_ROWS, 2 );
-			glPixelStorei( GL_UNPACK_ALIGNMENT, 8 );
-			glPixelStorei( GL_UNPACK_ROW_LENGTH, 13 );
-			glColor4f( 0.3f, 0.9f, 0.1f, 0.5f );
-			glMultiTexCoord4f( GL_TEXTURE0, 0.7f, 0.2f, 0.5f, 2.0f );
-			// Read back at once: Mesa credits a current value to the attribute level open when it
-			// reaches the context, and a push of the test's own may come first, whose pop would then
-			// keep this level's pop from putting the test's colour back.
-			GLfloat color[4];
-			glGetFloatv( GL_CURRENT_COLOR, color );
-			glGenBuffers( 1, &m_buffer );
-			glBindBuffer( GL_ARRAY_BUFFER, m_buffer );
-			glGenTextures( 1, &m_texture );
-			glActiveTexture( GL_TEXTURE3 );
-			glBindTexture( GL_TEXTURE_2D, m_texture );
-		}
+inline void setColor( VorcelGL::Renderer &r, const Imath::Color4f &c )
+{
+	r.setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
+}
 
-		~HostileGLState()
-		{
-			glBindTexture( GL_TEXTURE_2D, 0 );
-			glActiveTexture( GL_TEXTURE0 );
-			glBindBuffer( GL_ARRAY_BUFFER, 0 );
-			glDeleteTextures( 1, &m_texture );
-			glDeleteBuffers( 1, &m_buffer );
-			glPopClientAttrib();
-			glPopAttrib();
-		}
+inline VorcelScene::PrimitiveVariableMap positions( const std::vector<Imath::V3f> &p )
+{
+	VorcelScene::PrimitiveVariableMap primVars;
+	primVars["P"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( p ) );
+	return primVars;
+}
 
-	private :
-
-		GLuint m_buffer = 0;
-		GLuint m_texture = 0;
-
-};
+/// A square facing the picture camera, from (x0, y0) to (x1, y1) in the plane z = 0.
+inline void square( VorcelGL::Renderer &r, float x0, float y0, float x1, float y1 )
+{
+	r.mesh(
+		new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear",
+		positions( { Imath::V3f( x0, y0, 0 ), Imath::V3f( x1, y0, 0 ), Imath::V3f( x1, y1, 0 ), Imath::V3f( x0, y1, 0 ) } )
+	);
+}
 
 typedef std::function<void( VorcelGL::Renderer & )> Description;
+
+/// The image a display wrote, null (with a failure) when there is none to read.
+inline VorcelImage::ConstImagePrimitivePtr readImage( const std::string &fileName )
+{
+	Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
+	EXPECT_TRUE( reader ) << fileName;
+	return reader ? Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() ) : nullptr;
+}
+
+inline Picture readPicture( const std::string &fileName )
+{
+	return Picture( readImage( fileName ) );
+}
 
 /// Describes a world in immediate mode with the picture camera and one "rgba" display, under
 /// hostile host state, and reads the written display back.
@@ -177,50 +131,28 @@ inline Picture renderImmediate( const Description &world, const Description &bef
 		beforeWorld( renderer );
 	}
 	{
-		HostileGLState hostile;
+		HostileHostState hostile;
 		renderer.worldBegin();
 		world( renderer );
 		renderer.worldEnd();
+		hostile.expectUntouched();
 	}
 
-	Picture picture;
-	Vorcel::ReaderPtr reader = Vorcel::Reader::create( fileName );
-	EXPECT_TRUE( reader ) << fileName;
-	if( reader )
-	{
-		picture.image = Vorcel::runTimeCast<const VorcelImage::ImagePrimitive>( reader->read() );
-	}
-	if( !picture.image )
+	VorcelImage::ConstImagePrimitivePtr image = readImage( fileName );
+	if( !image )
 	{
 		ADD_FAILURE() << "no picture was written";
-		picture.image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ) );
+		image = new VorcelImage::ImagePrimitive( Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ), Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 0 ) ) );
 	}
-	return picture;
+	return Picture( image );
 }
 
-/// Draws a scene into a frame buffer of the picture's size and reads it back.
+/// Draws a scene into a target of the picture's size, under a hostile host, and reads it back. The
+/// host owns the viewport and the clear; the scene draws into what it is given.
 inline Picture renderScene( const VorcelGL::Scene *scene )
 {
-	VorcelGL::FrameBufferPtr frameBuffer = new VorcelGL::FrameBuffer;
-	frameBuffer->setColor( new VorcelGL::ColorTexture( g_pictureSize, g_pictureSize ), 0 );
-	frameBuffer->setDepth( new VorcelGL::DepthTexture( g_pictureSize, g_pictureSize, nullptr ) );
-	frameBuffer->validate();
-	{
-		HostileGLState hostile;
-		VorcelGL::FrameBuffer::ScopedBinding binding( *frameBuffer, GL_FRAMEBUFFER );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		// The host owns the viewport and the clear; the scene draws into what it is given.
-		glDisable( GL_SCISSOR_TEST );
-		glViewport( 0, 0, g_pictureSize, g_pictureSize );
-		glClearColor( 0, 0, 0, 0 );
-		glClearDepth( 1 );
-		glClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		scene->render();
-		glPopAttrib();
-	}
-	Picture picture;
-	picture.image = VorcelGL::ConstColorTexturePtr( Vorcel::runTimeCast<const VorcelGL::ColorTexture>( frameBuffer->getColor( 0 ).get() ) )->imagePrimitive();
-	return picture;
+	RenderTarget target( g_pictureSize, std::nullopt, RenderTarget::DepthUntested, RenderTarget::HostileHost );
+	return target.draw( [&] { scene->render(); } );
 }
 
 /// Describes a world in deferred mode with the picture camera and returns its scene.

@@ -30,7 +30,7 @@ namespace
 
 const Vorcel::Msg::Level Warning = Vorcel::Msg::Warning;
 
-class RendererProceduralTest : public GLTest
+class RendererProceduralThreadsTest : public GLTest
 {
 
 	protected :
@@ -87,7 +87,7 @@ class RendererProceduralTest : public GLTest
 
 };
 
-TEST_F( RendererProceduralTest, InlineExpansionAddsItsContentOnceInCallOrder )
+TEST_F( RendererProceduralThreadsTest, InlineExpansionAddsItsContentOnceInCallOrder )
 {
 	Renderer renderer;
 	beginDeferredWorld( renderer, false );
@@ -117,7 +117,7 @@ TEST_F( RendererProceduralTest, InlineExpansionAddsItsContentOnceInCallOrder )
 	EXPECT_EQ( names, std::vector<std::string>( { "", "p0", "p1", "p2", "after" } ) );
 }
 
-TEST_F( RendererProceduralTest, TasksBuildTheSameSceneAsInlineExpansion )
+TEST_F( RendererProceduralThreadsTest, TasksBuildTheSameSceneAsInlineExpansion )
 {
 	const std::vector<std::string> inlineScene = buildTree( false, 3, 3 );
 	const std::vector<std::string> taskScene = buildTree( true, 3, 3 );
@@ -126,7 +126,7 @@ TEST_F( RendererProceduralTest, TasksBuildTheSameSceneAsInlineExpansion )
 	EXPECT_EQ( taskScene, inlineScene );
 }
 
-TEST_F( RendererProceduralTest, SiblingProceduralsExpandAtTheSameTime )
+TEST_F( RendererProceduralThreadsTest, SiblingProceduralsExpandAtTheSameTime )
 {
 	// Each sibling waits for the other to start: expanded one after the other, the first would
 	// wait in vain.
@@ -154,7 +154,7 @@ TEST_F( RendererProceduralTest, SiblingProceduralsExpandAtTheSameTime )
 	EXPECT_EQ( renderer.scene()->root()->children().size(), 2u );
 }
 
-TEST_F( RendererProceduralTest, LargeTreesSpreadOverSeveralThreads )
+TEST_F( RendererProceduralThreadsTest, LargeTreesSpreadOverSeveralThreads )
 {
 	std::mutex mutex;
 	std::set<std::thread::id> threads;
@@ -183,7 +183,7 @@ TEST_F( RendererProceduralTest, LargeTreesSpreadOverSeveralThreads )
 	EXPECT_EQ( describeScene( renderer.scene().get() ).size(), 1u + 4u + 16u + 64u );
 }
 
-TEST_F( RendererProceduralTest, ChildrenStartAfterTheirParentHasReturned )
+TEST_F( RendererProceduralThreadsTest, ChildrenStartAfterTheirParentHasReturned )
 {
 	Renderer renderer;
 	beginDeferredWorld( renderer );
@@ -210,7 +210,7 @@ TEST_F( RendererProceduralTest, ChildrenStartAfterTheirParentHasReturned )
 	EXPECT_EQ( names, std::vector<std::string>( { "before", "after", "child" } ) );
 }
 
-TEST_F( RendererProceduralTest, UserAttributesReadTheInnermostValueInlineAndInTasks )
+TEST_F( RendererProceduralThreadsTest, UserAttributesReadTheInnermostValueInlineAndInTasks )
 {
 	for( bool reentrant : { false, true } )
 	{
@@ -231,7 +231,7 @@ TEST_F( RendererProceduralTest, UserAttributesReadTheInnermostValueInlineAndInTa
 	}
 }
 
-TEST_F( RendererProceduralTest, ThreadOfAProceduralsOwnMakingCannotCallTheRenderer )
+TEST_F( RendererProceduralThreadsTest, ThreadOfAProceduralsOwnMakingCannotCallTheRenderer )
 {
 	Renderer renderer;
 	beginDeferredWorld( renderer );
@@ -247,7 +247,7 @@ TEST_F( RendererProceduralTest, ThreadOfAProceduralsOwnMakingCannotCallTheRender
 	EXPECT_TRUE( captured.messages().empty() );
 }
 
-TEST_F( RendererProceduralTest, ExceptionInATaskReachesTheCallerAndTheRendererStaysUsable )
+TEST_F( RendererProceduralThreadsTest, ExceptionInATaskReachesTheCallerAndTheRendererStaysUsable )
 {
 	Renderer renderer;
 	beginDeferredWorld( renderer );
@@ -273,7 +273,7 @@ TEST_F( RendererProceduralTest, ExceptionInATaskReachesTheCallerAndTheRendererSt
 	ASSERT_GE( root->children().size(), 3u );
 }
 
-TEST_F( RendererProceduralTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
+TEST_F( RendererProceduralThreadsTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
 {
 	// One on the stack, one on the heap that nobody counts yet: neither may be deleted by the
 	// tasks letting go of it.
@@ -293,7 +293,7 @@ TEST_F( RendererProceduralTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
 	EXPECT_EQ( describeScene( owner->scene().get() ).size(), 1u );
 }
 
-TEST_F( RendererProceduralTest, HostOnlyCallsFromAProceduralAreRefused )
+TEST_F( RendererProceduralThreadsTest, HostOnlyCallsFromAProceduralAreRefused )
 {
 	for( bool reentrant : { false, true } )
 	{
@@ -406,7 +406,7 @@ TEST_P( RendererProceduralFailureTest, AThrowingProceduralLeavesTheCallersBlocks
 	// The 2 x 2 square, 16 pixels a unit, where the host put it, in the host's colour and facing
 	// the host's way.
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), {} );
 }
 
@@ -425,7 +425,7 @@ TEST_P( RendererProceduralFailureTest, AProceduralEndsOnlyTheBlocksItOpened )
 		addSquare( &r, V2f( 0 ), 1 );
 		r.attributeEnd();
 	} );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), { { Warning, modeContext( "attributeEnd" ), "Bad nesting." } } );
 }
 
@@ -450,12 +450,12 @@ TEST_P( RendererProceduralFailureTest, AnImageThatCannotBeATextureIsLeftOutWithO
 		} ) );
 	} );
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
-	EXPECT_TRUE( colorNear( picture.at( 0, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_red ) );
 	expectMessages( captured.messages(), {
 		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
 	} );
 }
 
-INSTANTIATE_TEST_SUITE_P( Ways, RendererProceduralFailureTest, ::testing::Values( "immediate", "inline", "tasks" ) );
+INSTANTIATE_TEST_SUITE_P( ImmediateInlineOrOnThreads, RendererProceduralFailureTest, ::testing::Values( "immediate", "inline", "tasks" ) );
 
 } // namespace

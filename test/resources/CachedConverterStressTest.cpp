@@ -118,7 +118,7 @@ TEST( CachedConverterStressTest, ThreadsMeetingOnTheSameContentConvertItOnce )
 	EXPECT_EQ( TestConversionLog::liveResults, 0 );
 }
 
-TEST( CachedConverterStressTest, ConvertingWhileEvictingLosesNothing )
+TEST( CachedConverterStressTest, ThreadsConvertingWhileTheCacheEvictsLoseNothing )
 {
 	TestConversionLog::reset();
 	TestConversionLog::conversionMicroseconds = 5;

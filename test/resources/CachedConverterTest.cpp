@@ -1,5 +1,7 @@
 #include "ConversionTestTypes.h"
 
+#include "../../src/resources/CachedConverterDetail.h"
+
 #include "VorcelGL/CachedConverter.h"
 
 #include "Vorcel/Exception.h"
@@ -340,7 +342,7 @@ TEST_F( DefaultCachedConverterDeathTest, BadBudgetVariableThrowsOnEveryCallUntil
 	EXPECT_EXIT( child(), ::testing::ExitedWithCode( 0 ), "^ok\n$" );
 }
 
-TEST_F( DefaultCachedConverterDeathTest, ConcurrentFirstUseMakesOneInstance )
+TEST_F( DefaultCachedConverterDeathTest, FirstUseFromManyThreadsAtOnceMakesOneInstance )
 {
 	auto child = [] {
 		unsetenv( "VORCELGL_CACHEDCONVERTER_MEMORY" );

@@ -1,5 +1,7 @@
 #include "GLTestFixture.h"
 
+#include "../../src/resources/FrameBufferDetail.h"
+
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"

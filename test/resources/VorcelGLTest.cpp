@@ -1,6 +1,8 @@
 #include "CapturedMessages.h"
 #include "GLTestFixture.h"
 
+#include "../../src/resources/VorcelGLDetail.h"
+
 #include "VorcelGL/Debug.h"
 #include "VorcelGL/Exception.h"
 #include "VorcelGL/VorcelGL.h"

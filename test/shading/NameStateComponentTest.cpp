@@ -115,7 +115,7 @@ TEST_F( NameStateComponentTableTest, AbsentNamesAndGLNamesThrowAndEnterNothing )
 	EXPECT_EQ( NameStateComponent::glNameFromName( freshName( "absent:new" ), true ), next );
 }
 
-TEST_F( NameStateComponentTableTest, ConcurrentNameCreationGivesEachTextOneGLName )
+TEST_F( NameStateComponentTableTest, NamesMadeOnManyThreadsAtOnceGiveEachTextOneGLName )
 {
 	const size_t numNames = 2000;
 	const size_t numThreads = 8;

@@ -1,11 +1,9 @@
 #include "CapturedMessages.h"
+#include "RenderTarget.h"
 #include "SelectorTestSupport.h"
 #include "ShadingTestSupport.h"
 
-#include "VorcelGL/ColorTexture.h"
-#include "VorcelGL/DepthTexture.h"
 #include "VorcelGL/Exception.h"
-#include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/HitRecord.h"
 #include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
@@ -129,36 +127,6 @@ struct TransformFeedback
 	GLuint shader = 0;
 	GLuint program = 0;
 	GLuint buffer = 0;
-};
-
-/// A colour and depth target of the default viewport's size, bound for the length of a scope.
-class BoundTarget
-{
-
-	public :
-
-		BoundTarget()
-			:	m_frameBuffer( makeFrameBuffer() ), m_binding( *m_frameBuffer, GL_FRAMEBUFFER )
-		{
-			glViewport( 0, 0, g_size, g_size );
-		}
-
-	private :
-
-		static const unsigned g_size = 32;
-
-		static FrameBufferPtr makeFrameBuffer()
-		{
-			FrameBufferPtr frameBuffer = new FrameBuffer;
-			frameBuffer->setColor( new ColorTexture( g_size, g_size ), 0 );
-			frameBuffer->setDepth( new DepthTexture( g_size, g_size, nullptr ) );
-			frameBuffer->validate();
-			return frameBuffer;
-		}
-
-		FrameBufferPtr m_frameBuffer;
-		FrameBuffer::ScopedBinding m_binding;
-
 };
 
 } // namespace
@@ -299,42 +267,44 @@ TEST_F( SelectorTest, AConstructorThatFailsLeavesNoSelectorAndGLAsItFoundIt )
 
 	// Made before any of the cases keeps GL busy.
 	Selector::defaultIDShader();
-	BoundTarget target;
+	RenderTarget target( 32 );
 	IDRectangles rectangles( g_leftHalf );
 
-	for( const Case &c : cases )
-	{
-		SCOPED_TRACE( c.name );
-		glMatrixMode( GL_PROJECTION );
-		glLoadIdentity();
-		glOrtho( -1, 1, -1, 1, -1, 1 );
-		glMatrixMode( GL_MODELVIEW );
-
-		TransformFeedback transformFeedback;
-		c.provoke( transformFeedback );
-		const std::vector<double> before = passGLState();
-
-		std::vector<HitRecord> hits = { HitRecord( 0, 0, 99 ) };
-		EXPECT_EQ(
-			thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), c.mode, hits ); } ),
-			reinterpret_cast<const char *>( gluErrorString( c.error ) )
-		);
-		EXPECT_EQ( Selector::currentSelector(), nullptr );
-		EXPECT_EQ( passGLState(), before );
-		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
-		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 99 } ) );
-		c.end( transformFeedback );
-
-		// And the next pass runs.
-		hits.clear();
+	target.draw( [&] {
+		for( const Case &c : cases )
 		{
-			Selector selector( wholeRegion(), Selector::IDRender, hits );
-			selector.loadName( 3 );
-			Shader::Setup::ScopedBinding binding( rectangles.setup() );
-			rectangles.draw( 0 );
+			SCOPED_TRACE( c.name );
+			glMatrixMode( GL_PROJECTION );
+			glLoadIdentity();
+			glOrtho( -1, 1, -1, 1, -1, 1 );
+			glMatrixMode( GL_MODELVIEW );
+
+			TransformFeedback transformFeedback;
+			c.provoke( transformFeedback );
+			const std::vector<double> before = passGLState();
+
+			std::vector<HitRecord> hits = { HitRecord( 0, 0, 99 ) };
+			EXPECT_EQ(
+				thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), c.mode, hits ); } ),
+				reinterpret_cast<const char *>( gluErrorString( c.error ) )
+			);
+			EXPECT_EQ( Selector::currentSelector(), nullptr );
+			EXPECT_EQ( passGLState(), before );
+			EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+			EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 99 } ) );
+			c.end( transformFeedback );
+
+			// And the next pass runs.
+			hits.clear();
+			{
+				Selector selector( wholeRegion(), Selector::IDRender, hits );
+				selector.loadName( 3 );
+				Shader::Setup::ScopedBinding binding( rectangles.setup() );
+				rectangles.draw( 0 );
+			}
+			EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 3 } ) );
 		}
-		EXPECT_EQ( hitNames( hits ), std::vector<GLuint>( { 3 } ) );
-	}
+	} );
 }
 
 TEST_F( SelectorTest, AnIDRenderSetUpThatFailsPartWayGivesTheHostsWriteStateBack )
@@ -372,30 +342,30 @@ TEST_F( SelectorTest, AnIDRenderSetUpThatFailsPartWayGivesTheHostsWriteStateBack
 	};
 
 	Selector::defaultIDShader();
-	BoundTarget target;
-	glPushAttrib( GL_ALL_ATTRIB_BITS );
-	glEnable( GL_SCISSOR_TEST );
-	glScissor( 1, 2, 3, 4 );
-	glEnable( GL_COLOR_LOGIC_OP );
-	glLogicOp( GL_INVERT );
-	glColorMaski( 0, GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE );
-	glColorMaski( 1, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE );
-	glDepthMask( GL_FALSE );
-	glClearDepth( 0.25 );
-	const std::vector<double> before = writeState();
+	RenderTarget target( 32 );
+	target.draw( [&] {
+		glEnable( GL_SCISSOR_TEST );
+		glScissor( 1, 2, 3, 4 );
+		glEnable( GL_COLOR_LOGIC_OP );
+		glLogicOp( GL_INVERT );
+		glColorMaski( 0, GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE );
+		glColorMaski( 1, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE );
+		glDepthMask( GL_FALSE );
+		glClearDepth( 0.25 );
+		const std::vector<double> before = writeState();
 
-	TransformFeedback transformFeedback;
-	transformFeedback.begin();
-	std::vector<HitRecord> hits;
-	EXPECT_EQ(
-		thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), Selector::IDRender, hits ); } ),
-		reinterpret_cast<const char *>( gluErrorString( GL_INVALID_OPERATION ) )
-	);
-	transformFeedback.end();
+		TransformFeedback transformFeedback;
+		transformFeedback.begin();
+		std::vector<HitRecord> hits;
+		EXPECT_EQ(
+			thrownText<VorcelGL::Exception>( [&] { Selector selector( wholeRegion(), Selector::IDRender, hits ); } ),
+			reinterpret_cast<const char *>( gluErrorString( GL_INVALID_OPERATION ) )
+		);
+		transformFeedback.end();
 
-	EXPECT_EQ( Selector::currentSelector(), nullptr );
-	EXPECT_EQ( writeState(), before );
-	glPopAttrib();
+		EXPECT_EQ( Selector::currentSelector(), nullptr );
+		EXPECT_EQ( writeState(), before );
+	} );
 }
 
 TEST_F( SelectorTest, LoadNameWithoutAnArgumentCountsFromOneOnEachSelector )
@@ -499,11 +469,13 @@ TEST_F( SelectorTest, IDRenderClearsItsTargetsWhateverTheHostsMasksAndScissorBox
 	expectHits( hits, { { 4, 1.0f, 1.0f } } );
 }
 
-TEST_F( SelectorTest, IDRenderPicksTheWholeRegionWhateverTheHostsScissorMaskAndLogicOp )
+TEST_F( SelectorTest, IDRenderAndOcclusionQueryPickTheWholeRegionWhateverTheHostsScissorMaskStencilAndLogicOp )
 {
-	// A host picking in a scissored panel, or with colour writes partly off, or with a logic op
-	// left on, must find what the other modes find. The rectangle lies wholly outside the scissor
-	// box, so nothing of it would reach the ID buffer if the box clipped the pass.
+	// A host picking in a scissored panel, or with colour writes partly off, a stencil test or a
+	// logic op left on, must find what the other modes find: both passes map the region onto a
+	// whole viewport, the ID buffer's or the host's, which the host's settings for its own view do
+	// not fit. The rectangle lies wholly outside the scissor box, so nothing of it would reach the
+	// ID buffer or pass a query if the box clipped the pass.
 	struct Case
 	{
 		const char *name;
@@ -517,41 +489,64 @@ TEST_F( SelectorTest, IDRenderPicksTheWholeRegionWhateverTheHostsScissorMaskAndL
 		{ "all colour writes off", [] { glColorMask( GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE ); } },
 		{ "logic op clear", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_CLEAR ); } },
 		{ "logic op invert", [] { glEnable( GL_COLOR_LOGIC_OP ); glLogicOp( GL_INVERT ); } },
+		{ "stencil test passing nothing", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_NEVER, 0, ~0u ); } },
+		{ "stencil test passing only what the stencil marks", [] { glEnable( GL_STENCIL_TEST ); glStencilFunc( GL_EQUAL, 1, ~0u ); } },
 	};
 
-	IDRectangles rectangles( { { 0, -1, 1, 1, 0.5f } } );
+	// A target with a stencil buffer, as a host's window has: a stencil test acts only there. The
+	// ID pass keeps the host's depth test, which writes the depths it records.
+	RenderTarget target( 32, Imath::M44f(), RenderTarget::DepthTested );
+	const Rectangle rightHalf = { 0, -1, 1, 1, 0.5f };
+	IDRectangles rectangles( { rightHalf } );
 	for( const Case &c : cases )
 	{
-		SCOPED_TRACE( c.name );
-		glPushAttrib( GL_ALL_ATTRIB_BITS );
-		c.hostState();
-
-		GLboolean masksBefore[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, masksBefore );
-		GLint scissorBefore[4];
-		glGetIntegerv( GL_SCISSOR_BOX, scissorBefore );
-		const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
-		const GLboolean logicOpBefore = glIsEnabled( GL_COLOR_LOGIC_OP );
-
-		std::vector<HitRecord> hits;
+		for( Selector::Mode mode : { Selector::IDRender, Selector::OcclusionQuery } )
 		{
-			Selector selector( wholeRegion(), Selector::IDRender, hits );
-			selector.loadName( 8 );
-			Shader::Setup::ScopedBinding binding( rectangles.setup() );
-			rectangles.draw( 0 );
-		}
-		expectHits( hits, { { 8, 0.5f, 0.5f } } );
+			SCOPED_TRACE( std::string( c.name ) + ( mode == Selector::IDRender ? ", IDRender" : ", OcclusionQuery" ) );
+			std::vector<HitRecord> hits;
+			target.draw( [&] {
+				c.hostState();
 
-		// And the host's settings are its own again.
-		GLboolean masksAfter[4];
-		glGetBooleanv( GL_COLOR_WRITEMASK, masksAfter );
-		GLint scissorAfter[4];
-		glGetIntegerv( GL_SCISSOR_BOX, scissorAfter );
-		EXPECT_EQ( std::vector<GLboolean>( masksAfter, masksAfter + 4 ), std::vector<GLboolean>( masksBefore, masksBefore + 4 ) );
-		EXPECT_EQ( std::vector<GLint>( scissorAfter, scissorAfter + 4 ), std::vector<GLint>( scissorBefore, scissorBefore + 4 ) );
-		EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
-		EXPECT_EQ( glIsEnabled( GL_COLOR_LOGIC_OP ), logicOpBefore );
-		glPopAttrib();
+				GLboolean masksBefore[4];
+				glGetBooleanv( GL_COLOR_WRITEMASK, masksBefore );
+				GLint scissorBefore[4];
+				glGetIntegerv( GL_SCISSOR_BOX, scissorBefore );
+				const GLboolean scissorTestBefore = glIsEnabled( GL_SCISSOR_TEST );
+				const GLboolean logicOpBefore = glIsEnabled( GL_COLOR_LOGIC_OP );
+				const GLboolean stencilTestBefore = glIsEnabled( GL_STENCIL_TEST );
+
+				{
+					Selector selector( wholeRegion(), mode, hits );
+					if( mode == Selector::IDRender )
+					{
+						selector.loadName( 8 );
+						Shader::Setup::ScopedBinding binding( rectangles.setup() );
+						rectangles.draw( 0 );
+					}
+					else
+					{
+						// As a scene draws, under the pass's base state, which turns depth testing off.
+						selector.baseState()->bind();
+						selector.loadName( 8 );
+						drawFixedFunction( rightHalf );
+					}
+				}
+
+				// And the host's settings are its own again.
+				GLboolean masksAfter[4];
+				glGetBooleanv( GL_COLOR_WRITEMASK, masksAfter );
+				GLint scissorAfter[4];
+				glGetIntegerv( GL_SCISSOR_BOX, scissorAfter );
+				EXPECT_EQ( std::vector<GLboolean>( masksAfter, masksAfter + 4 ), std::vector<GLboolean>( masksBefore, masksBefore + 4 ) );
+				EXPECT_EQ( std::vector<GLint>( scissorAfter, scissorAfter + 4 ), std::vector<GLint>( scissorBefore, scissorBefore + 4 ) );
+				EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), scissorTestBefore );
+				EXPECT_EQ( glIsEnabled( GL_COLOR_LOGIC_OP ), logicOpBefore );
+				EXPECT_EQ( glIsEnabled( GL_STENCIL_TEST ), stencilTestBefore );
+			} );
+			// ID rendering records the depth drawn at; a query has no depth to give.
+			const float depth = mode == Selector::IDRender ? 0.5f : 0.0f;
+			expectHits( hits, { { 8, depth, depth } } );
+		}
 	}
 }
 
@@ -888,9 +883,9 @@ TEST( HitRecordTest, SortingPutsTheNearestFirst )
 
 TEST_F( SelectorTest, OcclusionQueryRecordsEveryNameThatPassedSamplesWithDepthTestingForcedOff )
 {
-	BoundTarget target;
+	RenderTarget target( 32, Imath::M44f() );
 	std::vector<HitRecord> hits = { HitRecord( 0.0f, 1.0f, 12345 ) };
-	{
+	target.draw( [&] {
 		Selector selector( wholeRegion(), Selector::OcclusionQuery, hits );
 
 		// No state bound during the pass turns depth testing back on.
@@ -911,6 +906,6 @@ TEST_F( SelectorTest, OcclusionQueryRecordsEveryNameThatPassedSamplesWithDepthTe
 		// A name loaded again gets a query, and a record, of its own.
 		selector.loadName( 1 );
 		drawFixedFunction( { -1, -1, 1, 1, 0.2f } );
-	}
+	} );
 	expectHits( hits, { { 12345, 0.0f, 1.0f }, { 1, 0, 0 }, { 3, 0, 0 }, { 1, 0, 0 } } );
 }

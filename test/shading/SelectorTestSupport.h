@@ -101,7 +101,7 @@ class SelectorTestBase : public GLTest
 			{
 				return;
 			}
-			m_identity.reset( new ScopedIdentityDrawing( GL_ALL_ATTRIB_BITS ) );
+			m_identity.reset( new ScopedGLRestore( GL_ALL_ATTRIB_BITS, Imath::M44f() ) );
 			glEnable( GL_DEPTH_TEST );
 			glDepthFunc( GL_LESS );
 			glDisable( GL_CULL_FACE );
@@ -117,7 +117,7 @@ class SelectorTestBase : public GLTest
 
 	private :
 
-		std::unique_ptr<ScopedIdentityDrawing> m_identity;
+		std::unique_ptr<ScopedGLRestore> m_identity;
 
 };
 

@@ -96,11 +96,11 @@ Imath::Color4f drawnColour( const ConstShaderPtr &shader )
 {
 	Shader::SetupPtr setup = new Shader::Setup( shader );
 	setup->addVertexAttribute( "vertexP", coveringTriangle() );
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	return target.draw( [&] {
 		Shader::Setup::ScopedBinding binding( *setup );
 		glDrawArrays( GL_TRIANGLES, 0, 3 );
-	} );
+	} ).centre();
 }
 
 /// The text of the VorcelGL::Exception that `create` throws, or a failure.
@@ -790,7 +790,7 @@ TEST_F( ShaderLoaderLibraryTest, LambertShadesByTheFixedFunctionLights )
 		{ "a spot light to the side", Imath::V4f( 5, 0, 10, 1 ), Imath::V3f( 0 ), 0, 10 },
 	};
 
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( c.description );
@@ -807,7 +807,7 @@ TEST_F( ShaderLoaderLibraryTest, LambertShadesByTheFixedFunctionLights )
 				glDrawArrays( GL_TRIANGLES, 0, 3 );
 			}
 			glPopAttrib();
-		} );
+		} ).centre();
 		EXPECT_NEAR( colour.r, c.expected[0], 0.01f );
 		EXPECT_NEAR( colour.g, c.expected[1], 0.01f );
 		EXPECT_NEAR( colour.b, c.expected[2], 0.01f );
@@ -1006,7 +1006,7 @@ TEST_F( ShaderLoaderLibraryTest, CurveRibbonsFollowTheBasisAtTheirWidth )
 		{ "a wide b-spline ribbon beside the point", cubicRibbons, Vorcel::CubicBasisf::bSpline(), 0.08f, 0.3f, true },
 	};
 
-	RenderTarget target( 8 );
+	RenderTarget target( 8, Imath::M44f() );
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( c.description );
@@ -1037,7 +1037,7 @@ TEST_F( ShaderLoaderLibraryTest, CurveRibbonsFollowTheBasisAtTheirWidth )
 		const Imath::Color4f colour = target.draw( [&] {
 			Shader::Setup::ScopedBinding binding( *setup );
 			glDrawArrays( GL_LINES_ADJACENCY, 0, 4 );
-		} );
+		} ).centre();
 		EXPECT_EQ( colour.r, c.covers ? 1.0f : 0.0f );
 	}
 }
@@ -1215,7 +1215,7 @@ TEST_F( DefaultShaderLoaderDeathTest, LambertCompilesFromTheLibrarysGLSLFilesAft
 	}
 }
 
-TEST_F( DefaultShaderLoaderDeathTest, ConcurrentFirstUseMakesOneLoader )
+TEST_F( DefaultShaderLoaderDeathTest, FirstUseFromManyThreadsAtOnceMakesOneLoader )
 {
 	auto child = [] {
 		const int threadCount = 16;

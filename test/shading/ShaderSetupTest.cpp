@@ -507,7 +507,7 @@ TEST_F( ShaderSetupTest, IntegerAttributesReachTheShaderAsIntegers )
 		{ "float", "int( value )", new Vorcel::IntVectorData( std::vector<int>( 3, 6 ) ), 6 },
 	};
 
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( std::string( c.declaration ) + " from " + c.data->typeName() );
@@ -528,7 +528,7 @@ TEST_F( ShaderSetupTest, IntegerAttributesReachTheShaderAsIntegers )
 		const Imath::Color4f colour = target.draw( [&] {
 			Shader::Setup::ScopedBinding binding( *setup );
 			glDrawArrays( GL_TRIANGLES, 0, 3 );
-		} );
+		} ).centre();
 		EXPECT_NEAR( colour.r, c.expected / 16.0f, 0.002f );
 	}
 }

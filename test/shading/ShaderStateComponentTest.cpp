@@ -186,7 +186,7 @@ GLint textureBoundBySetup( const Shader::Setup &setup, GLuint unit, const Textur
 // The centre pixel of a covering triangle drawn with the set-ups bound, outermost first.
 Imath::Color4f drawWith( const std::vector<const Shader::Setup *> &setups, bool withVertexArray = false )
 {
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	ScopedActiveTexture activeTexture;
 	return target.draw(
 		[&setups, withVertexArray] {
@@ -213,7 +213,7 @@ Imath::Color4f drawWith( const std::vector<const Shader::Setup *> &setups, bool 
 			};
 			bindFrom( 0 );
 		}
-	);
+	).centre();
 }
 
 void expectColor( const Imath::Color4f &actual, const Imath::Color4f &expected, const std::string &what = "" )

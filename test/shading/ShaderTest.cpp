@@ -2,7 +2,10 @@
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
 
+#include "../../src/shading/ShaderDetail.h"
+
 #include "VorcelGL/Exception.h"
+#include "VorcelGL/Selector.h"
 #include "VorcelGL/Shader.h"
 
 #include "Vorcel/RunTimeTyped.h"
@@ -125,6 +128,67 @@ TEST_F( ShaderTest, BuiltInShadersAreMadeOnceFromTheBuiltInSources )
 	EXPECT_NE( Shader::lambertFragmentSource().find( "#include \"VorcelGL/Lights.h\"" ), std::string::npos );
 }
 
+TEST_F( ShaderTest, BuiltInSourcesKeepTheLinesAndNamesTheirInterfaceFixesInOrder )
+{
+	// Each source as its users and the include files rely on it: the version line first, or none at
+	// all (the guard then chooses the qualifiers), and the fixed lines further on in this order.
+	struct Case { const char *name; const std::string &source; const char *versionLine; std::vector<std::string> lines; };
+	const Case cases[] = {
+		{
+			"default vertex", Shader::defaultVertexSource(), "#version 120\n",
+			{
+				"#if __VERSION__ <= 120\n#define in attribute\n#define out varying\n#endif\n",
+				"uniform vec3 Cs = vec3( 1, 1, 1 );", "uniform bool vertexCsActive = false;", "uniform bool vertexNActive = false;",
+				"in vec3 vertexP;", "in vec3 vertexN;", "in vec2 vertexuv;", "in vec3 vertexCs;",
+				"out vec3 geometryI;", "out vec3 geometryP;", "out vec3 geometryN;", "out vec2 geometryuv;", "out vec3 geometryCs;",
+				"out vec3 fragmentI;", "out vec3 fragmentP;", "out vec3 fragmentN;", "out vec2 fragmentuv;", "out vec3 fragmentCs;",
+				"geometryCs = mix( Cs, vertexCs, float( vertexCsActive ) );",
+			}
+		},
+		{
+			"facing ratio", Shader::defaultFragmentSource(), nullptr,
+			{ "#if __VERSION__ <= 120\n#define in varying\n#endif\n", "in vec3 fragmentI;", "in vec3 fragmentN;", "in vec3 fragmentCs;", "faceforward( fragmentN, -fragmentI, fragmentN )" }
+		},
+		{
+			"constant", Shader::constantFragmentSource(), nullptr,
+			{ "#if __VERSION__ <= 120\n#define in varying\n#endif\n", "in vec3 fragmentCs;", "gl_FragColor = vec4( fragmentCs, 1 );" }
+		},
+		{
+			"Lambert", Shader::lambertFragmentSource(), nullptr,
+			{
+				"#if __VERSION__ <= 120\n#define in varying\n#endif\n",
+				"#include \"VorcelGL/Lights.h\"", "#include \"VorcelGL/ColorAlgo.h\"", "#include \"VorcelGL/Diffuse.h\"",
+				"in vec3 fragmentP;", "in vec3 fragmentN;", "in vec3 fragmentCs;",
+				"lights( fragmentP, Cl, L, gl_MaxLights );", "vlDiffuse( fragmentP, n, Cl, L, gl_MaxLights )", "gl_FragColor = vec4( Cdiffuse, 1.0 );"
+			}
+		},
+		{
+			"the selector's ID stage", Selector::defaultIDShader()->fragmentSource(), "#version 330\n",
+			{ "uniform uint vorcelGLNameIn;", "layout( location = 0 ) out uint vorcelGLNameOut;", "vorcelGLNameOut = vorcelGLNameIn;" }
+		},
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		if( c.versionLine )
+		{
+			EXPECT_EQ( c.source.compare( 0, std::string( c.versionLine ).size(), c.versionLine ), 0 ) << c.source;
+		}
+		else
+		{
+			EXPECT_EQ( c.source.find( "#version" ), std::string::npos ) << c.source;
+		}
+		size_t from = 0;
+		for( const std::string &line : c.lines )
+		{
+			const size_t at = c.source.find( line, from );
+			ASSERT_NE( at, std::string::npos ) << "\"" << line << "\" after offset " << from << " of\n" << c.source;
+			from = at + line.size();
+		}
+	}
+	EXPECT_EQ( Shader::defaultGeometrySource(), "" );
+}
+
 TEST_F( ShaderTest, DefaultSourcesDrawTheColourTheirInterfaceIsGiven )
 {
 	// Facing the eye straight on under an orthographic projection, the facing ratio is 1, so both
@@ -143,7 +207,7 @@ TEST_F( ShaderTest, DefaultSourcesDrawTheColourTheirInterfaceIsGiven )
 		{ "facing ratio, per vertex", Shader::facingRatio(), true, Imath::Color3f( 0.5f, 0.25f, 1.0f ) },
 	};
 
-	RenderTarget target;
+	RenderTarget target( 4, Imath::M44f() );
 	for( const auto &c : cases )
 	{
 		SCOPED_TRACE( c.name );
@@ -159,7 +223,7 @@ TEST_F( ShaderTest, DefaultSourcesDrawTheColourTheirInterfaceIsGiven )
 		const Imath::Color4f colour = target.draw( [&] {
 			Shader::Setup::ScopedBinding binding( *setup );
 			glDrawArrays( GL_TRIANGLES, 0, 3 );
-		} );
+		} ).centre();
 		EXPECT_NEAR( colour.r, c.expected.x, 0.01f );
 		EXPECT_NEAR( colour.g, c.expected.y, 0.01f );
 		EXPECT_NEAR( colour.b, c.expected.z, 0.01f );

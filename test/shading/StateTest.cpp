@@ -277,7 +277,7 @@ TEST( StateTest, UserAttributesAreMadeOnFirstRequestEvenThroughTheConstForm )
 	EXPECT_NE( copy.userAttributes(), attributes );
 }
 
-TEST( StateTest, TheDefaultStateIsMadeOnceUnderConcurrentFirstUse )
+TEST( StateTest, TheDefaultStateIsMadeOnceWhenManyThreadsAskFirst )
 {
 	const size_t numThreads = 8;
 	std::vector<const State *> results( numThreads, nullptr );

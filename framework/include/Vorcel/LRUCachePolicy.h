@@ -128,6 +128,8 @@ class Parallel : private boost::noncopyable
 
 		static bool tryLock( const Item &item, bool inserted, Handle &handle );
 
+		static constexpr float g_maxLoadFactor = 0.25f;
+
 		std::vector<Bin> m_bins;
 		// Where the sweep stands. Touched only by the one sweeping thread.
 		size_t m_sweepBin;

@@ -79,6 +79,12 @@ template<typename Key, typename Entry, typename Hash>
 Parallel<Key, Entry, Hash>::Parallel( size_t binCount )
 	:	m_bins( std::max<size_t>( binCount, 1 ) ), m_sweepBin( 0 ), m_sweepCursor()
 {
+	// A hit costs a memory fetch for every item the look-up passes in its bucket, and a world of
+	// many distinct objects reaches each item once, from memory: a sparse table passes few.
+	for( Bin &bin : m_bins )
+	{
+		bin.items.max_load_factor( g_maxLoadFactor );
+	}
 }
 
 template<typename Key, typename Entry, typename Hash>
