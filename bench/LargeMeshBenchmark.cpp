@@ -5,6 +5,9 @@
 // - meshFirstDraw: the framework mesh converted by the mesh converter and drawn once, its buffers
 //   made afresh (the conversion cache is emptied, untimed, before every iteration).
 // - meshRepeatedDraw: the converted mesh drawn again, as every later frame draws it.
+// - meshConversion: the conversion alone, and meshConversionFrameworkSteps the part of it that
+//   is the framework's (copy, triangulation, face-varying promotion), which every conversion must
+//   do before it hands the variables over.
 // - openSceneGraphFirstFrame / openSceneGraphRepeatedFrame (where OpenSceneGraph 3.6 is found):
 //   the same mesh as one indexed geometry (the same positions and normals, the triangles the
 //   framework's triangulation makes, in vertex buffers), drawn with the library's default shader by
@@ -15,6 +18,12 @@
 //   three layouts: every triangle's own three corners drawn as arrays (what the mesh primitive
 //   holds), the shared vertices through indices (what OpenSceneGraph draws), and the corners
 //   through indices naming the first corner of equal values. Set-up compares their pictures too.
+//
+// - pairedFirstDraws / pairedRepeatedDraws: the library's draw and OpenSceneGraph's frame of the
+//   same kind taken in turn, each timed alone: the counters give each side's mean, the ratio of
+//   the sums and the median of the ratios of the pairs, which the load of a shared machine moves
+//   far less than it moves benchmarks run seconds apart; pairedFirstDrawsAfterConversion takes the
+//   library's first draw without the conversion, its GL work alone.
 //
 // The goals: the repeated draw within 1.0 times OpenSceneGraph's frame, the first draw within 1.5
 // times its first frame. Run under a display (xvfb-run -a bench/LargeMeshBenchmark); interleave the
@@ -35,9 +44,11 @@
 #include "VorcelGL/State.h"
 #include "VorcelGL/ToGLMeshConverter.h"
 
+#include "VorcelScene/FaceVaryingPromotionOp.h"
 #include "VorcelScene/MeshAlgo.h"
 #include "VorcelScene/MeshPrimitive.h"
 
+#include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
 
 #include "benchmark/benchmark.h"
@@ -54,6 +65,8 @@
 #include "osg/Uniform"
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -190,8 +203,46 @@ void meshRepeatedDraw( benchmark::State &state )
 	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
 }
 
+/// The conversion alone, the first part of the first draw.
+void meshConversion( benchmark::State &state )
+{
+	Vorcel::RunTimeTypedPtr converted;
+	for( auto _ : state )
+	{
+		state.PauseTiming();
+		converted = nullptr;
+		state.ResumeTiming();
+		ToGLMeshConverterPtr converter = new ToGLMeshConverter( g_data->mesh );
+		converted = converter->convert();
+	}
+	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
+}
+
+/// What the converter must do in the framework before it hands the variables over: copy the mesh
+/// (it has normals), triangulate the copy and make its variables face-varying.
+void meshConversionFrameworkSteps( benchmark::State &state )
+{
+	VorcelScene::MeshPrimitivePtr triangles;
+	for( auto _ : state )
+	{
+		state.PauseTiming();
+		triangles = nullptr;
+		state.ResumeTiming();
+		VorcelScene::MeshPrimitivePtr copy = boost::static_pointer_cast<VorcelScene::MeshPrimitive>( g_data->mesh->copy() );
+		triangles = VorcelScene::MeshAlgo::triangulate( copy.get() );
+		copy = nullptr;
+		VorcelScene::FaceVaryingPromotionOpPtr promotion = new VorcelScene::FaceVaryingPromotionOp;
+		promotion->inputParameter()->setValue( triangles );
+		promotion->copyParameter()->setTypedValue( false );
+		promotion->operate();
+	}
+	state.SetItemsProcessed( state.iterations() * g_around * g_across * 2 );
+}
+
 BENCHMARK( meshFirstDraw )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshRepeatedDraw )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversion )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( meshConversionFrameworkSteps )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// The mesh drawn by hand with the default state's program, in three layouts of its vertex data.
 enum RawLayout
@@ -456,6 +507,160 @@ void openSceneGraphRepeatedFrame( benchmark::State &state )
 
 BENCHMARK( openSceneGraphFirstFrame )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( openSceneGraphRepeatedFrame )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// Times of the two sides taken in turn, each frame timed alone, so that both meet the load the
+/// shared machine has at that moment: the benchmarks above run seconds apart, and their ratio
+/// moves with whatever else runs meanwhile. Which side goes first alternates.
+struct PairedTimes
+{
+
+	typedef std::chrono::steady_clock Clock;
+
+	template<typename Library, typename OpenSceneGraph>
+	void take( benchmark::State &state, Library &&library, OpenSceneGraph &&openSceneGraph )
+	{
+		const bool libraryFirst = !( turns++ % 2 );
+		const Clock::time_point start = Clock::now();
+		double libraryTime = 0, openSceneGraphTime = 0;
+		for( int side = 0; side < 2; ++side )
+		{
+			const Clock::time_point begin = Clock::now();
+			if( ( side == 0 ) == libraryFirst )
+			{
+				library();
+				libraryTime = seconds( begin );
+			}
+			else
+			{
+				openSceneGraph();
+				openSceneGraphTime = seconds( begin );
+			}
+		}
+		state.SetIterationTime( seconds( start ) );
+		libraryTotal += libraryTime;
+		openSceneGraphTotal += openSceneGraphTime;
+		ratios.push_back( libraryTime / openSceneGraphTime );
+	}
+
+	void report( benchmark::State &state )
+	{
+		std::sort( ratios.begin(), ratios.end() );
+		state.counters["library_ms"] = 1000 * libraryTotal / double( state.iterations() );
+		state.counters["openSceneGraph_ms"] = 1000 * openSceneGraphTotal / double( state.iterations() );
+		state.counters["ratio"] = libraryTotal / openSceneGraphTotal;
+		state.counters["median_pair_ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+	}
+
+	static double seconds( Clock::time_point begin )
+	{
+		return std::chrono::duration<double>( Clock::now() - begin ).count();
+	}
+
+	size_t turns = 0;
+	double libraryTotal = 0;
+	double openSceneGraphTotal = 0;
+	std::vector<double> ratios;
+
+};
+
+void pairedFirstDraws( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	osg::Group &root = *g_openSceneGraph->root;
+	PairedTimes times;
+	ScenePtr scene;
+	for( auto _ : state )
+	{
+		// Untimed, as in meshFirstDraw and openSceneGraphFirstFrame.
+		scene = nullptr;
+		emptyConversionCache();
+		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
+		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
+		times.take(
+			state,
+			[&] {
+				scene = g_data->convertedScene();
+				g_data->draw( *scene );
+			},
+			[&] {
+				root.replaceChild( previous.get(), geode.get() );
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+		previous = nullptr;
+		g_openSceneGraph->pixelBuffer.frame();
+		g_openSceneGraph->pixelBuffer.restore();
+	}
+	times.report( state );
+}
+
+/// As pairedFirstDraws, the mesh converted untimed: the library's share of a first frame that is
+/// GL work, its buffers made afresh, against OpenSceneGraph's whole first frame.
+void pairedFirstDrawsAfterConversion( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	osg::Group &root = *g_openSceneGraph->root;
+	PairedTimes times;
+	ScenePtr scene;
+	for( auto _ : state )
+	{
+		scene = nullptr;
+		emptyConversionCache();
+		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
+		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
+		// Conversion makes no GL object: the draw makes every buffer.
+		scene = g_data->convertedScene();
+		times.take(
+			state,
+			[&] {
+				g_data->draw( *scene );
+			},
+			[&] {
+				root.replaceChild( previous.get(), geode.get() );
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+		previous = nullptr;
+		g_openSceneGraph->pixelBuffer.frame();
+		g_openSceneGraph->pixelBuffer.restore();
+	}
+	times.report( state );
+}
+
+void pairedRepeatedDraws( benchmark::State &state )
+{
+	if( !haveOpenSceneGraph( state ) )
+	{
+		return;
+	}
+	const ScenePtr scene = g_data->convertedScene();
+	g_data->draw( *scene );
+	PairedTimes times;
+	for( auto _ : state )
+	{
+		times.take(
+			state,
+			[&] { g_data->draw( *scene ); },
+			[&] {
+				g_openSceneGraph->pixelBuffer.frame();
+				g_openSceneGraph->pixelBuffer.restore();
+			}
+		);
+	}
+	times.report( state );
+}
+
+BENCHMARK( pairedFirstDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
+BENCHMARK( pairedFirstDrawsAfterConversion )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
+BENCHMARK( pairedRepeatedDraws )->Unit( benchmark::kMillisecond )->UseManualTime()->MinTime( 4 );
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
 

@@ -82,25 +82,29 @@ inline std::vector<unsigned char> readPixels( VorcelGL::FrameBuffer &frameBuffer
 }
 
 /// Prints how many pixels differ by more than one step in a channel, of those drawn in either
-/// picture, and returns that count.
+/// picture, and how many differ at all, and returns the first count.
 inline size_t comparePictures( const char *name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
 {
-	size_t differing = 0, drawn = 0;
+	size_t differing = 0, anyDifference = 0, drawn = 0;
 	for( size_t i = 0; i < a.size() && i < b.size(); i += 4 )
 	{
-		bool differs = false;
+		bool differs = false, differsAtAll = false;
 		for( int c = 0; c < 4; ++c )
 		{
 			differs = differs || std::abs( int( a[i + c] ) - int( b[i + c] ) ) > 1;
+			differsAtAll = differsAtAll || a[i + c] != b[i + c];
 		}
 		differing += differs;
+		anyDifference += differsAtAll;
 		drawn += a[i + 3] || b[i + 3];
 	}
 	if( a.size() != b.size() )
 	{
-		differing += std::max( a.size(), b.size() ) / 4 - std::min( a.size(), b.size() ) / 4;
+		const size_t missing = std::max( a.size(), b.size() ) / 4 - std::min( a.size(), b.size() ) / 4;
+		differing += missing;
+		anyDifference += missing;
 	}
-	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name, differing, drawn );
+	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ, %zu by more than one step\n", name, anyDifference, drawn, differing );
 	return differing;
 }
 

@@ -5,6 +5,10 @@
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/TypeIds.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace VorcelGL
 {
 
@@ -45,6 +49,11 @@ class VORCELGL_API MeshPrimitive : public Primitive
 		// set, face-varying data that only the given variable holds is kept rather than copied.
 		friend class ToGLMeshConverter;
 		void keepGivenData( bool keep );
+		// It also knows which corners its promotion spread from one vertex of the triangle mesh,
+		// and the values at the vertices of each variable it spread so: the distinct vertices
+		// start as the mesh's vertices, and those variables need no comparing of corners. Called
+		// before the variables are handed over, while the given data is kept.
+		void startFromMeshVertices( const std::vector<int> &vertexIds, const std::map<std::string, Vorcel::ConstDataPtr> &vertexValues );
 
 		struct MemberData;
 		boost::intrusive_ptr<MemberData> m_memberData;

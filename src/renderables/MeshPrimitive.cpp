@@ -6,7 +6,9 @@
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/NumericTraits.h"
 
+#include "Vorcel/DespatchTypedData.h"
 #include "Vorcel/RefCounted.h"
+#include "Vorcel/TypeTraits.h"
 #include "Vorcel/TypedData.h"
 
 #include "boost/noncopyable.hpp"
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 using namespace VorcelGL;
 
@@ -272,10 +275,70 @@ Imath::Box3f pointsBound( const std::vector<Imath::V3f> &points )
 struct DistinctVertices
 {
 
-	/// The vertex of every corner drawn, or null until a first attribute was taken in.
+	/// The vertex of every corner drawn, or null until a first attribute was taken in or the
+	/// mesh's vertices were given.
 	Vorcel::UIntVectorDataPtr vertexOfCorner;
-	/// The first corner of every vertex.
+	/// The first corner of every vertex, unless some are still to be found.
 	std::vector<unsigned> firstCorner;
+	size_t unfoundFirstCorners = 0;
+
+	/// Starts from the vertices of the mesh that the corners were spread from, `vertexIds` naming
+	/// the vertex of every corner: the mesh's vertices become the distinct vertices, numbered
+	/// as they are. Returns the number of vertices, or 0, leaving nothing started, for ids
+	/// outside the vertices.
+	size_t start( const std::vector<int> &vertexIds )
+	{
+		Vorcel::UIntVectorDataPtr vertices = new Vorcel::UIntVectorData;
+		std::vector<unsigned> &vertex = vertices->writable();
+		vertex.resize( vertexIds.size() );
+		typedef std::pair<int, int> Range;
+		const Range ids = tbb::parallel_reduce(
+			tbb::blocked_range<size_t>( 0, vertexIds.size(), size_t( 1 ) << 16 ), Range( std::numeric_limits<int>::max(), -1 ),
+			[&]( const tbb::blocked_range<size_t> &range, Range r )
+			{
+				for( size_t c = range.begin(); c != range.end(); ++c )
+				{
+					const int id = vertexIds[c];
+					vertex[c] = unsigned( id );
+					r.first = std::min( r.first, id );
+					r.second = std::max( r.second, id );
+				}
+				return r;
+			},
+			[]( const Range &a, const Range &b ) { return Range( std::min( a.first, b.first ), std::max( a.second, b.second ) ); }
+		);
+		if( ids.first < 0 || ids.second < 0 || size_t( ids.second ) >= std::numeric_limits<unsigned>::max() )
+		{
+			return 0;
+		}
+		vertexOfCorner = vertices;
+		firstCorner.clear();
+		// Found only when an attribute that the mesh's vertices do not hold needs them.
+		unfoundFirstCorners = size_t( ids.second ) + 1;
+		return unfoundFirstCorners;
+	}
+
+	size_t numVertices() const
+	{
+		return unfoundFirstCorners ? unfoundFirstCorners : firstCorner.size();
+	}
+
+	/// The first corner of every vertex. A vertex of the mesh that no corner names takes corner 0,
+	/// whose values no draw reads.
+	const std::vector<unsigned> &firstCorners()
+	{
+		if( unfoundFirstCorners )
+		{
+			firstCorner.assign( unfoundFirstCorners, 0 );
+			const std::vector<unsigned> &vertex = vertexOfCorner->readable();
+			for( size_t c = vertex.size(); c-- > 0; )
+			{
+				firstCorner[vertex[c]] = unsigned( c );
+			}
+			unfoundFirstCorners = 0;
+		}
+		return firstCorner;
+	}
 
 	/// Splits the vertices by the values of one more attribute over the first `corners` corners.
 	/// Returns false when no vertex was split; else true, with the vertex that each new vertex
@@ -294,6 +357,7 @@ struct DistinctVertices
 	/// vertex's first corner need new vertices, made after the others.
 	bool split( const CornerValues &values, std::vector<unsigned> &origins )
 	{
+		firstCorners();
 		// The array is ours alone: the conversion cache keeps the buffers made from it, not
 		// the array itself.
 		std::vector<unsigned> &vertex = vertexOfCorner->writable();
@@ -411,6 +475,7 @@ struct DistinctVertices
 		}
 		vertexOfCorner = newVertexOfCorner;
 		firstCorner.swap( newFirstCorner );
+		unfoundFirstCorners = 0;
 		return true;
 	}
 
@@ -459,6 +524,10 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	// For the vertices of the moment; a change of the vertices makes a new one, while the set-ups
 	// made before keep theirs.
 	std::shared_ptr<const IndexBuffer> indexBuffer;
+	// While the distinct vertices are the vertices of the mesh the converter promoted: the values
+	// at those vertices of each variable its promotion spread from them, which are the values
+	// over the distinct vertices as they stand.
+	std::map<std::string, Vorcel::ConstDataPtr> meshVertexValues;
 
 	/// How the passes draw with one shader: through the indices with a set-up over the distinct
 	/// vertices, or, without indices, with the base's set-up over the corners.
@@ -518,16 +587,30 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 			return;
 		}
 
-		std::vector<unsigned> origins;
-		if( distinct.refine( values, 3 * coveredTriangles, origins ) )
+		const size_t corners = 3 * coveredTriangles;
+		auto given = meshVertexValues.find( name );
+		if( given != meshVertexValues.end() )
 		{
+			const Vorcel::ConstDataPtr vertexValues = given->second;
+			meshVertexValues.erase( given );
+			if( corners == distinct.vertexOfCorner->readable().size() && vertexValues->typeId() == data->typeId() )
+			{
+				vertexAttributes[name] = vertexValues;
+				return;
+			}
+		}
+
+		std::vector<unsigned> origins;
+		if( distinct.refine( values, corners, origins ) )
+		{
+			meshVertexValues.clear();
 			for( auto &attribute : vertexAttributes )
 			{
 				attribute.second = gather( attribute.second.get(), origins );
 			}
 			indexBuffer.reset();
 		}
-		vertexAttributes[name] = gather( data, distinct.firstCorner );
+		vertexAttributes[name] = gather( data, distinct.firstCorners() );
 	}
 
 	void takeUniformAttribute( const std::string &name, const Vorcel::ConstDataPtr &data )
@@ -542,6 +625,7 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	{
 		indexable = false;
 		distinct = DistinctVertices();
+		meshVertexValues.clear();
 		vertexAttributes.clear();
 		uniformAttributes.clear();
 		indexBuffer.reset();
@@ -551,7 +635,7 @@ struct MeshPrimitive::MemberData : public Vorcel::RefCounted
 	bool drawsIndexed() const
 	{
 		return indexable && distinct.vertexOfCorner && !distinct.vertexOfCorner->readable().empty() &&
-			4 * distinct.firstCorner.size() <= 3 * distinct.vertexOfCorner->readable().size();
+			4 * distinct.numVertices() <= 3 * distinct.vertexOfCorner->readable().size();
 	}
 
 	std::shared_ptr<const IndexBuffer> indices()
@@ -672,6 +756,33 @@ void MeshPrimitive::addPrimitiveVariable( const std::string &name, const VorcelS
 void MeshPrimitive::keepGivenData( bool keep )
 {
 	m_memberData->keepGivenData = keep;
+	if( !keep )
+	{
+		m_memberData->meshVertexValues.clear();
+	}
+}
+
+void MeshPrimitive::startFromMeshVertices( const std::vector<int> &vertexIds, const std::map<std::string, Vorcel::ConstDataPtr> &vertexValues )
+{
+	MemberData &d = *m_memberData;
+	if( !d.indexable || d.distinct.vertexOfCorner || vertexIds.size() != 3 * size_t( d.numTriangles ) )
+	{
+		return;
+	}
+	const size_t numVertices = d.distinct.start( vertexIds );
+	if( !numVertices )
+	{
+		return;
+	}
+	for( const auto &values : vertexValues )
+	{
+		// Values a draw would read past the end of go the long way, which finds them short.
+		const size_t count = Detail::vertexValueCount( values.second.get() );
+		if( count >= numVertices && count != std::numeric_limits<size_t>::max() )
+		{
+			d.meshVertexValues.insert( values );
+		}
+	}
 }
 
 void MeshPrimitive::render( State *currentState ) const

@@ -6,9 +6,11 @@
 #include "VorcelScene/MeshAlgo.h"
 #include "VorcelScene/MeshNormalsOp.h"
 
-#include "Vorcel/Exception.h"
 #include "Vorcel/ObjectParameter.h"
 #include "Vorcel/TypedData.h"
+
+#include <map>
+#include <string>
 
 using namespace VorcelGL;
 
@@ -28,13 +30,11 @@ ToGLMeshConverter::~ToGLMeshConverter()
 
 Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr src, Vorcel::ConstCompoundObjectPtr operands ) const
 {
+	// Checked on the source, so that a mesh without positions is refused before it is copied.
+	Detail::requireVertexPositions( static_cast<const VorcelScene::MeshPrimitive &>( *src ) );
+
 	// Everything below changes the mesh, so it works on a copy: the source may be shared.
 	VorcelScene::MeshPrimitivePtr mesh = boost::static_pointer_cast<VorcelScene::MeshPrimitive>( src->copy() );
-
-	if( !mesh->variableData<Vorcel::V3fVectorData>( "P", VorcelScene::PrimitiveVariable::Vertex ) )
-	{
-		throw Vorcel::Exception( "Must specify primitive variable \"P\", of type V3fVectorData and interpolation type Vertex." );
-	}
 
 	// Any "N" at all is the caller's choice of normals, whatever its interpolation or data.
 	if( mesh->variables.find( "N" ) == mesh->variables.end() )
@@ -51,6 +51,18 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	VorcelScene::MeshPrimitivePtr triangles = VorcelScene::MeshAlgo::triangulate( mesh.get() );
 	mesh = nullptr;
 
+	// The promotion spreads the values at the vertices over the corners; kept, they are the
+	// values of the mesh primitive's distinct vertices.
+	std::map<std::string, Vorcel::ConstDataPtr> vertexValues;
+	for( const auto &variable : triangles->variables )
+	{
+		const VorcelScene::PrimitiveVariable &v = variable.second;
+		if( v.data && !v.indices && ( v.interpolation == VorcelScene::PrimitiveVariable::Vertex || v.interpolation == VorcelScene::PrimitiveVariable::Varying ) )
+		{
+			vertexValues[variable.first] = v.data;
+		}
+	}
+
 	VorcelScene::FaceVaryingPromotionOpPtr promotionOp = new VorcelScene::FaceVaryingPromotionOp;
 	promotionOp->inputParameter()->setValue( triangles );
 	promotionOp->copyParameter()->setTypedValue( false );
@@ -59,6 +71,7 @@ Vorcel::RunTimeTypedPtr ToGLMeshConverter::doConversion( Vorcel::ConstObjectPtr 
 	MeshPrimitivePtr result = new MeshPrimitive( static_cast<unsigned int>( triangles->numFaces() ) );
 	// The triangle mesh is ours alone and goes when we return, so its arrays need no copying.
 	result->keepGivenData( true );
+	result->startFromMeshVertices( triangles->vertexIds()->readable(), vertexValues );
 	Detail::handOverPrimitiveVariables( triangles->variables, result.get(), "ToGLMeshConverter" );
 	result->keepGivenData( false );
 	return result;

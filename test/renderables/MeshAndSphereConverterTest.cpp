@@ -15,6 +15,7 @@
 
 #include "Vorcel/TypedData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -244,7 +245,9 @@ namespace
 VorcelScene::MeshPrimitivePtr gridRows( const std::string &kind, int firstRow, int endRow )
 {
 	const int n = Grid::side + 1;
-	std::vector<Imath::V3f> p, normals;
+	// Vertices that no face uses, ahead of the others.
+	const int unused = kind.find( "unused vertices" ) != std::string::npos ? 5 : 0;
+	std::vector<Imath::V3f> p( unused, Imath::V3f( 7 ) ), normals( unused, Imath::V3f( 1, 0, 0 ) );
 	for( int j = firstRow; j <= endRow; ++j )
 	{
 		for( int i = 0; i < n; ++i )
@@ -261,7 +264,7 @@ VorcelScene::MeshPrimitivePtr gridRows( const std::string &kind, int firstRow, i
 		{
 			for( const Imath::V2i &v : { Imath::V2i( i, j ), Imath::V2i( i + 1, j ), Imath::V2i( i + 1, j + 1 ), Imath::V2i( i, j + 1 ) } )
 			{
-				ids.push_back( ( v.y - firstRow ) * n + v.x );
+				ids.push_back( unused + ( v.y - firstRow ) * n + v.x );
 				// The vertices of column 16 take a second colour in the quads to their right.
 				seamIds.push_back( v.y * n + v.x + ( i >= Grid::side / 2 ? n * n : 0 ) );
 			}
@@ -291,6 +294,40 @@ VorcelScene::MeshPrimitivePtr gridRows( const std::string &kind, int firstRow, i
 	else if( kind == "face colours" )
 	{
 		mesh->variables["Cs"] = PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::Color3fVectorData( faceColours ) );
+	}
+	else if( kind.find( "vertex colours" ) != std::string::npos )
+	{
+		std::vector<Imath::Color3f> colours( unused, Imath::Color3f( 1, 0, 1 ) );
+		for( size_t k = unused; k < p.size(); ++k )
+		{
+			colours.push_back( Imath::Color3f( p[k].x * 0.5f + 0.5f, p[k].y * 0.5f + 0.5f, p[k].z + 0.5f ) );
+		}
+		if( kind.find( "indexed" ) != std::string::npos )
+		{
+			// Every vertex names a colour of its own, in reverse order.
+			std::vector<int> indices( colours.size() );
+			for( size_t k = 0; k < indices.size(); ++k )
+			{
+				indices[k] = int( indices.size() - 1 - k );
+			}
+			std::reverse( colours.begin(), colours.end() );
+			mesh->variables["Cs"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( colours ), new Vorcel::IntVectorData( indices ) );
+		}
+		else
+		{
+			mesh->variables["Cs"] = PrimitiveVariable( PrimitiveVariable::Varying, new Vorcel::Color3fVectorData( colours ) );
+		}
+		mesh->variables["N"] = PrimitiveVariable( PrimitiveVariable::Vertex, new Vorcel::V3fVectorData( normals ) );
+		if( kind.find( "a face value after P" ) != std::string::npos )
+		{
+			// Named after "P", it splits the vertices that the variables before it shared.
+			std::vector<float> values;
+			for( size_t f = 0; f < faceColours.size(); ++f )
+			{
+				values.push_back( float( f % 3 ) );
+			}
+			mesh->variables["Q"] = PrimitiveVariable( PrimitiveVariable::Uniform, new Vorcel::FloatVectorData( values ) );
+		}
 	}
 	return mesh;
 }
@@ -325,6 +362,11 @@ TEST_F( MeshAndSphereConverterTest, ALargeConvertedMeshDrawsAsItsRowsConvertedAp
 		{ "smooth normals", normals },
 		{ "a colour seam", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
 		{ "face colours", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+		{ "vertex colours", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+		{ "vertex colours over unused vertices", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+		{ "vertex colours over unused vertices and a face value after P", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
+		{ "vertex colours over unused vertices and a face value after P", normals },
+		{ "indexed vertex colours over unused vertices", flatState( Imath::Color4f( 1, 0, 0, 1 ) ) },
 	};
 	for( const Case &c : cases )
 	{
