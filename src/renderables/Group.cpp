@@ -2,10 +2,17 @@
 
 #include "GroupChanges.h"
 
-#include "../resources/DeferredGLState.h"
+#include "../shading/DeferredGLState.h"
 #include "../resources/GLScopes.h"
 
+#include "VorcelGL/BoxPrimitive.h"
+#include "VorcelGL/CurvesPrimitive.h"
+#include "VorcelGL/DiskPrimitive.h"
 #include "VorcelGL/GL.h"
+#include "VorcelGL/MeshPrimitive.h"
+#include "VorcelGL/PointsPrimitive.h"
+#include "VorcelGL/QuadPrimitive.h"
+#include "VorcelGL/SpherePrimitive.h"
 
 #include "Imath/ImathBoxAlgo.h"
 
@@ -27,6 +34,25 @@ namespace
 /// Levels of the model-view stack that groups leave to what they draw: text pushes two of its
 /// own, and a host's primitive or procedural may push a few more.
 const GLint g_levelsLeftToLeaves = 4;
+
+/// True for a group of this class itself, whose members the walk may fetch ahead of drawing it.
+bool isPlainGroup( const Renderable *renderable )
+{
+	return typeid( *renderable ) == typeid( Group );
+}
+
+/// Whether a renderable's drawing goes through a scene's deferred GL state: a group or one of the
+/// library's own primitive classes. Exact classes only: a host's subclass may issue GL of its own
+/// anywhere, so it is drawn as a host's renderable.
+bool drawsThroughDeferral( const Renderable &renderable )
+{
+	const std::type_info &type = typeid( renderable );
+	return
+		type == typeid( Group ) || type == typeid( MeshPrimitive ) || type == typeid( SpherePrimitive ) ||
+		type == typeid( DiskPrimitive ) || type == typeid( QuadPrimitive ) || type == typeid( BoxPrimitive ) ||
+		type == typeid( PointsPrimitive ) || type == typeid( CurvesPrimitive )
+	;
+}
 
 GLint maxModelViewDepth()
 {
@@ -274,22 +300,22 @@ void Group::render( State *currentState ) const
 		{
 			__builtin_prefetch( ahead[depth - 2]->get() );
 		}
-		if( ahead[1] != end && &typeid( **ahead[1] ) == &typeid( Group ) )
+		if( ahead[1] != end && isPlainGroup( ahead[1]->get() ) )
 		{
 			const MemberData *data = static_cast<const Group *>( ahead[1]->get() )->m_data.get();
 			__builtin_prefetch( data );
 			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
 		}
-		if( ahead[0] != end && &typeid( **ahead[0] ) == &typeid( Group ) )
+		if( ahead[0] != end && isPlainGroup( ahead[0]->get() ) )
 		{
 			__builtin_prefetch( static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() );
 		}
 
 		const Renderable &child = **it;
 		// A host's own renderable sees GL as it would outside a scene.
-		if( deferred && !Detail::DeferredGLState::drawsThroughDeferral( child ) )
+		if( deferred && !drawsThroughDeferral( child ) )
 		{
-			deferred->renderForeign( child, currentState );
+			deferred->renderForeign( [&] { child.render( currentState ); } );
 		}
 		else
 		{

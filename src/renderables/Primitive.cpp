@@ -3,7 +3,7 @@
 #include "PassRules.h"
 #include "VertexValueCount.h"
 
-#include "../resources/DeferredGLState.h"
+#include "../shading/DeferredGLState.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
 #include "../shading/KeptPrograms.h"

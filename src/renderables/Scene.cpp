@@ -2,7 +2,7 @@
 
 #include "GroupTreeRelease.h"
 
-#include "../resources/DeferredGLState.h"
+#include "../shading/DeferredGLState.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
 

@@ -1,7 +1,7 @@
 #include "SelectorPass.h"
 #include "../resources/DriverWorkarounds.h"
 
-#include "../resources/DeferredGLState.h"
+#include "DeferredGLState.h"
 
 #include "VorcelGL/Shader.h"
 

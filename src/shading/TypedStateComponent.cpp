@@ -1,6 +1,6 @@
 #include "VorcelGL/TypedStateComponent.h"
 
-#include "../resources/DeferredGLState.h"
+#include "DeferredGLState.h"
 #include "../resources/GLScopes.h"
 
 namespace VorcelGL

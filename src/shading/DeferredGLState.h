@@ -7,14 +7,13 @@
 #include "boost/noncopyable.hpp"
 
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace VorcelGL
 {
 
-class Renderable;
-class State;
 
 namespace Detail
 {
@@ -73,13 +72,10 @@ class DeferredGLState : boost::noncopyable
 				bool m_was;
 		};
 
-		/// Draws a renderable that is neither a group nor one of the library's primitives, whose own
-		/// GL it issues and reads: it sees GL exactly as it would without deferral.
-		void renderForeign( const Renderable &renderable, State *state );
-
-		/// Whether a renderable is one whose drawing goes through this state: a group or one of the
-		/// library's own primitive classes (not a host's subclass of one).
-		static bool drawsThroughDeferral( const Renderable &renderable );
+		/// Runs the drawing of a renderable that is neither a group nor one of the library's
+		/// primitives, whose own GL it issues and reads: it sees GL exactly as it would without
+		/// deferral.
+		void renderForeign( const std::function<void ()> &drawing );
 
 		// Program
 		// =======

@@ -1,20 +1,11 @@
 #include "DeferredGLState.h"
 
-#include "GLScopes.h"
+#include "../resources/GLScopes.h"
 
-#include "VorcelGL/BoxPrimitive.h"
-#include "VorcelGL/CurvesPrimitive.h"
-#include "VorcelGL/DiskPrimitive.h"
-#include "VorcelGL/Group.h"
-#include "VorcelGL/MeshPrimitive.h"
-#include "VorcelGL/PointsPrimitive.h"
-#include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/Selector.h"
-#include "VorcelGL/SpherePrimitive.h"
 
 #include <algorithm>
 #include <atomic>
-#include <typeinfo>
 
 using namespace VorcelGL;
 using namespace VorcelGL::Detail;
@@ -108,13 +99,13 @@ void DeferredGLState::forget( bool foreign )
 	}
 }
 
-void DeferredGLState::renderForeign( const Renderable &renderable, State *state )
+void DeferredGLState::renderForeign( const std::function<void ()> &drawing )
 {
 	issueAll();
 	try
 	{
 		Suspension suspension( *this );
-		renderable.render( state );
+		drawing();
 	}
 	catch( ... )
 	{
@@ -123,19 +114,6 @@ void DeferredGLState::renderForeign( const Renderable &renderable, State *state 
 		throw;
 	}
 	forget( true );
-}
-
-bool DeferredGLState::drawsThroughDeferral( const Renderable &renderable )
-{
-	// Exact classes: a host's subclass may issue GL of its own anywhere. Compared by address, which
-	// is one object per class of this library; a class whose type information were duplicated
-	// elsewhere would only be drawn as a host's.
-	const std::type_info *type = &typeid( renderable );
-	return
-		type == &typeid( Group ) || type == &typeid( MeshPrimitive ) || type == &typeid( SpherePrimitive ) ||
-		type == &typeid( DiskPrimitive ) || type == &typeid( QuadPrimitive ) || type == &typeid( BoxPrimitive ) ||
-		type == &typeid( PointsPrimitive ) || type == &typeid( CurvesPrimitive )
-	;
 }
 
 unsigned DeferredGLState::findUniformSlot( GLuint program, GLint location, UniformKind kind, unsigned char columns, unsigned char rows )
