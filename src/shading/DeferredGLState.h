@@ -14,7 +14,6 @@
 namespace VorcelGL
 {
 
-
 namespace Detail
 {
 
