@@ -59,6 +59,28 @@ const unsigned g_minimumIndexedTriangles = 1024;
 // two vertices, which costs a little vertex work and nothing else.
 const size_t g_runCorners = size_t( 1 ) << 17;
 
+size_t numCornerRuns( size_t corners )
+{
+	return ( corners + g_runCorners - 1 ) / g_runCorners;
+}
+
+/// Calls `f( run, begin, end )` for every run of corners, the runs spread over tasks.
+template<typename F>
+void forEachCornerRun( size_t corners, F &&f )
+{
+	tbb::parallel_for(
+		tbb::blocked_range<size_t>( 0, numCornerRuns( corners ), 1 ),
+		[&]( const tbb::blocked_range<size_t> &runs )
+		{
+			for( size_t run = runs.begin(); run != runs.end(); ++run )
+			{
+				const size_t begin = run * g_runCorners;
+				f( run, begin, std::min( corners, begin + g_runCorners ) );
+			}
+		}
+	);
+}
+
 // Each run looks equal corners up in a table of this many entries, a later corner taking the
 // entry of an earlier one of the same hash. The corners a vertex shares lie close together in
 // a mesh of any sensible order, so a small table finds nearly all of them.
@@ -362,26 +384,17 @@ struct DistinctVertices
 		// the array itself.
 		std::vector<unsigned> &vertex = vertexOfCorner->writable();
 		const size_t corners = vertex.size();
-		const size_t numRuns = ( corners + g_runCorners - 1 ) / g_runCorners;
-		std::vector<std::vector<unsigned>> differing( numRuns );
+		std::vector<std::vector<unsigned>> differing( numCornerRuns( corners ) );
 		withValueBytes( values.size, [&]( const auto &bytes ) {
-			tbb::parallel_for(
-				tbb::blocked_range<size_t>( 0, numRuns, 1 ),
-				[&]( const tbb::blocked_range<size_t> &runs )
+			forEachCornerRun( corners, [&]( size_t run, size_t begin, size_t end ) {
+				for( size_t c = begin; c < end; ++c )
 				{
-					for( size_t run = runs.begin(); run != runs.end(); ++run )
+					if( !bytes.equal( values[c], values[firstCorner[vertex[c]]] ) )
 					{
-						const size_t end = std::min( corners, ( run + 1 ) * g_runCorners );
-						for( size_t c = run * g_runCorners; c < end; ++c )
-						{
-							if( !bytes.equal( values[c], values[firstCorner[vertex[c]]] ) )
-							{
-								differing[run].push_back( unsigned( c ) );
-							}
-						}
+						differing[run].push_back( unsigned( c ) );
 					}
 				}
-			);
+			} );
 		} );
 		if( std::all_of( differing.begin(), differing.end(), []( const std::vector<unsigned> &d ) { return d.empty(); } ) )
 		{
@@ -424,7 +437,7 @@ struct DistinctVertices
 		Vorcel::UIntVectorDataPtr newVertexOfCorner = new Vorcel::UIntVectorData;
 		std::vector<unsigned> &newVertex = newVertexOfCorner->writable();
 		newVertex.resize( corners );
-		const size_t numRuns = ( corners + g_runCorners - 1 ) / g_runCorners;
+		const size_t numRuns = numCornerRuns( corners );
 		std::vector<std::vector<unsigned>> runFirstCorners( numRuns );
 
 		tbb::parallel_for(
@@ -450,20 +463,12 @@ struct DistinctVertices
 			offsets[run] = unsigned( newFirstCorner.size() );
 			newFirstCorner.insert( newFirstCorner.end(), runFirstCorners[run].begin(), runFirstCorners[run].end() );
 		}
-		tbb::parallel_for(
-			tbb::blocked_range<size_t>( 0, numRuns, 1 ),
-			[&]( const tbb::blocked_range<size_t> &runs )
+		forEachCornerRun( corners, [&]( size_t run, size_t begin, size_t end ) {
+			for( size_t c = begin; c < end; ++c )
 			{
-				for( size_t run = runs.begin(); run != runs.end(); ++run )
-				{
-					const size_t end = std::min( corners, ( run + 1 ) * g_runCorners );
-					for( size_t c = run * g_runCorners; c < end; ++c )
-					{
-						newVertex[c] += offsets[run];
-					}
-				}
+				newVertex[c] += offsets[run];
 			}
-		);
+		} );
 
 		origins.assign( newFirstCorner.size(), 0 );
 		if( oldVertex )
