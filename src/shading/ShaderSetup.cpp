@@ -144,12 +144,62 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 
 	typedef boost::intrusive_ptr<Value> ValuePtr;
 
-	template<typename T>
-	struct UniformVectorValue : public Value
+	/// A uniform's value, which a scene records in its deferred state when it is one element.
+	/// Arrays go to GL at once: their restore puts back elements that GL never read back.
+	/// `Derived` names the uniform's slot in the deferred state.
+	template<typename Derived, typename Number>
+	struct DeferrableUniformValue : public Value
 	{
 
+		DeferrableUniformValue( GLuint program, GLint location, GLsizei count, const std::vector<Number> &value )
+			:	program( program ), location( location ), count( count ), value( value ), previousValue( value.size(), 0 )
+		{
+		}
+
+		void bindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::bindDeferred( deferred );
+				return;
+			}
+			const unsigned s = static_cast<Derived *>( this )->slot( deferred );
+			std::memcpy( previousValue.data(), deferred.wanted( s ), deferred.numbers( s ) * sizeof( Number ) );
+			deferred.want( s, value.data() );
+		}
+
+		void unbindDeferred( Detail::DeferredGLState &deferred ) override
+		{
+			if( count != 1 )
+			{
+				Value::unbindDeferred( deferred );
+				return;
+			}
+			deferred.want( static_cast<Derived *>( this )->slot( deferred ), previousValue.data() );
+		}
+
+		GLuint program;
+		GLint location;
+		GLsizei count;
+		std::vector<Number> value;
+		std::vector<Number> previousValue;
+		Detail::DeferredGLState::SlotCache slotCache;
+
+	};
+
+	template<typename T>
+	struct UniformVectorValue : public DeferrableUniformValue<UniformVectorValue<T>, T>
+	{
+
+		typedef DeferrableUniformValue<UniformVectorValue<T>, T> Base;
+		using Base::program;
+		using Base::location;
+		using Base::count;
+		using Base::value;
+		using Base::previousValue;
+
 		UniformVectorValue( GLuint program, GLint location, unsigned char dimensions, GLsizei count, const std::vector<T> &value )
-			:	program( program ), location( location ), dimensions( dimensions ), count( count ), value( value ), previousValue( value.size(), 0 )
+			:	Base( program, location, count, value ), dimensions( dimensions )
 		{
 		}
 
@@ -166,52 +216,23 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			UniformAccess<T>::setter( dimensions )( location, count, previousValue.data() );
 		}
 
-		// Arrays go to GL at once: their restore puts back elements that GL never read back.
-		void bindDeferred( Detail::DeferredGLState &deferred ) override
-		{
-			if( count != 1 )
-			{
-				Value::bindDeferred( deferred );
-				return;
-			}
-			const unsigned s = slot( deferred );
-			std::memcpy( previousValue.data(), deferred.wanted( s ), dimensions * sizeof( T ) );
-			deferred.want( s, value.data() );
-		}
-
-		void unbindDeferred( Detail::DeferredGLState &deferred ) override
-		{
-			if( count != 1 )
-			{
-				Value::unbindDeferred( deferred );
-				return;
-			}
-			deferred.want( slot( deferred ), previousValue.data() );
-		}
-
 		unsigned slot( Detail::DeferredGLState &deferred )
 		{
-			return deferred.uniformSlot( program, location, UniformAccess<T>::kind, dimensions, 0, slotCache );
+			return deferred.uniformSlot( program, location, UniformAccess<T>::kind, dimensions, 0, Base::slotCache );
 		}
 
-		GLuint program;
-		GLint location;
 		unsigned char dimensions;
-		GLsizei count;
-		std::vector<T> value;
-		std::vector<T> previousValue;
-		Detail::DeferredGLState::SlotCache slotCache;
 
 	};
 
 	typedef UniformVectorValue<GLfloat> UniformFloatValue;
 	typedef UniformVectorValue<GLint> UniformIntegerValue;
 
-	struct UniformMatrixValue : public Value
+	struct UniformMatrixValue : public DeferrableUniformValue<UniformMatrixValue, GLfloat>
 	{
 
 		UniformMatrixValue( GLuint program, GLint location, unsigned char columns, unsigned char rows, GLsizei count, const std::vector<GLfloat> &value )
-			:	program( program ), location( location ), dimensions{ columns, rows }, count( count ), value( value ), previousValue( value.size(), 0 )
+			:	DeferrableUniformValue( program, location, count, value ), dimensions{ columns, rows }
 		{
 		}
 
@@ -226,28 +247,6 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			setter()( location, count, GL_FALSE, previousValue.data() );
 		}
 
-		void bindDeferred( Detail::DeferredGLState &deferred ) override
-		{
-			if( count != 1 )
-			{
-				Value::bindDeferred( deferred );
-				return;
-			}
-			const unsigned s = slot( deferred );
-			std::memcpy( previousValue.data(), deferred.wanted( s ), deferred.numbers( s ) * sizeof( GLfloat ) );
-			deferred.want( s, value.data() );
-		}
-
-		void unbindDeferred( Detail::DeferredGLState &deferred ) override
-		{
-			if( count != 1 )
-			{
-				Value::unbindDeferred( deferred );
-				return;
-			}
-			deferred.want( slot( deferred ), previousValue.data() );
-		}
-
 		unsigned slot( Detail::DeferredGLState &deferred )
 		{
 			return deferred.uniformSlot( program, location, Detail::DeferredGLState::UniformKind::Matrix, dimensions[0], dimensions[1], slotCache );
@@ -258,13 +257,7 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 			return uniformMatrixFunctions().at( dimensions[0] ).at( dimensions[1] );
 		}
 
-		GLuint program;
-		GLint location;
 		unsigned char dimensions[2];
-		GLsizei count;
-		std::vector<GLfloat> value;
-		std::vector<GLfloat> previousValue;
-		Detail::DeferredGLState::SlotCache slotCache;
 
 	};
 
