@@ -148,7 +148,7 @@ const ImageSpec &levelRead( const std::string &path, const ImageSpec &levelZero,
 // level GL cannot take is refused before anything is allocated, and so is a load that would hold
 // more than the loader's budget: the floats of the largest RGBA texture GL takes, or OpenImageIO's
 // "limits:imagesize_MB" (the largest image it believes) when that is lower.
-void checkSize( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
+void checkSize( ImageCache *cache, const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
 {
 	GLint maxSize = 0;
 	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
@@ -174,7 +174,20 @@ void checkSize( const std::string &path, const ImageSpec &levelZero, const Image
 
 	// What the cache reads, and our copy of the chosen level's display window.
 	const ImageSpec &read = levelRead( path, levelZero, chosen, mipLevel );
-	for( const Claim &claim : { Claim{ read.width, read.height, read.depth, read.nchannels }, Claim{ chosen.full_width, chosen.full_height, 1, numChannels } } )
+	std::vector<Claim> claims = { Claim{ read.width, read.height, read.depth, read.nchannels }, Claim{ chosen.full_width, chosen.full_height, 1, numChannels } };
+	if( mipLevel > 0 && &read == &levelZero )
+	{
+		// A level the file does not store is made from the one above it, and so on up to level 0:
+		// the cache holds each level on the way whole, sized as its own header of the level says,
+		// which a header claiming a display window far larger than its data makes enormous.
+		ImageSpec made;
+		for( int level = 1; level <= mipLevel && cache->get_imagespec( ustring( path ), made, 0, level ); ++level )
+		{
+			claims.push_back( Claim{ made.width, made.height, made.depth, made.nchannels } );
+			claims.push_back( Claim{ made.full_width, made.full_height, 1, made.nchannels } );
+		}
+	}
+	for( const Claim &claim : claims )
 	{
 		if( claim.floatBytes() > budget )
 		{
@@ -273,7 +286,7 @@ bool readLevel( const std::string &path, int maximumResolution, Level &result )
 
 	const Layout pixelLayout = layout( spec );
 	const int numChannels = int( pixelLayout.fileChannels.size() );
-	checkSize( path, levelZero, spec, mipLevel, numChannels );
+	checkSize( cache.get(), path, levelZero, spec, mipLevel, numChannels );
 
 	const int width = spec.full_width;
 	const int height = spec.full_height;
