@@ -8,16 +8,64 @@
 
 #include "Imath/ImathMatrix.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace VorcelGL
 {
 
 namespace Detail
 {
+
 struct GroupChanges;
+
+/// Where the nodes of groups' child lists come from: the same pool as groups themselves, so that
+/// a scene built on many threads neither contends in the general heap nor frees slowly.
+VORCELGL_API void *allocateGroupNode( std::size_t size );
+VORCELGL_API void releaseGroupNode( void *p ) noexcept;
+
+template<typename T>
+struct GroupNodeAllocator
+{
+	typedef T value_type;
+
+	GroupNodeAllocator() noexcept = default;
+
+	template<typename U>
+	GroupNodeAllocator( const GroupNodeAllocator<U> & ) noexcept
+	{
+	}
+
+	T *allocate( std::size_t n )
+	{
+		if( n > std::size_t( -1 ) / sizeof( T ) )
+		{
+			throw std::bad_array_new_length();
+		}
+		return static_cast<T *>( allocateGroupNode( n * sizeof( T ) ) );
+	}
+
+	void deallocate( T *p, std::size_t ) noexcept
+	{
+		releaseGroupNode( p );
+	}
+
+	template<typename U>
+	bool operator==( const GroupNodeAllocator<U> & ) const noexcept
+	{
+		return true;
+	}
+
+	template<typename U>
+	bool operator!=( const GroupNodeAllocator<U> & ) const noexcept
+	{
+		return false;
+	}
+};
+
 } // namespace Detail
 
 /// The node of a retained scene: a local transform and a state applied for the length of its
@@ -32,7 +80,7 @@ class VORCELGL_API Group : public Renderable
 		VORCEL_DECLARE_RUNTIMETYPED( Group, GroupTypeId, "VorcelGL::Group", Renderable )
 
 		/// A list, so that removing one child leaves the positions of the others valid.
-		typedef std::list<RenderablePtr> ChildContainer;
+		typedef std::list<RenderablePtr, Detail::GroupNodeAllocator<RenderablePtr>> ChildContainer;
 		typedef std::recursive_mutex Mutex;
 
 		/// An empty (not complete) state, the identity transform and no children.
@@ -41,6 +89,10 @@ class VORCELGL_API Group : public Renderable
 		/// the same order; a mutex of its own.
 		Group( const Group &other );
 		~Group() override;
+
+		/// Groups come by the thousand from every worker of a deferred build: from a pool.
+		static void *operator new( std::size_t size );
+		static void operator delete( void *p ) noexcept;
 
 		void setTransform( const Imath::M44f &matrix );
 		const Imath::M44f &getTransform() const;

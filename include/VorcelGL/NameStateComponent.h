@@ -40,16 +40,18 @@ class VORCELGL_API NameStateComponent : public StateComponent
 
 	private :
 
-		// Both are defined with the table, which the header does not expose.
+		// All are defined with the table, which the header does not expose.
 		struct Entry;
 		struct NameMap;
 		struct NameMapMutex;
+		struct NameIndex;
 
 		/// The entry of a name, entered when new and `createIfMissing`.
 		static const Entry &iteratorFromName( const std::string &name, bool createIfMissing );
 
 		static NameMap g_nameMap;
 		static NameMapMutex g_nameMapMutex;
+		static NameIndex g_nameIndex;
 
 		static const Description<NameStateComponent> g_description;
 

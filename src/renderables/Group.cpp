@@ -3,6 +3,7 @@
 #include "GroupChanges.h"
 
 #include "../shading/DeferredGLState.h"
+#include "../shading/Pooled.h"
 #include "../resources/GLScopes.h"
 
 #include "VorcelGL/BoxPrimitive.h"
@@ -125,7 +126,7 @@ const State &emptyState()
 
 } // namespace
 
-struct Group::MemberData
+struct Group::MemberData : Detail::Pooled
 {
 	StatePtr state;
 	Imath::M44f transform;
@@ -164,6 +165,26 @@ Group::Group( const Group &other )
 
 Group::~Group()
 {
+}
+
+void *Group::operator new( std::size_t size )
+{
+	return Detail::pooledAllocate( size );
+}
+
+void Group::operator delete( void *p ) noexcept
+{
+	Detail::pooledRelease( p );
+}
+
+void *Detail::allocateGroupNode( std::size_t size )
+{
+	return pooledAllocate( size );
+}
+
+void Detail::releaseGroupNode( void *p ) noexcept
+{
+	pooledRelease( p );
 }
 
 void Group::setTransform( const Imath::M44f &matrix )

@@ -1,23 +1,33 @@
 #include "Vorcel/InternedString.h"
 
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <shared_mutex>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Vorcel;
 
 namespace
 {
 
-// A plain set under a reader-writer lock: TBB's concurrent set (2021.8) hands
-// racing inserts of one text different elements, which breaks identity.
-// The nodes of an unordered_set never move, so element addresses stay valid
-// through rehashing.
-struct StringSet
+// Plain maps under reader-writer locks, one of each per shard of the hashes: TBB's concurrent set
+// (2021.8) hands racing inserts of one text different elements, which breaks identity, and one
+// lock for every string has threads that only read queue on its cache line. A text is looked up
+// by a view of it, so that a hit copies nothing; each text lives in a string of its own that
+// never moves, which its key views.
+struct alignas( 64 ) Shard
 {
 	std::shared_mutex mutex;
-	std::unordered_set<std::string> strings;
+	std::unordered_map<std::string_view, std::unique_ptr<const std::string>> strings;
+};
+
+const size_t g_shards = 64;
+
+struct StringSet
+{
+	Shard shards[g_shards];
 };
 
 // Never destroyed: interned strings made by static initialisers are used until
@@ -32,19 +42,29 @@ StringSet &stringSet()
 
 const std::string *InternedString::internedString( const char *value, size_t length )
 {
-	StringSet &s = stringSet();
-	std::string key( value, length );
+	const std::string_view key( value, length );
+	// The high bits pick the shard: the maps index by the low ones.
+	const size_t hash = std::hash<std::string_view>()( key );
+	Shard &shard = stringSet().shards[( hash >> 16 ) % g_shards];
 	{
-		std::shared_lock<std::shared_mutex> lock( s.mutex );
-		auto it = s.strings.find( key );
-		if( it != s.strings.end() )
+		std::shared_lock<std::shared_mutex> lock( shard.mutex );
+		auto it = shard.strings.find( key );
+		if( it != shard.strings.end() )
 		{
-			return &*it;
+			return it->second.get();
 		}
 	}
-	// insert() keeps the first copy if another thread got here in between.
-	std::unique_lock<std::shared_mutex> lock( s.mutex );
-	return &*s.strings.insert( std::move( key ) ).first;
+	std::unique_lock<std::shared_mutex> lock( shard.mutex );
+	// Another thread may have entered the text in between: the first copy stays.
+	auto it = shard.strings.find( key );
+	if( it != shard.strings.end() )
+	{
+		return it->second.get();
+	}
+	std::unique_ptr<const std::string> text( new std::string( key ) );
+	const std::string *result = text.get();
+	shard.strings.emplace( std::string_view( *result ), std::move( text ) );
+	return result;
 }
 
 InternedString::InternedString()
@@ -70,9 +90,13 @@ InternedString::InternedString( const char *value, size_t length )
 
 size_t InternedString::numUniqueStrings()
 {
-	StringSet &s = stringSet();
-	std::shared_lock<std::shared_mutex> lock( s.mutex );
-	return s.strings.size();
+	size_t result = 0;
+	for( Shard &shard : stringSet().shards )
+	{
+		std::shared_lock<std::shared_mutex> lock( shard.mutex );
+		result += shard.strings.size();
+	}
+	return result;
 }
 
 std::ostream &Vorcel::operator<<( std::ostream &o, const InternedString &s )
