@@ -276,12 +276,12 @@ void Group::render( State *currentState ) const
 	const State &state = m_data->state ? *m_data->state : emptyState();
 	State::ScopedBinding binding( state, *currentState );
 
-	// Groups, their member data and states lie all over the heap, and drawing a leaf is short: the
-	// children ahead are asked for early, a level deeper the nearer they come, each level read
-	// from the one asked for a child before.
+	// Groups, their member data, states and components lie all over the heap, and drawing a leaf
+	// is short: the children ahead are asked for early, a level deeper the nearer they come, each
+	// level read from the one asked for a child before.
 	const ChildContainer &children = m_data->children;
 	const ChildContainer::const_iterator end = children.end();
-	const size_t depth = 4;
+	const size_t depth = 6;
 	ChildContainer::const_iterator ahead[depth];
 	ChildContainer::const_iterator it = children.begin();
 	ahead[0] = it != end ? std::next( it ) : end;
@@ -292,23 +292,42 @@ void Group::render( State *currentState ) const
 
 	for( ; it != end; ++it )
 	{
-		if( ahead[depth - 1] != end )
+		if( ahead[5] != end )
 		{
-			__builtin_prefetch( &*ahead[depth - 1] );
+			__builtin_prefetch( &*ahead[5] );
 		}
-		if( ahead[depth - 2] != end )
+		if( ahead[4] != end )
 		{
-			__builtin_prefetch( ahead[depth - 2]->get() );
+			__builtin_prefetch( ahead[4]->get() );
 		}
-		if( ahead[1] != end && isPlainGroup( ahead[1]->get() ) )
+		if( ahead[3] != end && isPlainGroup( ahead[3]->get() ) )
 		{
-			const MemberData *data = static_cast<const Group *>( ahead[1]->get() )->m_data.get();
+			const MemberData *data = static_cast<const Group *>( ahead[3]->get() )->m_data.get();
 			__builtin_prefetch( data );
 			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
 		}
+		if( ahead[2] != end && isPlainGroup( ahead[2]->get() ) )
+		{
+			const MemberData *data = static_cast<const Group *>( ahead[2]->get() )->m_data.get();
+			__builtin_prefetch( data->state.get() );
+			if( !data->children.empty() )
+			{
+				__builtin_prefetch( &data->children.front() );
+			}
+		}
+		if( ahead[1] != end && isPlainGroup( ahead[1]->get() ) )
+		{
+			if( const State *state = static_cast<const Group *>( ahead[1]->get() )->m_data->state.get() )
+			{
+				Detail::prefetchState( *state, false );
+			}
+		}
 		if( ahead[0] != end && isPlainGroup( ahead[0]->get() ) )
 		{
-			__builtin_prefetch( static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() );
+			if( const State *state = static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() )
+			{
+				Detail::prefetchState( *state, true );
+			}
 		}
 
 		const Renderable &child = **it;

@@ -177,6 +177,26 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 	state = nullptr;
 }
 
+void Detail::prefetchState( const State &state, bool components )
+{
+	const State::Implementation *implementation = state.m_implementation.get();
+	if( !implementation )
+	{
+		return;
+	}
+	if( !components )
+	{
+		// Its entries follow the reference count and the vector's header: two lines.
+		__builtin_prefetch( implementation );
+		__builtin_prefetch( reinterpret_cast<const char *>( implementation ) + 64 );
+		return;
+	}
+	for( const State::Implementation::Component &entry : implementation->components )
+	{
+		__builtin_prefetch( entry.component.get() );
+	}
+}
+
 } // namespace VorcelGL
 
 namespace
@@ -467,11 +487,13 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bo
 				continue;
 			}
 
-			// Saved before binding, so that a bind which throws is undone by binding this again.
-			m_savedComponents.push_back( entry.component );
-			applied.component->bind();
-			entry.component = applied.component;
+			// The entry takes the applied component and its replaced one is saved before binding,
+			// so that a bind which throws is undone by binding that again. Swapped rather than
+			// copied: only the applied component's count changes, now and at the end.
+			Saved &saved = m_savedComponents.emplace_back( Saved{ applied.component, applied.type, unsigned( position ) } );
+			saved.component.swap( entry.component );
 			entry.override = applied.override;
+			applied.component->bind();
 		}
 	}
 	catch( ... )
@@ -488,23 +510,48 @@ State::ScopedBinding::~ScopedBinding()
 
 void State::ScopedBinding::restore()
 {
+	if( m_savedComponents.empty() && m_addedTypes.empty() )
+	{
+		return;
+	}
+
+	// Asked again: the current state may have been copied meanwhile, and a copy must not see this.
+	Implementation::Components &current = m_currentState.writableImplementation().components;
+
 	// In the order saved, ascending type id, like the binding itself. This runs in the destructor
 	// and while an exception is leaving the constructor, so nothing may escape it.
-	for( const StateComponentPtr &component : m_savedComponents )
+	for( Saved &saved : m_savedComponents )
 	{
 		try
 		{
-			component->bind();
+			saved.component->bind();
 		}
 		catch( const std::exception &e )
 		{
-			reportRestoreFailure( component.get(), e.what() );
+			reportRestoreFailure( saved.component.get(), e.what() );
 		}
 		catch( ... )
 		{
-			reportRestoreFailure( component.get(), "unknown exception" );
+			reportRestoreFailure( saved.component.get(), "unknown exception" );
 		}
-		m_currentState.add( component, false );
+
+		// The entry where it stood, unless something changed the current state meanwhile.
+		size_t position = saved.position;
+		if( position >= current.size() || current[position].type != saved.type )
+		{
+			position = std::lower_bound(
+				current.begin(), current.end(), saved.type,
+				[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
+			) - current.begin();
+			if( position == current.size() || current[position].type != saved.type )
+			{
+				current.insert( current.begin() + position, Implementation::Component{ saved.type, false, std::move( saved.component ) } );
+				continue;
+			}
+		}
+		Implementation::Component &entry = current[position];
+		entry.component = std::move( saved.component );
+		entry.override = false;
 	}
 	m_savedComponents.clear();
 
