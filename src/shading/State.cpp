@@ -68,11 +68,21 @@ class State::Implementation : public Detail::Pooled
 
 		const Component *find( Vorcel::TypeId type ) const
 		{
-			auto it = std::lower_bound(
-				components.begin(), components.end(), type,
-				[]( const Component &c, Vorcel::TypeId t ) { return c.type < t; }
-			);
-			return it != components.end() && it->type == type ? &*it : nullptr;
+			// Halving without a branch to mispredict: drawing asks a complete state for a dozen
+			// types per primitive, each in a different place.
+			size_t n = components.size();
+			if( !n )
+			{
+				return nullptr;
+			}
+			const Component *base = components.data();
+			while( n > 1 )
+			{
+				const size_t half = n / 2;
+				base = base[half].type <= type ? base + half : base;
+				n -= half;
+			}
+			return base->type == type ? base : nullptr;
 		}
 
 		/// The entry for the type takes the component and the flag.
