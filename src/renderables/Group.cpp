@@ -281,50 +281,55 @@ void Group::render( State *currentState ) const
 	// level read from the one asked for a child before.
 	const ChildContainer &children = m_data->children;
 	const ChildContainer::const_iterator end = children.end();
+	// The children one to `depth` places ahead, in a ring that moves on by an index rather than by
+	// shifting its entries.
 	const size_t depth = 6;
-	ChildContainer::const_iterator ahead[depth];
+	const size_t ringSize = 8;
+	ChildContainer::const_iterator ring[ringSize];
+	size_t first = 0;
+	auto ahead = [&ring, &first]( size_t k ) -> ChildContainer::const_iterator & { return ring[( first + k ) & ( ringSize - 1 )]; };
 	ChildContainer::const_iterator it = children.begin();
-	ahead[0] = it != end ? std::next( it ) : end;
+	ahead( 0 ) = it != end ? std::next( it ) : end;
 	for( size_t k = 1; k < depth; ++k )
 	{
-		ahead[k] = ahead[k - 1] != end ? std::next( ahead[k - 1] ) : end;
+		ahead( k ) = ahead( k - 1 ) != end ? std::next( ahead( k - 1 ) ) : end;
 	}
 
 	for( ; it != end; ++it )
 	{
-		if( ahead[5] != end )
+		if( ahead( 5 ) != end )
 		{
-			__builtin_prefetch( &*ahead[5] );
+			__builtin_prefetch( &*ahead( 5 ) );
 		}
-		if( ahead[4] != end )
+		if( ahead( 4 ) != end )
 		{
-			__builtin_prefetch( ahead[4]->get() );
+			__builtin_prefetch( ahead( 4 )->get() );
 		}
-		if( ahead[3] != end && isPlainGroup( ahead[3]->get() ) )
+		if( ahead( 3 ) != end && isPlainGroup( ahead( 3 )->get() ) )
 		{
-			const MemberData *data = static_cast<const Group *>( ahead[3]->get() )->m_data.get();
+			const MemberData *data = static_cast<const Group *>( ahead( 3 )->get() )->m_data.get();
 			__builtin_prefetch( data );
 			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
 		}
-		if( ahead[2] != end && isPlainGroup( ahead[2]->get() ) )
+		if( ahead( 2 ) != end && isPlainGroup( ahead( 2 )->get() ) )
 		{
-			const MemberData *data = static_cast<const Group *>( ahead[2]->get() )->m_data.get();
+			const MemberData *data = static_cast<const Group *>( ahead( 2 )->get() )->m_data.get();
 			__builtin_prefetch( data->state.get() );
 			if( !data->children.empty() )
 			{
 				__builtin_prefetch( &data->children.front() );
 			}
 		}
-		if( ahead[1] != end && isPlainGroup( ahead[1]->get() ) )
+		if( ahead( 1 ) != end && isPlainGroup( ahead( 1 )->get() ) )
 		{
-			if( const State *state = static_cast<const Group *>( ahead[1]->get() )->m_data->state.get() )
+			if( const State *state = static_cast<const Group *>( ahead( 1 )->get() )->m_data->state.get() )
 			{
 				Detail::prefetchState( *state, false );
 			}
 		}
-		if( ahead[0] != end && isPlainGroup( ahead[0]->get() ) )
+		if( ahead( 0 ) != end && isPlainGroup( ahead( 0 )->get() ) )
 		{
-			if( const State *state = static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() )
+			if( const State *state = static_cast<const Group *>( ahead( 0 )->get() )->m_data->state.get() )
 			{
 				Detail::prefetchState( *state, true );
 			}
@@ -341,11 +346,9 @@ void Group::render( State *currentState ) const
 			child.render( currentState );
 		}
 
-		for( size_t k = 0; k + 1 < depth; ++k )
-		{
-			ahead[k] = ahead[k + 1];
-		}
-		ahead[depth - 1] = ahead[depth - 1] != end ? std::next( ahead[depth - 1] ) : end;
+		const ChildContainer::const_iterator last = ahead( depth - 1 );
+		++first;
+		ahead( depth - 1 ) = last != end ? std::next( last ) : end;
 	}
 }
 
