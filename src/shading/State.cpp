@@ -25,6 +25,40 @@ VORCEL_DEFINE_RUNTIMETYPED( State )
 // Implementation
 //////////////////////////////////////////////////////////////////////////
 
+namespace
+{
+
+/// The library's own type ids, where the registry's types lie.
+const unsigned g_firstLibraryTypeId = 105000;
+const unsigned g_libraryTypeIds = 1000;
+const unsigned char g_unregistered = 255;
+
+/// A type's place among the registered types in ascending type id, where a complete state holds
+/// it unless it holds types beyond the registry's too; g_unregistered for others. Made at first
+/// use, after the load-time registrations; a place that has moved since is a guess that one look
+/// at the entry refutes.
+size_t registeredPosition( Vorcel::TypeId type )
+{
+	static const std::vector<unsigned char> g_positions = [] {
+		std::vector<unsigned char> positions( g_libraryTypeIds, g_unregistered );
+		unsigned position = 0;
+		for( const auto &entry : State::creators() )
+		{
+			const unsigned id = unsigned( entry.first );
+			if( position < g_unregistered && id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds )
+			{
+				positions[id - g_firstLibraryTypeId] = (unsigned char)position;
+			}
+			++position;
+		}
+		return positions;
+	}();
+	const unsigned id = unsigned( type );
+	return id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds ? g_positions[id - g_firstLibraryTypeId] : g_unregistered;
+}
+
+} // namespace
+
 /// What a state holds. Copies of a state share one until one of them changes: a deferred build
 /// copies the state in effect into every group it makes, and most of those copies never change.
 /// Only implementations without user attributes are shared, since a copy deep-copies those.
@@ -68,14 +102,20 @@ class State::Implementation : public Detail::Pooled
 
 		const Component *find( Vorcel::TypeId type ) const
 		{
-			// Halving without a branch to mispredict: drawing asks a complete state for a dozen
-			// types per primitive, each in a different place.
 			size_t n = components.size();
 			if( !n )
 			{
 				return nullptr;
 			}
 			const Component *base = components.data();
+			// Drawing asks a complete state for a dozen types per primitive: there a type stands
+			// where the registry puts it, which one look confirms.
+			const size_t guess = registeredPosition( type );
+			if( guess < n && base[guess].type == type )
+			{
+				return base + guess;
+			}
+			// Elsewhere, halving without a branch to mispredict.
 			while( n > 1 )
 			{
 				const size_t half = n / 2;
