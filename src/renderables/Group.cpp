@@ -295,7 +295,9 @@ void Group::render( State *currentState ) const
 		ahead( k ) = ahead( k - 1 ) != end ? std::next( ahead( k - 1 ) ) : end;
 	}
 
-	for( ; it != end; ++it )
+	// Moved on to the child ahead, whose place was read before the drawing: a leaf's drawing
+	// sweeps the caches, and reading the list node again would wait on the memory.
+	for( ; it != end; it = ahead( 0 ), ++first, ahead( depth - 1 ) = ahead( depth - 2 ) != end ? std::next( ahead( depth - 2 ) ) : end )
 	{
 		if( ahead( 5 ) != end )
 		{
@@ -345,10 +347,6 @@ void Group::render( State *currentState ) const
 		{
 			child.render( currentState );
 		}
-
-		const ChildContainer::const_iterator last = ahead( depth - 1 );
-		++first;
-		ahead( depth - 1 ) = last != end ? std::next( last ) : end;
 	}
 }
 
