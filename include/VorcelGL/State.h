@@ -7,6 +7,7 @@
 
 #include "Vorcel/RefCounted.h"
 
+#include "boost/container/small_vector.hpp"
 #include "boost/noncopyable.hpp"
 
 #include <cstddef>
@@ -34,6 +35,10 @@ namespace Detail
 /// kinds other than the library's plain values, user attributes), or the state itself when another
 /// holder may release it last. The caller releases `keep` on the GL thread.
 void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+/// Internal to the library: asks the memory system for what a scoped binding of the state reads
+/// first, its implementation; with `components`, for the components too, which must be asked for
+/// after the implementation has arrived. For walks that know which state they bind next.
+void prefetchState( const State &state, bool components );
 } // namespace Detail
 
 /// The render state everything is drawn under: at most one component per component type, each
@@ -117,10 +122,20 @@ class VORCELGL_API State : public Bindable
 
 				void restore();
 
+				/// A replaced component with where its entry stood, so that the end finds it again
+				/// without a search while nothing else has changed the current state meanwhile.
+				struct Saved
+				{
+					StateComponentPtr component;
+					Vorcel::TypeId type;
+					unsigned position;
+				};
+
 				State &m_currentState;
-				std::vector<StateComponentPtr> m_savedComponents;
+				// A group's state holds a few components: kept inline, so that a binding allocates nothing.
+				boost::container::small_vector<Saved, 4> m_savedComponents;
 				// Types that the current state lacked, added for the scope only.
-				std::vector<Vorcel::TypeId> m_addedTypes;
+				boost::container::small_vector<Vorcel::TypeId, 2> m_addedTypes;
 
 		};
 
@@ -128,6 +143,7 @@ class VORCELGL_API State : public Bindable
 
 		class Implementation;
 		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+		friend void Detail::prefetchState( const State &state, bool components );
 		friend void intrusive_ptr_add_ref( const Implementation *implementation );
 		friend void intrusive_ptr_release( const Implementation *implementation );
 

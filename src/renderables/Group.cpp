@@ -297,39 +297,65 @@ void Group::render( State *currentState ) const
 	const State &state = m_data->state ? *m_data->state : emptyState();
 	State::ScopedBinding binding( state, *currentState );
 
-	// Groups, their member data and states lie all over the heap, and drawing a leaf is short: the
-	// children ahead are asked for early, a level deeper the nearer they come, each level read
-	// from the one asked for a child before.
+	// Groups, their member data, states and components lie all over the heap, and drawing a leaf
+	// is short: the children ahead are asked for early, a level deeper the nearer they come, each
+	// level read from the one asked for a child before.
 	const ChildContainer &children = m_data->children;
 	const ChildContainer::const_iterator end = children.end();
-	const size_t depth = 4;
-	ChildContainer::const_iterator ahead[depth];
+	// The children one to `depth` places ahead, in a ring that moves on by an index rather than by
+	// shifting its entries.
+	const size_t depth = 6;
+	const size_t ringSize = 8;
+	ChildContainer::const_iterator ring[ringSize];
+	size_t first = 0;
+	auto ahead = [&ring, &first]( size_t k ) -> ChildContainer::const_iterator & { return ring[( first + k ) & ( ringSize - 1 )]; };
 	ChildContainer::const_iterator it = children.begin();
-	ahead[0] = it != end ? std::next( it ) : end;
+	ahead( 0 ) = it != end ? std::next( it ) : end;
 	for( size_t k = 1; k < depth; ++k )
 	{
-		ahead[k] = ahead[k - 1] != end ? std::next( ahead[k - 1] ) : end;
+		ahead( k ) = ahead( k - 1 ) != end ? std::next( ahead( k - 1 ) ) : end;
 	}
 
-	for( ; it != end; ++it )
+	// Moved on to the child ahead, whose place was read before the drawing: a leaf's drawing
+	// sweeps the caches, and reading the list node again would wait on the memory.
+	for( ; it != end; it = ahead( 0 ), ++first, ahead( depth - 1 ) = ahead( depth - 2 ) != end ? std::next( ahead( depth - 2 ) ) : end )
 	{
-		if( ahead[depth - 1] != end )
+		if( ahead( 5 ) != end )
 		{
-			__builtin_prefetch( &*ahead[depth - 1] );
+			__builtin_prefetch( &*ahead( 5 ) );
 		}
-		if( ahead[depth - 2] != end )
+		if( ahead( 4 ) != end )
 		{
-			__builtin_prefetch( ahead[depth - 2]->get() );
+			__builtin_prefetch( ahead( 4 )->get() );
 		}
-		if( ahead[1] != end && isPlainGroup( ahead[1]->get() ) )
+		if( ahead( 3 ) != end && isPlainGroup( ahead( 3 )->get() ) )
 		{
-			const MemberData *data = static_cast<const Group *>( ahead[1]->get() )->m_data.get();
+			const MemberData *data = static_cast<const Group *>( ahead( 3 )->get() )->m_data.get();
 			__builtin_prefetch( data );
 			__builtin_prefetch( reinterpret_cast<const char *>( data ) + 64 );
 		}
-		if( ahead[0] != end && isPlainGroup( ahead[0]->get() ) )
+		if( ahead( 2 ) != end && isPlainGroup( ahead( 2 )->get() ) )
 		{
-			__builtin_prefetch( static_cast<const Group *>( ahead[0]->get() )->m_data->state.get() );
+			const MemberData *data = static_cast<const Group *>( ahead( 2 )->get() )->m_data.get();
+			__builtin_prefetch( data->state.get() );
+			if( !data->children.empty() )
+			{
+				__builtin_prefetch( &data->children.front() );
+			}
+		}
+		if( ahead( 1 ) != end && isPlainGroup( ahead( 1 )->get() ) )
+		{
+			if( const State *state = static_cast<const Group *>( ahead( 1 )->get() )->m_data->state.get() )
+			{
+				Detail::prefetchState( *state, false );
+			}
+		}
+		if( ahead( 0 ) != end && isPlainGroup( ahead( 0 )->get() ) )
+		{
+			if( const State *state = static_cast<const Group *>( ahead( 0 )->get() )->m_data->state.get() )
+			{
+				Detail::prefetchState( *state, true );
+			}
 		}
 
 		const Renderable &child = **it;
@@ -342,12 +368,6 @@ void Group::render( State *currentState ) const
 		{
 			child.render( currentState );
 		}
-
-		for( size_t k = 0; k + 1 < depth; ++k )
-		{
-			ahead[k] = ahead[k + 1];
-		}
-		ahead[depth - 1] = ahead[depth - 1] != end ? std::next( ahead[depth - 1] ) : end;
 	}
 }
 

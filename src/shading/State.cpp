@@ -25,6 +25,40 @@ VORCEL_DEFINE_RUNTIMETYPED( State )
 // Implementation
 //////////////////////////////////////////////////////////////////////////
 
+namespace
+{
+
+/// The library's own type ids, where the registry's types lie.
+const unsigned g_firstLibraryTypeId = 105000;
+const unsigned g_libraryTypeIds = 1000;
+const unsigned char g_unregistered = 255;
+
+/// A type's place among the registered types in ascending type id, where a complete state holds
+/// it unless it holds types beyond the registry's too; g_unregistered for others. Made at first
+/// use, after the load-time registrations; a place that has moved since is a guess that one look
+/// at the entry refutes.
+size_t registeredPosition( Vorcel::TypeId type )
+{
+	static const std::vector<unsigned char> g_positions = [] {
+		std::vector<unsigned char> positions( g_libraryTypeIds, g_unregistered );
+		unsigned position = 0;
+		for( const auto &entry : State::creators() )
+		{
+			const unsigned id = unsigned( entry.first );
+			if( position < g_unregistered && id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds )
+			{
+				positions[id - g_firstLibraryTypeId] = (unsigned char)position;
+			}
+			++position;
+		}
+		return positions;
+	}();
+	const unsigned id = unsigned( type );
+	return id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds ? g_positions[id - g_firstLibraryTypeId] : g_unregistered;
+}
+
+} // namespace
+
 /// What a state holds. Copies of a state share one until one of them changes: a deferred build
 /// copies the state in effect into every group it makes, and most of those copies never change.
 /// Only implementations without user attributes are shared, since a copy deep-copies those.
@@ -68,11 +102,27 @@ class State::Implementation : public Detail::Pooled
 
 		const Component *find( Vorcel::TypeId type ) const
 		{
-			auto it = std::lower_bound(
-				components.begin(), components.end(), type,
-				[]( const Component &c, Vorcel::TypeId t ) { return c.type < t; }
-			);
-			return it != components.end() && it->type == type ? &*it : nullptr;
+			size_t n = components.size();
+			if( !n )
+			{
+				return nullptr;
+			}
+			const Component *base = components.data();
+			// Drawing asks a complete state for a dozen types per primitive: there a type stands
+			// where the registry puts it, which one look confirms.
+			const size_t guess = registeredPosition( type );
+			if( guess < n && base[guess].type == type )
+			{
+				return base + guess;
+			}
+			// Elsewhere, halving without a branch to mispredict.
+			while( n > 1 )
+			{
+				const size_t half = n / 2;
+				base = base[half].type <= type ? base + half : base;
+				n -= half;
+			}
+			return base->type == type ? base : nullptr;
 		}
 
 		/// The entry for the type takes the component and the flag.
@@ -175,6 +225,26 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 		}
 	}
 	state = nullptr;
+}
+
+void Detail::prefetchState( const State &state, bool components )
+{
+	const State::Implementation *implementation = state.m_implementation.get();
+	if( !implementation )
+	{
+		return;
+	}
+	if( !components )
+	{
+		// Its entries follow the reference count and the vector's header: two lines.
+		__builtin_prefetch( implementation );
+		__builtin_prefetch( reinterpret_cast<const char *>( implementation ) + 64 );
+		return;
+	}
+	for( const State::Implementation::Component &entry : implementation->components )
+	{
+		__builtin_prefetch( entry.component.get() );
+	}
 }
 
 } // namespace VorcelGL
@@ -467,11 +537,13 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bo
 				continue;
 			}
 
-			// Saved before binding, so that a bind which throws is undone by binding this again.
-			m_savedComponents.push_back( entry.component );
-			applied.component->bind();
-			entry.component = applied.component;
+			// The entry takes the applied component and its replaced one is saved before binding,
+			// so that a bind which throws is undone by binding that again. Swapped rather than
+			// copied: only the applied component's count changes, now and at the end.
+			Saved &saved = m_savedComponents.emplace_back( Saved{ applied.component, applied.type, unsigned( position ) } );
+			saved.component.swap( entry.component );
 			entry.override = applied.override;
+			applied.component->bind();
 		}
 	}
 	catch( ... )
@@ -488,23 +560,48 @@ State::ScopedBinding::~ScopedBinding()
 
 void State::ScopedBinding::restore()
 {
+	if( m_savedComponents.empty() && m_addedTypes.empty() )
+	{
+		return;
+	}
+
+	// Asked again: the current state may have been copied meanwhile, and a copy must not see this.
+	Implementation::Components &current = m_currentState.writableImplementation().components;
+
 	// In the order saved, ascending type id, like the binding itself. This runs in the destructor
 	// and while an exception is leaving the constructor, so nothing may escape it.
-	for( const StateComponentPtr &component : m_savedComponents )
+	for( Saved &saved : m_savedComponents )
 	{
 		try
 		{
-			component->bind();
+			saved.component->bind();
 		}
 		catch( const std::exception &e )
 		{
-			reportRestoreFailure( component.get(), e.what() );
+			reportRestoreFailure( saved.component.get(), e.what() );
 		}
 		catch( ... )
 		{
-			reportRestoreFailure( component.get(), "unknown exception" );
+			reportRestoreFailure( saved.component.get(), "unknown exception" );
 		}
-		m_currentState.add( component, false );
+
+		// The entry where it stood, unless something changed the current state meanwhile.
+		size_t position = saved.position;
+		if( position >= current.size() || current[position].type != saved.type )
+		{
+			position = std::lower_bound(
+				current.begin(), current.end(), saved.type,
+				[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
+			) - current.begin();
+			if( position == current.size() || current[position].type != saved.type )
+			{
+				current.insert( current.begin() + position, Implementation::Component{ saved.type, false, std::move( saved.component ) } );
+				continue;
+			}
+		}
+		Implementation::Component &entry = current[position];
+		entry.component = std::move( saved.component );
+		entry.override = false;
 	}
 	m_savedComponents.clear();
 

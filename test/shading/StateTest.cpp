@@ -439,6 +439,44 @@ TEST( StateTest, AScopedBindingAppliesAndRestoresInAscendingOrderSkippingOverrid
 	}
 }
 
+TEST( StateTest, AScopedBindingPutsBackWhatItReplacedWhenTheCurrentStateChangedBeneathIt )
+{
+	Log log;
+	State current( false );
+	for( int i = 0; i < 4; ++i )
+	{
+		current.add( new TestComponent( g_testTypeId + i, "old" + std::to_string( i ), &log ) );
+	}
+	const StateComponent *old2 = current.get( Vorcel::TypeId( g_testTypeId + 2 ) );
+	const StateComponent *old3 = current.get( Vorcel::TypeId( g_testTypeId + 3 ) );
+
+	State applied( false );
+	applied.add( new TestComponent( g_testTypeId + 2, "new2", &log ) );
+	applied.add( new TestComponent( g_testTypeId + 3, "new3", &log ) );
+
+	std::unique_ptr<State> copy;
+	{
+		const State::ScopedBinding binding( applied, current );
+		// An entry before the replaced ones goes, and so does one of the replaced entries.
+		current.remove( Vorcel::TypeId( g_testTypeId ) );
+		current.remove( Vorcel::TypeId( g_testTypeId + 3 ) );
+		copy.reset( new State( current ) );
+		log.clear();
+	}
+
+	EXPECT_EQ( log, Log( { "old2", "old3" } ) );
+	EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId ) ), nullptr );
+	EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId + 2 ) ), old2 );
+	EXPECT_EQ( current.get( Vorcel::TypeId( g_testTypeId + 3 ) ), old3 );
+	for( int i : { 2, 3 } )
+	{
+		EXPECT_FALSE( overrides( current, new TestComponent( g_testTypeId + i, "probe" ) ) ) << i;
+	}
+	// A copy made during the scope keeps what it was made with.
+	EXPECT_EQ( copy->get( Vorcel::TypeId( g_testTypeId + 2 ) ), applied.get( Vorcel::TypeId( g_testTypeId + 2 ) ) );
+	EXPECT_EQ( copy->get( Vorcel::TypeId( g_testTypeId + 3 ) ), nullptr );
+}
+
 TEST( StateTest, AScopedBindingMadeWithoutBindDoesNothing )
 {
 	Log log;
