@@ -333,14 +333,9 @@ void Primitive::render( State *state ) const
 	}
 	const bool drawBound = Detail::stateValue<DrawBound>( state );
 
-	const Shader::Setup *stateSetup = nullptr;
-	if( drawSolid && drawsOnlyInPasses && !anyPassRuns && !drawBound )
-	{
-		// A solid pass alone of a primitive whose pass only draws changes nothing the pass
-		// attributes keep but the depth mask. Points and curves size their GL points and lines in
-		// their passes, and keep the attribute push.
-		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
-		stateSetup = Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup();
+	// The solid pass: the state's set-up (or the one given for ID rendering) and the primitive's
+	// own over it, with "Cs" from the state's colour where neither set-up gives it.
+	const auto drawSolidPass = [&]( const Shader::Setup *stateSetup ) {
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
 		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
 		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
@@ -350,6 +345,15 @@ void Primitive::render( State *state ) const
 		}
 		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
 		render( state, DrawSolid::staticTypeId() );
+	};
+
+	if( drawSolid && drawsOnlyInPasses && !anyPassRuns && !drawBound )
+	{
+		// A solid pass alone of a primitive whose pass only draws changes nothing the pass
+		// attributes keep but the depth mask. Points and curves size their GL points and lines in
+		// their passes, and keep the attribute push.
+		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
+		drawSolidPass( Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup() );
 		return;
 	}
 
@@ -370,19 +374,10 @@ void Primitive::render( State *state ) const
 	{
 		glDepthMask( depthSortRequested( state ) ? GL_FALSE : GL_TRUE );
 
-		stateSetup = idRender ?
+		drawSolidPass( idRender ?
 			flatConstantShaderSetup( state, true ) :
 			Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup()
-		;
-		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
-		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
-		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
-		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
-		{
-			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
-		}
-		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
-		render( state, DrawSolid::staticTypeId() );
+		);
 	}
 
 	if( !anyPassRuns && !drawBound )

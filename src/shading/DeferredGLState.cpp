@@ -30,12 +30,7 @@ DeferredGLState::DeferredGLState()
 		return;
 	}
 
-	GLint program = 0;
-	glGetIntegerv( GL_CURRENT_PROGRAM, &program );
-	m_heldProgram = m_wantedProgram = GLuint( program );
-	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
-	m_heldArrayBuffer = m_arrayBuffer;
-	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &m_modelViewDepth );
+	readHeldBindings();
 	m_uniforms.reserve( 16 );
 	m_dirtyUniforms.reserve( 16 );
 	m_dirtyArrays.reserve( maxArrays );
@@ -90,12 +85,7 @@ void DeferredGLState::forget( bool foreign )
 	m_depthMaskKnown = false;
 	if( foreign )
 	{
-		GLint program = 0;
-		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
-		m_heldProgram = m_wantedProgram = GLuint( program );
-		glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
-		m_heldArrayBuffer = m_arrayBuffer;
-		glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &m_modelViewDepth );
+		readHeldBindings();
 	}
 }
 
@@ -114,6 +104,16 @@ void DeferredGLState::renderForeign( const std::function<void ()> &drawing )
 		throw;
 	}
 	forget( true );
+}
+
+void DeferredGLState::readHeldBindings()
+{
+	GLint program = 0;
+	glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+	m_heldProgram = m_wantedProgram = GLuint( program );
+	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
+	m_heldArrayBuffer = m_arrayBuffer;
+	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &m_modelViewDepth );
 }
 
 unsigned DeferredGLState::findUniformSlot( GLuint program, GLint location, UniformKind kind, unsigned char columns, unsigned char rows )

@@ -268,6 +268,8 @@ class DeferredGLState : boost::noncopyable
 		};
 
 		unsigned findUniformSlot( GLuint program, GLint location, UniformKind kind, unsigned char columns, unsigned char rows );
+		/// Takes the program, the array buffer and the model-view depth as GL holds them.
+		void readHeldBindings();
 		void read( UniformSlot &slot );
 		void issue( const UniformSlot &slot );
 		void issueUniforms( bool all );
