@@ -494,7 +494,8 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 {
 	// Blanks are allowed around the "#".
 	static const std::regex g_lineDirective( "([ \t]*#[ \t]*)line([ \t].*|\r?)" );
-	static const std::regex g_emptyPragma( "([ \t]*#[ \t]*)pragma([ \t]*\r?)" );
+	// A pragma is empty when nothing but blanks and comments follow its name.
+	static const std::regex g_emptyPragma( "([ \t]*#[ \t]*)pragma((?:[ \t]|/\\*(?:[^*]|\\*+[^*/])*\\*+/)*(?://.*)?\r?)" );
 
 	std::string result;
 	result.reserve( text.size() + 1 );

@@ -154,4 +154,14 @@ TEST_F( ShaderLoaderHostileSourceTest, APragmaWithNothingAfterItReachesTheCompil
 		const std::string &source = shader->fragmentSource();
 		EXPECT_EQ( source.substr( 0, source.find( '\n' ) ), pragma ) << source;
 	}
+	// Comments are no tokens: after them too the pragma is empty.
+	for( const std::string pragma : { "#pragma// a note", "#pragma /* a note */", "#pragma /* a */ /** b **/ // c" } )
+	{
+		SCOPED_TRACE( pragma );
+		ShaderLoader loader( Vorcel::SearchPath(), &noIncludes );
+		ShaderPtr shader;
+		ASSERT_NO_THROW( shader = loader.create( "", "", pragma + "\n" + g_redFragment ) );
+		const std::string &source = shader->fragmentSource();
+		EXPECT_EQ( source.substr( 0, 7 ), "#pragma" ) << source;
+	}
 }
