@@ -88,7 +88,7 @@ scratch() {
 mode=${1:-}
 shift || true
 case "$mode" in
-	run) [ $# -eq 5 ] || { echo "usage: $0 run <binary> <seeds> <regressions> <work> <rss limit in MB>" >&2; exit 2; }; run "$@" ;;
+	run) [ $# -eq 5 ] || [ $# -eq 6 ] || { echo "usage: $0 run <binary> <seeds> <regressions> <work> <rss limit in MB> [<timeout in s>]" >&2; exit 2; }; run "$@" ;;
 	scratch) [ $# -eq 2 ] || { echo "usage: $0 scratch <binary> <work>" >&2; exit 2; }; scratch "$@" ;;
 	*) echo "usage: $0 run|scratch ..." >&2; exit 2 ;;
 esac
