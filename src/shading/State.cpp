@@ -36,25 +36,40 @@ const unsigned char g_unregistered = 255;
 /// A type's place among the registered types in ascending type id, where a complete state holds
 /// it unless it holds types beyond the registry's too; g_unregistered for others. Made at first
 /// use, after the load-time registrations; a place that has moved since is a guess that one look
-/// at the entry refutes.
-size_t registeredPosition( Vorcel::TypeId type )
+/// at the entry refutes. A plain table behind a flag rather than a function-local static: drawing
+/// asks it a dozen times per primitive, and the lookup is then a few instructions in place.
+unsigned char g_registeredPositions[g_libraryTypeIds];
+std::atomic<bool> g_registeredPositionsMade( false );
+
+void makeRegisteredPositions()
 {
-	static const std::vector<unsigned char> g_positions = [] {
-		std::vector<unsigned char> positions( g_libraryTypeIds, g_unregistered );
+	// Guarded by the static: concurrent first lookups wait for one filling.
+	static const bool g_made = [] {
+		std::fill( std::begin( g_registeredPositions ), std::end( g_registeredPositions ), g_unregistered );
 		unsigned position = 0;
 		for( const auto &entry : State::creators() )
 		{
 			const unsigned id = unsigned( entry.first );
 			if( position < g_unregistered && id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds )
 			{
-				positions[id - g_firstLibraryTypeId] = (unsigned char)position;
+				g_registeredPositions[id - g_firstLibraryTypeId] = (unsigned char)position;
 			}
 			++position;
 		}
-		return positions;
+		g_registeredPositionsMade.store( true, std::memory_order_release );
+		return true;
 	}();
-	const unsigned id = unsigned( type );
-	return id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds ? g_positions[id - g_firstLibraryTypeId] : g_unregistered;
+	(void)g_made;
+}
+
+inline size_t registeredPosition( Vorcel::TypeId type )
+{
+	if( __builtin_expect( !g_registeredPositionsMade.load( std::memory_order_acquire ), 0 ) )
+	{
+		makeRegisteredPositions();
+	}
+	const unsigned id = unsigned( type ) - g_firstLibraryTypeId;
+	return id < g_libraryTypeIds ? g_registeredPositions[id] : g_unregistered;
 }
 
 } // namespace
