@@ -41,7 +41,7 @@ const unsigned char g_unregistered = 255;
 unsigned char g_registeredPositions[g_libraryTypeIds];
 std::atomic<bool> g_registeredPositionsMade( false );
 
-void makeRegisteredPositions()
+__attribute__(( noinline, cold )) void makeRegisteredPositions()
 {
 	// Guarded by the static: concurrent first lookups wait for one filling.
 	static const bool g_made = [] {
@@ -117,20 +117,26 @@ class State::Implementation : public Detail::Pooled
 
 		const Component *find( Vorcel::TypeId type ) const
 		{
+			// Drawing asks a complete state for a dozen types per primitive: there a type stands
+			// where the registry puts it, which one look confirms. That look stays small enough to
+			// go in place; the search beside it is a call.
+			const size_t guess = registeredPosition( type );
+			if( guess < components.size() && components.data()[guess].type == type )
+			{
+				return components.data() + guess;
+			}
+			return search( type );
+		}
+
+		__attribute__(( noinline )) const Component *search( Vorcel::TypeId type ) const
+		{
 			size_t n = components.size();
 			if( !n )
 			{
 				return nullptr;
 			}
 			const Component *base = components.data();
-			// Drawing asks a complete state for a dozen types per primitive: there a type stands
-			// where the registry puts it, which one look confirms.
-			const size_t guess = registeredPosition( type );
-			if( guess < n && base[guess].type == type )
-			{
-				return base + guess;
-			}
-			// Elsewhere, halving without a branch to mispredict.
+			// Halving without a branch to mispredict.
 			while( n > 1 )
 			{
 				const size_t half = n / 2;
