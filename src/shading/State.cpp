@@ -538,10 +538,20 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bo
 		size_t position = 0;
 		for( const Implementation::Component &applied : components )
 		{
-			position = std::lower_bound(
-				current.begin() + position, current.end(), applied.type,
-				[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
-			) - current.begin();
+			// A complete current state holds the type where the registry puts it, which one look
+			// confirms; a search finds it elsewhere.
+			const size_t guess = registeredPosition( applied.type );
+			if( guess >= position && guess < current.size() && current[guess].type == applied.type )
+			{
+				position = guess;
+			}
+			else
+			{
+				position = std::lower_bound(
+					current.begin() + position, current.end(), applied.type,
+					[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
+				) - current.begin();
+			}
 
 			if( position == current.size() || current[position].type != applied.type )
 			{

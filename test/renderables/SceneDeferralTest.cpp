@@ -27,6 +27,7 @@
 
 #include "gtest/gtest.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -615,4 +616,56 @@ TEST_F( SceneDeferralTest, AProgramThatReadsTheCurrentColourDrawsEachLeafInItsOw
 	EXPECT_EQ( pixel( picture, 32, 32 + 16 ), 'g' );
 	// The default state's colour, not the last leaf's.
 	EXPECT_EQ( pixel( picture, 32 + 8, 32 + 16 ), 'w' );
+}
+
+TEST_F( SceneDeferralTest, AHostsMatricesAreAsTheyWereAfterASceneWithoutACamera )
+{
+	// Groups multiply whichever matrix the host left current, and must leave both as they were
+	// to the last bit, whatever was loaded for the draws meanwhile.
+	ScenePtr scene = new Scene;
+	MeshPrimitivePtr mesh = square( 0.1f );
+	for( int i = 0; i < 4; ++i )
+	{
+		Imath::M44f m;
+		m.setTranslation( Imath::V3f( 0.2f * i - 0.3f, 0.1f, 0 ) );
+		m.rotate( Imath::V3f( 0, 0, 0.3f * i ) );
+		GroupPtr group = new Group;
+		group->setTransform( m );
+		group->addChild( leaf( mesh, 0.05f, 0, colorState( g_red ) ) );
+		scene->root()->addChild( group );
+	}
+
+	Imath::M44f hostMatrix;
+	hostMatrix.rotate( Imath::V3f( 0.1f, 0.2f, 0.3f ) );
+	hostMatrix.scale( Imath::V3f( 0.7f, 0.9f, 1.1f ) );
+
+	for( GLenum mode : { GL_MODELVIEW, GL_PROJECTION } )
+	{
+		SCOPED_TRACE( mode == GL_MODELVIEW ? "model-view current" : "projection current" );
+		RenderTarget target( g_size, std::nullopt, RenderTarget::DepthUntested, RenderTarget::HostileHost );
+		target.draw( [&] {
+			glMatrixMode( GL_MODELVIEW );
+			glLoadMatrixf( hostMatrix.getValue() );
+			glMatrixMode( GL_PROJECTION );
+			glLoadIdentity();
+			glMatrixMode( mode );
+			const Imath::M44f modelView = Camera::matrix(), projection = Camera::projectionMatrix();
+
+			scene->render();
+
+			GLint modeAfter = 0;
+			glGetIntegerv( GL_MATRIX_MODE, &modeAfter );
+			EXPECT_EQ( GLenum( modeAfter ), mode );
+			const Imath::M44f modelViewAfter = Camera::matrix(), projectionAfter = Camera::projectionMatrix();
+			EXPECT_EQ( std::memcmp( modelViewAfter.getValue(), modelView.getValue(), sizeof( modelView ) ), 0 );
+			EXPECT_EQ( std::memcmp( projectionAfter.getValue(), projection.getValue(), sizeof( projection ) ), 0 );
+			glMatrixMode( GL_MODELVIEW );
+		} );
+		size_t drawn = 0;
+		for( float value : pixelValues( target.picture() ) )
+		{
+			drawn += value > 0;
+		}
+		EXPECT_GT( drawn, 0u );
+	}
 }
