@@ -8,8 +8,9 @@
 //   multiply, set "Cs", draw, pop, per leaf. The goal is sceneRender within 1.3 times this. Set-up
 //   compares the pictures, so both draw the same fragments.
 // - rawLoadedRender: the same, with each leaf's matrix (the camera's times the leaf's transform,
-//   multiplied as GL multiplies) loaded whole in place of push, multiply and pop. Load, set "Cs",
-//   draw per leaf is the stream Scene::render gives GL, and so this is the floor of its cost.
+//   multiplied as GL multiplies) loaded whole in place of push, multiply and pop, and drawn with
+//   the instanced call a mesh primitive makes. Load, set "Cs", draw per leaf is the stream
+//   Scene::render gives GL, and so this is the floor of its cost.
 // - openSceneGraphRender (where OpenSceneGraph 3.6 is found): the same scene built as an
 //   OpenSceneGraph graph (one geometry shared by 10,000 transforms, each with its "Cs" uniform,
 //   the same GLSL program) drawn by a viewer into a pixel buffer of the same size, small-feature
@@ -330,7 +331,8 @@ void drawRawLoaded( SceneData &data )
 		multiplyAsGL( view, data.transforms[i].getValue(), m );
 		glLoadMatrixf( m );
 		glUniform3fv( cs, 1, data.colours[i].getValue() );
-		glDrawArrays( GL_TRIANGLES, 0, data.vertices );
+		// The call a mesh primitive draws with.
+		glDrawArraysInstancedARB( GL_TRIANGLES, 0, data.vertices, 1 );
 	}
 	glLoadMatrixf( view );
 
@@ -542,13 +544,13 @@ void openSceneGraphRender( benchmark::State &state )
 	state.SetLabel( leafLabel( leaf ) );
 }
 
-BENCHMARK( openSceneGraphRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( openSceneGraphRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
 
-BENCHMARK( sceneRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
-BENCHMARK( rawRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
-BENCHMARK( rawLoadedRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( sceneRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
+BENCHMARK( rawRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
+BENCHMARK( rawLoadedRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
 BENCHMARK( sceneSelect )->Arg( Selector::GLSelect )->Arg( Selector::OcclusionQuery )->Arg( Selector::IDRender )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionMiss )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionHit )->Unit( benchmark::kMillisecond )->UseRealTime();
