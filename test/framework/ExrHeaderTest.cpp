@@ -153,7 +153,6 @@ TEST( ExrHeaderTest, MalformedHeadersAreUnknown )
 	negativeSize.replace( negativeSize.size() - 4, 4, "\xff\xff\xff\xff" );
 	// The header's last byte is the empty name that ends it.
 	const std::string unended = header( { channels, dataWindow, displayWindow } ).substr( 0, header( { channels, dataWindow, displayWindow } ).size() - 1 );
-	std::string channelAfterTheEnd = exrChannels( { { "R", 2 } } ) + std::string( "G\0", 2 );
 	struct Case
 	{
 		const char *name;
@@ -165,8 +164,6 @@ TEST( ExrHeaderTest, MalformedHeadersAreUnknown )
 		{ "version 1", std::string( "\x76\x2f\x31\x01\x01\0\0\0", 8 ) + header( { channels, dataWindow, displayWindow } ).substr( 8 ) },
 		{ "a flag unknown", header( { channels, dataWindow, displayWindow }, 0x10000 ) },
 		{ "no channels", header( { dataWindow, displayWindow } ) },
-		{ "no data window", header( { channels, displayWindow } ) },
-		{ "no display window", header( { channels, dataWindow } ) },
 		{ "a size past the end", header( { channels, dataWindow, displayWindow, sizePastTheEnd } ) },
 		{ "a negative size", header( { channels, dataWindow, displayWindow, negativeSize } ) },
 		{ "a header without its end", unended },
@@ -174,20 +171,70 @@ TEST( ExrHeaderTest, MalformedHeadersAreUnknown )
 		{ "a name longer than any", header( { channels, dataWindow, displayWindow, exrAttribute( std::string( 256, 'n' ), "string", "x" ) } ) },
 		{ "a type without a name", header( { channels, dataWindow, displayWindow, exrAttribute( "comments", "", "x" ) } ) },
 		{ "a data window of another type", header( { channels, exrAttribute( "dataWindow", "box2f", exrBox( 0, 0, 1, 1 ) ), displayWindow } ) },
-		{ "a data window too short", header( { channels, exrAttribute( "dataWindow", "box2i", exrBox( 0, 0, 1, 1 ).substr( 0, 12 ) ), displayWindow } ) },
-		{ "a data window too long", header( { channels, exrAttribute( "dataWindow", "box2i", exrBox( 0, 0, 1, 1 ) + "x" ), displayWindow } ) },
 		{ "channels of another type", header( { exrAttribute( "channels", "string", exrChannels( { { "R", 2 } } ) ), dataWindow, displayWindow } ) },
 		{ "a pixel type unknown", header( { exrAttribute( "channels", "chlist", exrChannels( { { "R", 3 } } ) ), dataWindow, displayWindow } ) },
 		{ "a channel without its end", header( { exrAttribute( "channels", "chlist", exrChannels( { { "R", 2 } } ).substr( 0, 10 ) ), dataWindow, displayWindow } ) },
 		{ "a channel list without its end", header( { exrAttribute( "channels", "chlist", exrChannels( { { "R", 2 } } ).substr( 0, 18 ) ), dataWindow, displayWindow } ) },
-		{ "a channel after the list's end", header( { exrAttribute( "channels", "chlist", channelAfterTheEnd ), dataWindow, displayWindow } ) },
-		{ "a compression too long", header( { channels, dataWindow, displayWindow, exrAttribute( "compression", "compression", "ab" ) } ) },
 		{ "a tile description too short", header( { channels, dataWindow, displayWindow, exrAttribute( "tiles", "tiledesc", std::string( 8, '\0' ) ) } ) },
+		{ "a preview of another size than it holds", header( { channels, dataWindow, displayWindow, exrAttribute( "preview", "preview", std::string( "\x01\0\0\0\x02\0\0\0", 8 ) + std::string( 4, 'p' ) ) } ) },
+		{ "strings of other sizes than they give", header( { channels, dataWindow, displayWindow, exrAttribute( "multiView", "stringvector", std::string( "\x05\0\0\0left", 8 ) ) } ) },
+		{ "floats of part of a float", header( { channels, dataWindow, displayWindow, exrAttribute( "values", "floatvector", std::string( 6, '\0' ) ) } ) },
+		{ "another list of channels without its end", header( { channels, dataWindow, displayWindow, exrAttribute( "more", "chlist", "R" ) } ) },
 		{ "a level mode unknown", header( { channels, dataWindow, displayWindow, exrAttribute( "tiles", "tiledesc", std::string( 8, '\0' ) + "\x03" ) } ) },
 	};
 	for( const Case &c : cases )
 	{
 		EXPECT_FALSE( parse( c.bytes ) ) << c.name;
+	}
+}
+
+TEST( ExrHeaderTest, ValuesAreReadByTheirTypeAsOpenEXRReadsThem )
+{
+	// OpenEXR reads a value of a type it knows by the type, whatever size the attribute gives, and
+	// goes on from there: a header whose list of channels claims two bytes fewer than it holds
+	// goes on, for OpenEXR, with what follows the list.
+	std::string channels = exrAttribute( "channels", "chlist", exrChannels( { { "A", 1 }, { "B", 1 }, { "G", 1 }, { "R", 1 } } ) );
+	channels.replace( channels.find( "chlist" ) + 7, 1, 1, char( channels.size() - ( channels.find( "chlist" ) + 11 ) - 2 ) );
+	std::string shortWindow = exrAttribute( "dataWindow", "box2i", exrBox( 0, 0, 3801091, 768 ) );
+	shortWindow.replace( shortWindow.find( "box2i" ) + 6, 4, std::string( 4, '\0' ) );
+	struct Case
+	{
+		const char *name;
+		std::string bytes;
+		int64_t width;
+		int64_t height;
+		size_t numChannels;
+	};
+	const Case cases[] = {
+		{ "a list of channels claiming less", exrHeader( { channels, exrAttribute( "compression", "compression", "\3" ), exrAttribute( "dataWindow", "box2i", exrBox( 0, 0, 3801091, 768 ) ) } ), 3801092, 769, 4 },
+		{ "a window claiming no bytes", exrHeader( { channels, shortWindow } ), 3801092, 769, 4 },
+		// OpenEXR's own windows stand in for those a header leaves out.
+		{ "no windows", exrHeader( { channelsAttribute() } ), 64, 64, 3 },
+		// Values of other types are passed over by the sizes they give, when they hold that much.
+		{
+			"values read by what they hold",
+			exrHeader( {
+				exrAttribute( "preview", "preview", std::string( "\x01\0\0\0\x02\0\0\0", 8 ) + std::string( 8, 'p' ) ),
+				exrAttribute( "multiView", "stringvector", std::string( "\x04\0\0\0left\x05\0\0\0right", 17 ) ),
+				exrAttribute( "values", "floatvector", std::string( 8, '\0' ) ),
+				exrAttribute( "more", "chlist", exrChannels( { { "Z", 2 } } ) ),
+				exrAttribute( "comments", "string", "a dataWindow of any size" ),
+				exrAttribute( "anything", "ourOwnType", std::string( 40, 'x' ) ),
+				channelsAttribute(),
+				windowAttribute( "dataWindow" ),
+			} ),
+			7602180, 5, 3
+		},
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		const std::optional<ExrHeader> header = parse( c.bytes );
+		ASSERT_TRUE( header );
+		EXPECT_EQ( header->width(), c.width );
+		EXPECT_EQ( header->height(), c.height );
+		EXPECT_EQ( header->channels.size(), c.numChannels );
+		EXPECT_EQ( header->displayWindow, Imath::Box2i( Imath::V2i( 0 ), Imath::V2i( 63 ) ) );
 	}
 }
 

@@ -27,6 +27,56 @@ const int g_maxChannels = 4096;
 // Names are at most 31 bytes, or 255 with the long-names flag; we take 255 either way.
 const size_t g_maxNameLength = 255;
 
+// OpenEXR reads a value of a type it knows by the type, whatever size the attribute gives, and
+// goes on reading the header from where the value ended: so do we, or a forged size would show us
+// another header than OpenEXR reads. Types of a fixed size, by their names:
+struct FixedSizeType
+{
+	const char *name;
+	size_t size;
+};
+const FixedSizeType g_fixedSizeTypes[] = {
+	{ "box2i", 16 },
+	{ "box2f", 16 },
+	{ "chromaticities", 32 },
+	{ "compression", 1 },
+	{ "deepImageState", 1 },
+	{ "double", 8 },
+	{ "envmap", 1 },
+	{ "float", 4 },
+	{ "int", 4 },
+	{ "keycode", 28 },
+	{ "lineOrder", 1 },
+	{ "m33f", 36 },
+	{ "m33d", 72 },
+	{ "m44f", 64 },
+	{ "m44d", 128 },
+	{ "rational", 8 },
+	{ "tiledesc", 9 },
+	{ "timecode", 8 },
+	{ "v2i", 8 },
+	{ "v2f", 8 },
+	{ "v2d", 16 },
+	{ "v3i", 12 },
+	{ "v3f", 12 },
+	{ "v3d", 24 },
+};
+
+const FixedSizeType *fixedSizeType( const std::string &name )
+{
+	for( const FixedSizeType &type : g_fixedSizeTypes )
+	{
+		if( name == type.name )
+		{
+			return &type;
+		}
+	}
+	return nullptr;
+}
+
+// What OpenEXR takes for a header it finds no value of: a window of 64 x 64 pixels at the origin.
+const Imath::Box2i g_defaultWindow( Imath::V2i( 0 ), Imath::V2i( 63 ) );
+
 // Every read is bounded by what is left: a read past the end fails the whole header.
 class Cursor
 {
@@ -140,7 +190,7 @@ bool readChannels( Cursor &data, std::vector<ExrHeader::Channel> &result )
 		}
 		if( name.empty() )
 		{
-			return data.left() == 0;
+			return true;
 		}
 		int32_t pixelType = 0;
 		const char *linearAndReserved = nullptr;
@@ -159,6 +209,38 @@ bool readChannels( Cursor &data, std::vector<ExrHeader::Channel> &result )
 		}
 		result.push_back( { name, ExrHeader::PixelType( pixelType ), xSampling, ySampling } );
 	}
+}
+
+// The types OpenEXR reads by their contents rather than by the attribute's size: where what they
+// hold ends, as a writer puts it, at the size, we follow the size; otherwise we cannot tell where
+// OpenEXR goes on reading. `data` is at the value and is left there.
+bool sizeFitsContents( const std::string &type, Cursor data, size_t size )
+{
+	if( type == "preview" )
+	{
+		uint32_t width = 0, height = 0;
+		return data.uint32( width ) && data.uint32( height ) && uint64_t( width ) * height * 4 + 8 == size;
+	}
+	if( type == "floatvector" )
+	{
+		return size % 4 == 0;
+	}
+	if( type == "stringvector" )
+	{
+		size_t read = 0;
+		while( read < size )
+		{
+			uint32_t length = 0;
+			const char *text = nullptr;
+			if( !data.uint32( length ) || !data.bytes( length, text ) )
+			{
+				return false;
+			}
+			read += 4 + size_t( length );
+		}
+		return read == size;
+	}
+	return true;
 }
 
 int64_t extent( int min, int max )
@@ -211,9 +293,8 @@ std::optional<ExrHeader> VorcelImage::Detail::parseExrHeader( const char *bytes,
 	result.deep = version & g_deepFlag;
 	result.multiPart = version & g_multiPartFlag;
 
-	bool haveChannels = false;
-	bool haveDataWindow = false;
-	bool haveDisplayWindow = false;
+	result.dataWindow = g_defaultWindow;
+	result.displayWindow = g_defaultWindow;
 	for( int count = 0; ; ++count )
 	{
 		std::string name;
@@ -227,34 +308,49 @@ std::optional<ExrHeader> VorcelImage::Detail::parseExrHeader( const char *bytes,
 		}
 		std::string type;
 		int32_t attributeSize = 0;
-		const char *value = nullptr;
-		if( !data.name( type ) || type.empty() || !data.int32( attributeSize ) || attributeSize < 0 || !data.bytes( size_t( attributeSize ), value ) )
+		if( !data.name( type ) || type.empty() || !data.int32( attributeSize ) || attributeSize < 0 )
 		{
 			return std::nullopt;
 		}
-		Cursor attribute( value, size_t( attributeSize ) );
-		// A known name of another type is not what we take it for: the file is left to OpenEXR.
-		if( name == "channels" )
+
+		// A known name of another type is not what we take it for, and OpenEXR refuses the file.
+		const auto expect = [&]( const char *expected ) { return type == expected; };
+		if( name == "channels" || type == "chlist" )
 		{
-			if( type != "chlist" || !readChannels( attribute, result.channels ) )
+			std::vector<ExrHeader::Channel> channels;
+			if( !expect( "chlist" ) || !readChannels( data, channels ) )
 			{
 				return std::nullopt;
 			}
-			haveChannels = true;
+			if( name == "channels" )
+			{
+				result.channels = channels;
+			}
+			continue;
 		}
-		else if( name == "dataWindow" || name == "displayWindow" )
+		if( !sizeFitsContents( type, data, size_t( attributeSize ) ) )
 		{
-			Imath::Box2i &box = name == "dataWindow" ? result.dataWindow : result.displayWindow;
-			if( type != "box2i" || attributeSize != 16 || !readBox( attribute, box ) )
+			return std::nullopt;
+		}
+
+		const FixedSizeType *fixed = fixedSizeType( type );
+		const char *value = nullptr;
+		if( !data.bytes( fixed ? fixed->size : size_t( attributeSize ), value ) )
+		{
+			return std::nullopt;
+		}
+		Cursor attribute( value, fixed ? fixed->size : size_t( attributeSize ) );
+		if( name == "dataWindow" || name == "displayWindow" )
+		{
+			if( !expect( "box2i" ) || !readBox( attribute, name == "dataWindow" ? result.dataWindow : result.displayWindow ) )
 			{
 				return std::nullopt;
 			}
-			( name == "dataWindow" ? haveDataWindow : haveDisplayWindow ) = true;
 		}
 		else if( name == "compression" )
 		{
 			unsigned char compression = 0;
-			if( type != "compression" || attributeSize != 1 || !attribute.uint8( compression ) )
+			if( !expect( "compression" ) || !attribute.uint8( compression ) )
 			{
 				return std::nullopt;
 			}
@@ -264,7 +360,7 @@ std::optional<ExrHeader> VorcelImage::Detail::parseExrHeader( const char *bytes,
 		{
 			uint32_t xSize = 0, ySize = 0;
 			unsigned char mode = 0;
-			if( type != "tiledesc" || attributeSize != 9 || !attribute.uint32( xSize ) || !attribute.uint32( ySize ) || !attribute.uint8( mode ) )
+			if( !expect( "tiledesc" ) || !attribute.uint32( xSize ) || !attribute.uint32( ySize ) || !attribute.uint8( mode ) )
 			{
 				return std::nullopt;
 			}
@@ -288,7 +384,8 @@ std::optional<ExrHeader> VorcelImage::Detail::parseExrHeader( const char *bytes,
 		}
 	}
 
-	if( !haveChannels || !haveDataWindow || !haveDisplayWindow )
+	// A header without channels holds no pixels for us to weigh.
+	if( result.channels.empty() )
 	{
 		return std::nullopt;
 	}

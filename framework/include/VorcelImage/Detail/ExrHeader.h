@@ -45,7 +45,8 @@ struct VORCELIMAGE_API ExrHeader
 		int ySampling;
 	};
 
-	/// Inclusive corners, as the file stores them; an inverted box has no pixels.
+	/// Inclusive corners, as the file stores them; an inverted box has no pixels. A header without
+	/// one has what OpenEXR then takes: 64 x 64 pixels at the origin.
 	Imath::Box2i dataWindow;
 	Imath::Box2i displayWindow;
 	/// In the order of the file (by name).
@@ -70,9 +71,10 @@ struct VORCELIMAGE_API ExrHeader
 /// The four bytes every OpenEXR file starts with.
 VORCELIMAGE_API bool hasExrMagic( const char *bytes, size_t size );
 
-/// The first header in `bytes`, or nothing when they do not start with one that reads whole and
-/// well-formed: every size is checked against what is there and against caps of our own, so that
-/// an unknown answer leaves the file to OpenImageIO, whose error then says what is wrong.
+/// The first header in `bytes` as OpenEXR reads it, or nothing when they do not start with one that
+/// reads whole and well-formed, with channels: every size is checked against what is there and
+/// against caps of our own, so that an unknown answer leaves the file to OpenImageIO, whose error
+/// then says what is wrong.
 VORCELIMAGE_API std::optional<ExrHeader> parseExrHeader( const char *bytes, size_t size );
 
 /// The first header of the file, reading no more of it than a header may take; nothing when the
