@@ -6,7 +6,7 @@
 #       from <seeds> for VORCELGL_FUZZ_SECONDS (60 by default). New inputs go to a scratch corpus
 #       in <work>, so that the committed seeds stay as they are; a crash or slow input is kept in
 #       <work>/artifacts and shown in base64. The target's temporary directory must be empty again
-#       once it has ended.
+#       once it has ended. An input that runs longer than 25 s is a finding.
 #   scripts/fuzz-target.sh scratch <binary> <work>
 #       checks that what a target keeps in the temporary directory goes with its process on every
 #       path: a finding (libFuzzer's exit on a deadly signal, forced with SIGABRT) and a kill.
