@@ -91,6 +91,9 @@ struct Held
 /// many states share are still counted down only once in this many, and the sort stays short.
 const size_t g_heldAtMost = 256;
 
+/// How many of the groups a task has yet to reach it looks at for one to hand over.
+const size_t g_lookedAtMost = 8;
+
 class TreeRelease
 {
 
@@ -189,7 +192,11 @@ class TreeRelease
 				takeApart( next.get(), held, pending );
 				// Emptied, the group itself is freed here.
 				next = nullptr;
-				for( auto it = pending.begin(); it != pending.end() && pending.size() > 1 && m_queued.load( std::memory_order_relaxed ) < m_queuedAtMost; )
+				// Only the first few are looked at: the largest parts of what is left come first,
+				// and a look at every one of thousands of leaves for every leaf would cost more than
+				// the leaves.
+				size_t looked = 0;
+				for( auto it = pending.begin(); it != pending.end() && looked < g_lookedAtMost && pending.size() > 1 && m_queued.load( std::memory_order_relaxed ) < m_queuedAtMost; ++looked )
 				{
 					if( it->children >= 2 )
 					{
