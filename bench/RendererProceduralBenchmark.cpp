@@ -160,6 +160,28 @@ void BM_TreeTasks( benchmark::State &state )
 }
 BENCHMARK( BM_TreeTasks )->Arg( 0 )->Arg( 1 )->Arg( 2 )->Arg( 4 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseManualTime();
 
+/// The release of a scene alone (its manual time), built by tasks on as many threads as the first
+/// argument says and released on as many as the second: what a release costs comes as much from
+/// where the tree's memory came from as from the threads that free it, since every object goes
+/// back to the heap of the thread that made it.
+void BM_TreeRelease( benchmark::State &state )
+{
+	using Clock = std::chrono::steady_clock;
+	for( auto _ : state )
+	{
+		ScenePtr scene;
+		{
+			tbb::global_control limit( tbb::global_control::max_allowed_parallelism, int( state.range( 0 ) ) );
+			scene = buildTree( true );
+		}
+		tbb::global_control limit( tbb::global_control::max_allowed_parallelism, int( state.range( 1 ) ) );
+		const Clock::time_point start = Clock::now();
+		scene = nullptr;
+		state.SetIterationTime( std::chrono::duration<double>( Clock::now() - start ).count() );
+	}
+}
+BENCHMARK( BM_TreeRelease )->Args( { 1, 1 } )->Args( { 1, 8 } )->Args( { 8, 1 } )->Args( { 8, 8 } )->Unit( benchmark::kMillisecond )->UseManualTime();
+
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 
 osg::ref_ptr<osg::Node> osgNode( int depth, int index )

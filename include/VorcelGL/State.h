@@ -30,11 +30,13 @@ VORCEL_DECLAREPTR( State )
 
 namespace Detail
 {
-/// Internal to the library: releases the reference on whatever thread calls it, having first put
-/// into `keep` what that release might otherwise free and what may hold GL objects (components of
-/// kinds other than the library's plain values, user attributes), or the state itself when another
-/// holder may release it last. The caller releases `keep` on the GL thread.
-void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+/// Internal to the library: releases the reference on whatever thread calls it, having first moved
+/// into `keep` the references through which that release might free what may hold GL objects
+/// (components of kinds other than the library's plain values, user attributes), or the state
+/// itself when another holder may release it last. The caller releases `keep` on the GL thread,
+/// or elsewhere those of its references that are not the last. With `plain`, the references to
+/// the other components move there, for the caller to release on any thread.
+void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep, std::vector<Vorcel::ConstRefCountedPtr> *plain = nullptr );
 /// Internal to the library: asks the memory system for what a scoped binding of the state reads
 /// first, its implementation; with `components`, for the components too, which must be asked for
 /// after the implementation has arrived. For walks that know which state they bind next.
@@ -142,7 +144,7 @@ class VORCELGL_API State : public Bindable
 	private :
 
 		class Implementation;
-		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep );
+		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep, std::vector<Vorcel::ConstRefCountedPtr> *plain );
 		friend void Detail::prefetchState( const State &state, bool components );
 		friend void intrusive_ptr_add_ref( const Implementation *implementation );
 		friend void intrusive_ptr_release( const Implementation *implementation );

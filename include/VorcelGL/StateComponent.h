@@ -6,6 +6,8 @@
 #include "VorcelGL/State.h"
 #include "VorcelGL/TypeIds.h"
 
+#include <cstddef>
+
 namespace VorcelGL
 {
 
@@ -24,6 +26,12 @@ class VORCELGL_API StateComponent : public Bindable
 
 		StateComponent();
 		~StateComponent() override;
+
+		/// Made by the thousand on every thread of a deferred build and released together: from
+		/// the pool that states and groups come from, whose frees of another thread's objects
+		/// neither lock nor queue as the general heap's do.
+		static void *operator new( std::size_t size );
+		static void operator delete( void *p ) noexcept;
 
 		/// Every component type T has exactly one static instance of this, its `g_description`,
 		/// constructed at load by the source file that defines T. It enters T in the run-time type

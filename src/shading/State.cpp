@@ -197,7 +197,7 @@ void intrusive_ptr_release( const State::Implementation *implementation )
 	}
 }
 
-void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep )
+void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep, std::vector<Vorcel::ConstRefCountedPtr> *plain )
 {
 	// The components that hold plain values, whose types the library owns. Any other kind may
 	// hold a GL object (a shader component its set-up), and so may the data of user attributes.
@@ -207,19 +207,6 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 		NameStateComponent::staticTypeId(),
 	};
 #undef VORCELGL_PLAIN_COMPONENT_TYPE
-
-	// Trees share a few such objects between thousands of states: one reference each will do.
-	auto keepOnce = [&keep]( const Vorcel::RefCounted *object ) {
-		const size_t searched = std::min<size_t>( keep.size(), 8 );
-		for( size_t i = keep.size(); i-- > keep.size() - searched; )
-		{
-			if( keep[i].get() == object )
-			{
-				return;
-			}
-		}
-		keep.push_back( object );
-	};
 
 	if( !state )
 	{
@@ -231,18 +218,44 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 		keep.push_back( std::move( state ) );
 		return;
 	}
-	if( const State::Implementation *implementation = state->m_implementation.get() )
+	if( State::Implementation *implementation = state->m_implementation.get() )
 	{
-		for( const State::Implementation::Component &entry : implementation->components )
+		// Copies of a state share its implementation: only the last of them frees what it holds,
+		// so the others let go of it without a look inside, which is also what keeps thousands of
+		// threads' releases off the few components every state of a tree shares.
+		// A count of one read with acquire: everything written through the other copies comes
+		// before what follows.
+		int count = implementation->refCount.load( std::memory_order_acquire );
+		while( count > 1 && !implementation->refCount.compare_exchange_weak( count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire ) )
 		{
-			if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
-			{
-				keepOnce( entry.component.get() );
-			}
 		}
-		if( implementation->userAttributes )
+		if( count > 1 )
 		{
-			keepOnce( implementation->userAttributes.get() );
+			state->m_implementation.detach();
+		}
+		else
+		{
+			// Moved rather than shared, so that a component every state holds is not counted up
+			// and down again by every thread.
+			for( State::Implementation::Component &entry : implementation->components )
+			{
+				if( !entry.component )
+				{
+					continue;
+				}
+				if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
+				{
+					keep.emplace_back( entry.component.detach(), false );
+				}
+				else if( plain )
+				{
+					plain->emplace_back( entry.component.detach(), false );
+				}
+			}
+			if( implementation->userAttributes )
+			{
+				keep.emplace_back( implementation->userAttributes.detach(), false );
+			}
 		}
 	}
 	state = nullptr;

@@ -1,5 +1,7 @@
 #include "VorcelGL/StateComponent.h"
 
+#include "Pooled.h"
+
 using namespace VorcelGL;
 
 StateComponent::StateComponent()
@@ -8,4 +10,14 @@ StateComponent::StateComponent()
 
 StateComponent::~StateComponent()
 {
+}
+
+void *StateComponent::operator new( std::size_t size )
+{
+	return Detail::pooledAllocate( size );
+}
+
+void StateComponent::operator delete( void *p ) noexcept
+{
+	Detail::pooledRelease( p );
 }

@@ -8,8 +8,11 @@
 
 #include "gtest/gtest.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 using namespace Vorcel;
 
@@ -68,6 +71,82 @@ TEST( RefCountedTest, CountStartsAtZeroAndTheLastReleaseDeletes )
 		EXPECT_FALSE( destroyed );
 	}
 	EXPECT_TRUE( destroyed );
+}
+
+TEST( RefCountedTest, RemovingReferencesUnlessLastDropsThemAllOrAllButTheLastAndNeverDeletes )
+{
+	struct Case { int held; int others; int dropped; bool allGone; int countAfter; };
+	const Case cases[] = {
+		// Others hold it too: every reference given goes.
+		{ 1, 1, 1, true, 1 },
+		{ 3, 2, 3, true, 2 },
+		{ 2, 1, 1, true, 2 },
+		// Ours are all that is left: all but one go, and that one is still ours.
+		{ 1, 0, 1, false, 1 },
+		{ 4, 0, 4, false, 1 },
+		// Fewer given than held: the others held are what keeps it.
+		{ 3, 0, 2, true, 1 },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << "held " << c.held << ", others " << c.others << ", dropped " << c.dropped );
+		bool destroyed = false;
+		Counted *raw = new Counted( destroyed );
+		for( int i = 0; i < c.held + c.others; ++i )
+		{
+			raw->addRef();
+		}
+		EXPECT_EQ( raw->removeRefsUnlessLast( c.dropped ), c.allGone );
+		EXPECT_EQ( raw->refCount(), c.countAfter );
+		EXPECT_FALSE( destroyed );
+		while( raw->refCount() > 1 )
+		{
+			raw->removeRef();
+		}
+		EXPECT_FALSE( destroyed );
+		raw->removeRef();
+		EXPECT_TRUE( destroyed );
+	}
+}
+
+TEST( RefCountedTest, OfThreadsDroppingTheLastReferencesUnlessLastExactlyOneKeepsOne )
+{
+	const int threads = 8;
+	for( int round = 0; round < 200; ++round )
+	{
+		bool destroyed = false;
+		Counted *raw = new Counted( destroyed );
+		for( int i = 0; i < threads; ++i )
+		{
+			raw->addRef();
+		}
+		std::atomic<int> kept( 0 );
+		std::atomic<bool> go( false );
+		std::vector<std::thread> workers;
+		for( int i = 0; i < threads; ++i )
+		{
+			workers.emplace_back( [&] {
+				while( !go.load( std::memory_order_acquire ) )
+				{
+					std::this_thread::yield();
+				}
+				if( !raw->removeRefUnlessLast() )
+				{
+					kept.fetch_add( 1 );
+				}
+			} );
+		}
+		go.store( true, std::memory_order_release );
+		for( std::thread &worker : workers )
+		{
+			worker.join();
+		}
+		ASSERT_EQ( kept.load(), 1 );
+		ASSERT_EQ( raw->refCount(), 1 );
+		ASSERT_FALSE( destroyed );
+		raw->removeRef();
+		ASSERT_TRUE( destroyed );
+	}
 }
 
 TEST( RunTimeTypedTest, CoreClassesAreRegisteredWithTheirBases )

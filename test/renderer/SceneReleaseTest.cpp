@@ -191,3 +191,88 @@ TEST_F( SceneReleaseTest, ReleasingALargeSceneOnThreadsFreesWhatOnlyItHeldOnTheR
 	EXPECT_EQ( shared->getState()->get( Color::staticTypeId() ), sharedComponent.get() );
 	EXPECT_EQ( shared->refCount(), 1 );
 }
+
+TEST_F( SceneReleaseTest, ReleasingOnThreadsWhatThousandsOfLeavesShareFreesItOnTheReleasingThreadWhenTheSceneHeldItLastAndLeavesItToTheHostOtherwise )
+{
+	for( const bool hostHolds : { false, true } )
+	{
+		SCOPED_TRACE( hostHolds ? "the host holds a reference" : "the scene holds the last references" );
+		Releases releases( std::this_thread::get_id() );
+
+		// One of each thing that may hold GL objects, shared by every leaf or by many groups, so
+		// that the release tasks each hold some of its references and any of them may find its
+		// own to be the last.
+		StateComponentPtr component = new HostComponent( releases );
+		RenderablePtr renderable = new HostRenderable( releases );
+		StatePtr sharedState = new State( false );
+		sharedState->add( new HostComponent( releases ) );
+		GroupPtr sharedGroup = new Group;
+		sharedGroup->addChild( new HostRenderable( releases ) );
+		// The two host components and the two host renderables.
+		const int made = 4;
+
+		ScenePtr scene;
+		{
+			Renderer renderer;
+			renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+			renderer.worldBegin();
+			renderer.procedural( VorcelGLTest::procedural( []( VorcelScene::Renderer *r ) { VorcelGLTest::addSquare( r, Imath::V2f( 0 ), 1 ); } ) );
+			renderer.worldEnd();
+			scene = renderer.scene();
+		}
+		for( int i = 0; i < 32; ++i )
+		{
+			GroupPtr block = new Group;
+			scene->root()->addChild( block );
+			for( int j = 0; j < 8; ++j )
+			{
+				GroupPtr inner = new Group;
+				if( j % 2 )
+				{
+					inner->setState( sharedState );
+				}
+				block->addChild( inner );
+				for( int k = 0; k < 4; ++k )
+				{
+					GroupPtr leaf = new Group;
+					leaf->getState()->add( component );
+					leaf->getState()->add( new Color( Imath::Color4f( float( k ), 0, 0, 1 ) ) );
+					leaf->addChild( renderable );
+					inner->addChild( leaf );
+				}
+				if( j == 3 )
+				{
+					inner->addChild( sharedGroup );
+				}
+			}
+		}
+
+		const Vorcel::RefCounted *watched[] = { component.get(), renderable.get(), sharedState.get(), sharedGroup.get() };
+		if( !hostHolds )
+		{
+			component = nullptr;
+			renderable = nullptr;
+			sharedState = nullptr;
+			sharedGroup = nullptr;
+		}
+		scene = nullptr;
+
+		EXPECT_EQ( releases.elsewhere.load(), 0 );
+		if( hostHolds )
+		{
+			EXPECT_EQ( releases.count.load(), 0 );
+			for( const Vorcel::RefCounted *object : watched )
+			{
+				EXPECT_EQ( object->refCount(), 1 );
+			}
+			ASSERT_EQ( sharedGroup->children().size(), 1u );
+			ASSERT_NE( sharedState->get( Vorcel::TypeId( 105901 ) ), nullptr );
+			component = nullptr;
+			renderable = nullptr;
+			sharedState = nullptr;
+			sharedGroup = nullptr;
+			EXPECT_EQ( releases.elsewhere.load(), 0 );
+		}
+		EXPECT_EQ( releases.count.load(), made );
+	}
+}

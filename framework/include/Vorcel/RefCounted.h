@@ -52,6 +52,37 @@ class VORCEL_API RefCounted : boost::noncopyable
 			return m_refCount.load( std::memory_order_relaxed );
 		}
 
+		/// Drops `count` references that the caller holds unless they are all that is left: then
+		/// it drops all but one, which the caller still holds, and returns false. Nothing is ever
+		/// deleted here, so a thread that must not free an object (one that may hold GL objects,
+		/// say) can still let go of it whenever someone else will release it later. A reference
+		/// another thread drops meanwhile is seen: of two threads dropping the last two, one keeps.
+		bool removeRefsUnlessLast( int count ) const
+		{
+			int current = m_refCount.load( std::memory_order_relaxed );
+			while( true )
+			{
+				const int remaining = current > count ? current - count : 1;
+				if( remaining == current )
+				{
+					return false;
+				}
+				// acq_rel as in removeRef: what was written through these references comes before
+				// the destructor, wherever the last release runs.
+				if( m_refCount.compare_exchange_weak( current, remaining, std::memory_order_acq_rel, std::memory_order_relaxed ) )
+				{
+					return current > count;
+				}
+			}
+		}
+
+		/// One reference, as `removeRefsUnlessLast`: false, and the reference still held, when it
+		/// is the last.
+		bool removeRefUnlessLast() const
+		{
+			return removeRefsUnlessLast( 1 );
+		}
+
 	protected :
 
 		virtual ~RefCounted();
