@@ -13,8 +13,11 @@
 
 #include "gtest/gtest.h"
 
+#include "tbb/global_control.h"
+
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -119,11 +122,35 @@ TEST_F( RendererProceduralThreadsTest, InlineExpansionAddsItsContentOnceInCallOr
 
 TEST_F( RendererProceduralThreadsTest, TasksBuildTheSameSceneAsInlineExpansion )
 {
-	const std::vector<std::string> inlineScene = buildTree( false, 3, 3 );
-	const std::vector<std::string> taskScene = buildTree( true, 3, 3 );
-	// 1 + 3 + 9 + 27 procedurals, one square each.
-	ASSERT_EQ( inlineScene.size(), 40u );
-	EXPECT_EQ( taskScene, inlineScene );
+	// The larger trees have far more procedurals than the scheduler is given at once, so that most
+	// children are expanded by the thread that queued them, after their parent, from the position
+	// they were called at; on one thread nearly all are.
+	struct Case
+	{
+		int depth;
+		int width;
+		size_t threads;
+		// One square per procedural.
+		size_t squares;
+	};
+	const Case cases[] = {
+		{ 3, 3, 0, 1 + 3 + 9 + 27 },
+		{ 5, 4, 0, 1 + 4 + 16 + 64 + 256 + 1024 },
+		{ 5, 4, 1, 1 + 4 + 16 + 64 + 256 + 1024 },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( "depth " + std::to_string( c.depth ) + ", width " + std::to_string( c.width ) + ", threads " + std::to_string( c.threads ) );
+		std::unique_ptr<tbb::global_control> limit;
+		if( c.threads )
+		{
+			limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, c.threads ) );
+		}
+		const std::vector<std::string> inlineScene = buildTree( false, c.depth, c.width );
+		const std::vector<std::string> taskScene = buildTree( true, c.depth, c.width );
+		ASSERT_EQ( inlineScene.size(), c.squares );
+		EXPECT_EQ( taskScene, inlineScene );
+	}
 }
 
 TEST_F( RendererProceduralThreadsTest, SiblingProceduralsExpandAtTheSameTime )
