@@ -276,28 +276,43 @@ TEST_F( RendererProceduralThreadsTest, ThreadOfAProceduralsOwnMakingCannotCallTh
 
 TEST_F( RendererProceduralThreadsTest, ExceptionInATaskReachesTheCallerAndTheRendererStaysUsable )
 {
-	Renderer renderer;
-	beginDeferredWorld( renderer );
-	const std::string text = thrownText( [&renderer] {
-		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
-			r->attributeBegin();
-			addSquare( r, V2f( 0 ), 1 );
-			r->procedural( procedural( []( VorcelScene::Renderer * ) { throw Vorcel::Exception( "procedural failed" ); } ) );
-			r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) );
-			r->attributeEnd();
-		} ) );
-	} );
-	EXPECT_EQ( text, "procedural failed" );
+	// On one thread the failing child, queued after its siblings, is expanded by its parent's
+	// thread rather than by the scheduler.
+	for( size_t threads : { 0, 1 } )
+	{
+		SCOPED_TRACE( "threads " + std::to_string( threads ) );
+		std::unique_ptr<tbb::global_control> limit;
+		if( threads )
+		{
+			limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
+		}
 
-	// Host calls build into the world again, and the world ends cleanly.
-	CapturedMessages captured;
-	setName( &renderer, "afterwards" );
-	addSquare( &renderer, V2f( 0 ), 1 );
-	renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
-	renderer.worldEnd();
-	EXPECT_TRUE( captured.messages().empty() );
-	const Group *root = renderer.scene()->root().get();
-	ASSERT_GE( root->children().size(), 3u );
+		Renderer renderer;
+		beginDeferredWorld( renderer );
+		const std::string text = thrownText( [&renderer] {
+			renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
+				r->attributeBegin();
+				addSquare( r, V2f( 0 ), 1 );
+				for( int i = 0; i < 4; ++i )
+				{
+					r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) );
+				}
+				r->procedural( procedural( []( VorcelScene::Renderer * ) { throw Vorcel::Exception( "procedural failed" ); } ) );
+				r->attributeEnd();
+			} ) );
+		} );
+		EXPECT_EQ( text, "procedural failed" );
+
+		// Host calls build into the world again, and the world ends cleanly.
+		CapturedMessages captured;
+		setName( &renderer, "afterwards" );
+		addSquare( &renderer, V2f( 0 ), 1 );
+		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
+		renderer.worldEnd();
+		EXPECT_TRUE( captured.messages().empty() );
+		const Group *root = renderer.scene()->root().get();
+		ASSERT_GE( root->children().size(), 3u );
+	}
 }
 
 TEST_F( RendererProceduralThreadsTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
