@@ -5,7 +5,9 @@
 // tasks on all cores and on 1, 2, 4 and 8 threads, and inline on the host thread. The goals: tasks
 // on 8 threads at least 6 times faster than inline, tasks on one thread within 1.2 times inline,
 // and the release of a finished scene (the counter "teardown", milliseconds per scene) no longer
-// than a tenth of its build ("teardownShare").
+// than a tenth of its build ("teardownShare"). BM_TreeInlineOnEachThread/8 expands 8 trees inline at
+// once, one per thread: its time over 8 is what the machine leaves as the least that 8 threads of
+// tasks could take.
 //
 // Beside it, where Debian's OpenSceneGraph is installed, the same tree built as an
 // OpenSceneGraph graph of transforms and geodes on one thread.
@@ -23,8 +25,11 @@
 
 #include "benchmark/benchmark.h"
 
+#include "tbb/blocked_range.h"
 #include "tbb/global_control.h"
 #include "tbb/info.h"
+#include "tbb/parallel_for.h"
+#include "tbb/task_arena.h"
 
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 #include "osg/Geode"
@@ -38,6 +43,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace VorcelGL;
 using namespace Imath;
@@ -102,15 +108,28 @@ class TreeProcedural : public VorcelScene::Renderer::Procedural
 
 };
 
-ScenePtr buildTree( bool tasks )
+/// A deferred renderer in its world, with procedurals expanded as tasks or inline.
+void beginTreeWorld( Renderer &renderer, bool tasks )
 {
-	Renderer renderer;
 	renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
 	renderer.worldBegin();
 	renderer.setAttribute( "gl:procedural:reentrant", new Vorcel::BoolData( tasks ) );
+}
+
+ScenePtr buildTree( bool tasks )
+{
+	Renderer renderer;
+	beginTreeWorld( renderer, tasks );
 	renderer.procedural( new TreeProcedural( g_depth, 0 ) );
 	renderer.worldEnd();
 	return renderer.scene();
+}
+
+/// The first build of the process converts every leaf's mesh and enters every name; whichever case
+/// ran first would pay for it, and the cases are to do the same work.
+void buildOnceUntimed( bool tasks )
+{
+	buildTree( tasks );
 }
 
 /// Builds the tree as many times as the benchmark asks, timing each build, and then the release of
@@ -141,6 +160,7 @@ void buildAndRelease( benchmark::State &state, bool tasks )
 
 void BM_TreeInline( benchmark::State &state )
 {
+	buildOnceUntimed( false );
 	buildAndRelease( state, false );
 	state.counters["leaves"] = double( 1 << ( 2 * g_depth ) );
 }
@@ -155,6 +175,7 @@ void BM_TreeTasks( benchmark::State &state )
 	{
 		limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
 	}
+	buildOnceUntimed( true );
 	buildAndRelease( state, true );
 	state.counters["threads"] = threads > 0 ? threads : tbb::info::default_concurrency();
 }
@@ -181,6 +202,48 @@ void BM_TreeRelease( benchmark::State &state )
 	}
 }
 BENCHMARK( BM_TreeRelease )->Args( { 1, 1 } )->Args( { 1, 8 } )->Args( { 8, 1 } )->Args( { 8, 8 } )->Unit( benchmark::kMillisecond )->UseManualTime();
+
+/// What the machine gives the expansion on several threads when nothing at all is shared but the
+/// library's process-wide tables: as many renderers as threads, each expanding the whole tree inline
+/// on a thread of its own, all at once. The time is that of one expansion (the procedural call
+/// alone); divided by the number of threads, it is the least that tasks on that many threads could
+/// take for one tree, as each thread's work then costs what it costs here.
+void BM_TreeInlineOnEachThread( benchmark::State &state )
+{
+	const int threads = int( state.range( 0 ) );
+	tbb::task_arena arena( threads );
+	buildOnceUntimed( false );
+	for( auto _ : state )
+	{
+		std::vector<double> seconds( threads, 0 );
+		std::vector<ScenePtr> scenes( threads );
+		arena.execute( [&] {
+			tbb::parallel_for(
+				tbb::blocked_range<int>( 0, threads, 1 ),
+				[&]( const tbb::blocked_range<int> &range ) {
+					for( int i = range.begin(); i != range.end(); ++i )
+					{
+						Renderer renderer;
+						beginTreeWorld( renderer, false );
+						const auto start = std::chrono::steady_clock::now();
+						renderer.procedural( new TreeProcedural( g_depth, 0 ) );
+						seconds[i] = std::chrono::duration<double>( std::chrono::steady_clock::now() - start ).count();
+						scenes[i] = renderer.scene();
+					}
+				},
+				tbb::simple_partitioner()
+			);
+		} );
+		double sum = 0;
+		for( double s : seconds )
+		{
+			sum += s;
+		}
+		state.SetIterationTime( sum / threads );
+	}
+	state.counters["threads"] = threads;
+}
+BENCHMARK( BM_TreeInlineOnEachThread )->Arg( 1 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseManualTime();
 
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 

@@ -10,6 +10,7 @@
 #include "Vorcel/Exception.h"
 #include "Vorcel/MessageHandler.h"
 
+#include "tbb/global_control.h"
 #include "tbb/task_arena.h"
 #include "tbb/task_group.h"
 
@@ -115,7 +116,8 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 
 	public :
 
-		typedef boost::container::small_vector<std::unique_ptr<ProceduralTask>, 4, Detail::PooledAllocator<std::unique_ptr<ProceduralTask>>> TaskList;
+		static const size_t TaskListInPlace = 4;
+		typedef boost::container::small_vector<std::unique_ptr<ProceduralTask>, TaskListInPlace, Detail::PooledAllocator<std::unique_ptr<ProceduralTask>>> TaskList;
 
 		/// Runs on the thread that asks for the expansion, reading that thread's current context.
 		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
@@ -211,14 +213,33 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				return;
 			}
 
-			// All children start together, after the parent's own additions, and the parent
-			// waits for their whole subtrees.
+			// All children start after the parent's own additions, and the parent waits for
+			// their whole subtrees. A child goes to the scheduler only while too few tasks wait
+			// there for the threads that could take one; otherwise this thread expands it itself,
+			// as one of the orders the scheduler could have picked, but without handing its
+			// context and its groups to another core. Each child builds through the context it
+			// was given at its call either way, so the tree is the same.
 			tbb::task_group group;
+			const int slack = implementation.m_spawnSlack;
+			std::atomic<int> &queued = implementation.m_queuedTasks.count;
+			boost::container::small_vector<ProceduralTask *, TaskListInPlace> keptChildren;
 			try
 			{
 				for( const auto &child : children )
 				{
-					group.run( ChildRunner( child.get() ) );
+					if( queued.load( std::memory_order_relaxed ) < slack )
+					{
+						queued.fetch_add( 1, std::memory_order_relaxed );
+						group.run( ChildRunner( child.get(), &queued ) );
+					}
+					else
+					{
+						keptChildren.push_back( child.get() );
+					}
+				}
+				for( ProceduralTask *child : keptChildren )
+				{
+					child->execute();
 				}
 			}
 			catch( ... )
@@ -248,22 +269,28 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 		/// as `finished` orders what the child wrote before the parent reads it.
 		struct ChildRunner
 		{
-			explicit ChildRunner( ProceduralTask *child )
+			ChildRunner( ProceduralTask *child, std::atomic<int> *queued )
+				:	queued( queued )
 			{
 				task.store( child, std::memory_order_release );
 			}
 
 			ChildRunner( const ChildRunner &other )
+				:	queued( other.queued )
 			{
 				task.store( other.task.load( std::memory_order_acquire ), std::memory_order_release );
 			}
 
 			void operator()() const
 			{
-				task.load( std::memory_order_acquire )->execute();
+				// The acquire first: it orders what made the mode before the count is touched.
+				ProceduralTask *child = task.load( std::memory_order_acquire );
+				queued->fetch_sub( 1, std::memory_order_relaxed );
+				child->execute();
 			}
 
 			std::atomic<ProceduralTask *> task;
+			std::atomic<int> *queued;
 		};
 
 };
@@ -283,6 +310,15 @@ tbb::task_arena &expansionArena()
 {
 	static tbb::task_arena *arena = new tbb::task_arena;
 	return *arena;
+}
+
+/// How many tasks may wait in the expansion arena before further children are expanded by the
+/// thread that queued them: enough that a thread that runs out of work finds one to take, and
+/// more would only hand subtrees to other cores for nothing.
+int spawnSlack()
+{
+	const size_t allowed = tbb::global_control::active_value( tbb::global_control::max_allowed_parallelism );
+	return 2 * int( std::min<size_t>( size_t( expansionArena().max_concurrency() ), std::max<size_t>( allowed, 1 ) ) );
 }
 
 /// Where the calling thread last found its context stack.
@@ -339,6 +375,7 @@ DeferredRendererImplementation::DeferredRendererImplementation()
 		m_defaultContext( new RenderContext ),
 		m_defaultState( State::defaultState() ),
 		m_expansion( 0 ),
+		m_spawnSlack( 0 ),
 		m_inlineExpansions( 0 ),
 		m_identity( ++g_modes ),
 		m_instancesAdded( false ),
@@ -720,6 +757,9 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 		explicit ExpansionScope( DeferredRendererImplementation &implementation )
 			:	implementation( implementation )
 		{
+			// Children cancelled by an exception in an earlier expansion never started.
+			implementation.m_queuedTasks.count.store( 0, std::memory_order_relaxed );
+			implementation.m_spawnSlack = spawnSlack();
 			implementation.m_expansion.store( ++g_expansions, std::memory_order_release );
 		}
 

@@ -176,6 +176,16 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// context from the calling thread's stack: a number no other expansion of any mode has
 		/// had, under which each thread keeps where its stack is.
 		std::atomic<uint64_t> m_expansion;
+		/// Child tasks handed to the scheduler and not yet started, on a cache line of its own:
+		/// every thread reads it at every procedural whose children it queues.
+		struct alignas( 64 ) QueuedTasks
+		{
+			std::atomic<int> count{ 0 };
+		};
+		QueuedTasks m_queuedTasks;
+		/// How many queued tasks keep every thread of the expansion busy; set at each top-level
+		/// expansion.
+		int m_spawnSlack;
 		/// Inline expansions under way, on any thread.
 		std::atomic<int> m_inlineExpansions;
 		DrawableShaders m_drawableShaders;

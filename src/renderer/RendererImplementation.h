@@ -58,10 +58,13 @@ class RendererImplementation : public Vorcel::RunTimeTyped
 		/// The component of that type in effect; never null for a registered type.
 		virtual const StateComponent *getState( Vorcel::TypeId componentType ) const = 0;
 
+		/// States key every component by its own type, so the one found is a T. Cast without
+		/// asking it: a component that the whole world shares has its reference count changed by
+		/// every thread that copies a state, and reading its type would wait for that cache line.
 		template<typename T>
 		const T *getState() const
 		{
-			return Vorcel::runTimeCast<T>( getState( T::staticTypeId() ) );
+			return static_cast<const T *>( getState( T::staticTypeId() ) );
 		}
 
 		virtual void addUserAttribute( const Vorcel::InternedString &name, Vorcel::DataPtr value ) = 0;

@@ -13,10 +13,11 @@
 
 #include "tbb/spin_rw_mutex.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 using namespace VorcelGL;
 
@@ -60,26 +61,105 @@ struct NameStateComponent::NameMapMutex : public tbb::spin_rw_mutex
 };
 
 /// The entries by their text, for the lookups that find a name already entered, which are nearly
-/// all of them: sharded by the text's hash, so that threads naming at once neither queue on one
-/// lock nor intern the text first. An entry goes in only once it is in the table, and neither
-/// entries nor their texts ever move, so a view of the text keys the entry.
+/// all of them. Threads naming at once would move a lock's cache line from core to core at every
+/// lookup, so a lookup takes none and writes nothing: an open-addressed table whose slots are
+/// filled once and never emptied, read with acquiring loads. Entries go in only under the writer
+/// lock of the name table, once they are in it; a full table is copied into one twice its size,
+/// which then replaces it, and the old one stays for whoever is still reading it (a reader that
+/// misses there finds the name through the locked table). Entries and their texts never move, so
+/// a view of the text keys the entry.
 struct NameStateComponent::NameIndex
 {
-	static const size_t shardCount = 64;
 
-	struct alignas( 64 ) Shard
+	NameIndex()
 	{
-		std::shared_mutex mutex;
-		std::unordered_map<std::string_view, const Entry *> entries;
-	};
-
-	Shard &shard( std::string_view name )
-	{
-		// The high bits pick the shard: the maps index by the low ones.
-		return shards[( std::hash<std::string_view>()( name ) >> 16 ) % shardCount];
+		tables.emplace_back( new Table( 1024 ) );
+		table.store( tables.back().get(), std::memory_order_release );
 	}
 
-	Shard shards[shardCount];
+	static size_t hash( std::string_view name )
+	{
+		return std::hash<std::string_view>()( name );
+	}
+
+	const Entry *find( std::string_view name, size_t nameHash ) const
+	{
+		const Table *t = table.load( std::memory_order_acquire );
+		for( size_t i = nameHash & t->mask;; i = ( i + 1 ) & t->mask )
+		{
+			const Slot &slot = t->slots[i];
+			const Entry *entry = slot.entry.load( std::memory_order_acquire );
+			if( !entry )
+			{
+				return nullptr;
+			}
+			// Written before the entry was published.
+			if( slot.hash.load( std::memory_order_relaxed ) == nameHash && entry->name.string() == name )
+			{
+				return entry;
+			}
+		}
+	}
+
+	/// Under the name table's writer lock, for an entry the index lacks.
+	void insert( const Entry *entry )
+	{
+		const std::string_view name( entry->name.string() );
+		Table *t = tables.back().get();
+		// At most half full, so that a search soon meets an empty slot.
+		if( 2 * ( count + 1 ) > t->mask + 1 )
+		{
+			tables.emplace_back( new Table( 2 * ( t->mask + 1 ) ) );
+			Table *grown = tables.back().get();
+			for( size_t i = 0; i <= t->mask; ++i )
+			{
+				if( const Entry *e = t->slots[i].entry.load( std::memory_order_relaxed ) )
+				{
+					place( *grown, e, t->slots[i].hash.load( std::memory_order_relaxed ) );
+				}
+			}
+			table.store( grown, std::memory_order_release );
+			t = grown;
+		}
+		place( *t, entry, hash( name ) );
+		++count;
+	}
+
+	private :
+
+		struct Slot
+		{
+			std::atomic<size_t> hash{ 0 };
+			std::atomic<const Entry *> entry{ nullptr };
+		};
+
+		struct Table
+		{
+			explicit Table( size_t size )
+				:	mask( size - 1 ), slots( new Slot[size] )
+			{
+			}
+
+			const size_t mask;
+			std::unique_ptr<Slot[]> slots;
+		};
+
+		static void place( Table &t, const Entry *entry, size_t nameHash )
+		{
+			size_t i = nameHash & t.mask;
+			while( t.slots[i].entry.load( std::memory_order_relaxed ) )
+			{
+				i = ( i + 1 ) & t.mask;
+			}
+			t.slots[i].hash.store( nameHash, std::memory_order_relaxed );
+			t.slots[i].entry.store( entry, std::memory_order_release );
+		}
+
+		std::atomic<const Table *> table{ nullptr };
+		/// Every table made, the current one last; changed under the writer lock only.
+		std::vector<std::unique_ptr<Table>> tables;
+		size_t count = 0;
+
 };
 
 // In this order at load: the type, then the table and its lock, then the registration of the
@@ -151,14 +231,10 @@ GLuint NameStateComponent::glNameFromName( const std::string &name, bool createI
 
 const NameStateComponent::Entry &NameStateComponent::iteratorFromName( const std::string &name, bool createIfMissing )
 {
-	NameIndex::Shard &shard = g_nameIndex.shard( name );
+	const size_t nameHash = NameIndex::hash( name );
+	if( const Entry *entry = g_nameIndex.find( name, nameHash ) )
 	{
-		std::shared_lock<std::shared_mutex> lock( shard.mutex );
-		const auto it = shard.entries.find( name );
-		if( it != shard.entries.end() )
-		{
-			return *it->second;
-		}
+		return *entry;
 	}
 
 	const Vorcel::InternedString internedName( name );
@@ -180,13 +256,13 @@ const NameStateComponent::Entry &NameStateComponent::iteratorFromName( const std
 	}
 
 	// The upgrade may let another writer in first, which may enter this very name. The size is
-	// read under the writer lock, and the name index refuses a second entry and hands back the
+	// read under the writer lock, and the name table refuses a second entry and hands back the
 	// first, so each name gets one GL name and the GL names stay 1 to the number of entries.
 	lock.upgrade_to_writer();
-	const Entry &entry = *g_nameMap.insert( Entry{ internedName, GLuint( g_nameMap.size() + 1 ) } ).first;
+	const auto inserted = g_nameMap.insert( Entry{ internedName, GLuint( g_nameMap.size() + 1 ) } );
+	if( inserted.second )
 	{
-		std::unique_lock<std::shared_mutex> shardLock( shard.mutex );
-		shard.entries.emplace( std::string_view( entry.name.string() ), &entry );
+		g_nameIndex.insert( &*inserted.first );
 	}
-	return entry;
+	return *inserted.first;
 }

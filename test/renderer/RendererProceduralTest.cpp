@@ -13,8 +13,11 @@
 
 #include "gtest/gtest.h"
 
+#include "tbb/global_control.h"
+
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -119,11 +122,35 @@ TEST_F( RendererProceduralThreadsTest, InlineExpansionAddsItsContentOnceInCallOr
 
 TEST_F( RendererProceduralThreadsTest, TasksBuildTheSameSceneAsInlineExpansion )
 {
-	const std::vector<std::string> inlineScene = buildTree( false, 3, 3 );
-	const std::vector<std::string> taskScene = buildTree( true, 3, 3 );
-	// 1 + 3 + 9 + 27 procedurals, one square each.
-	ASSERT_EQ( inlineScene.size(), 40u );
-	EXPECT_EQ( taskScene, inlineScene );
+	// The larger trees have far more procedurals than the scheduler is given at once, so that most
+	// children are expanded by the thread that queued them, after their parent, from the position
+	// they were called at; on one thread nearly all are.
+	struct Case
+	{
+		int depth;
+		int width;
+		size_t threads;
+		// One square per procedural.
+		size_t squares;
+	};
+	const Case cases[] = {
+		{ 3, 3, 0, 1 + 3 + 9 + 27 },
+		{ 5, 4, 0, 1 + 4 + 16 + 64 + 256 + 1024 },
+		{ 5, 4, 1, 1 + 4 + 16 + 64 + 256 + 1024 },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( "depth " + std::to_string( c.depth ) + ", width " + std::to_string( c.width ) + ", threads " + std::to_string( c.threads ) );
+		std::unique_ptr<tbb::global_control> limit;
+		if( c.threads )
+		{
+			limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, c.threads ) );
+		}
+		const std::vector<std::string> inlineScene = buildTree( false, c.depth, c.width );
+		const std::vector<std::string> taskScene = buildTree( true, c.depth, c.width );
+		ASSERT_EQ( inlineScene.size(), c.squares );
+		EXPECT_EQ( taskScene, inlineScene );
+	}
 }
 
 TEST_F( RendererProceduralThreadsTest, SiblingProceduralsExpandAtTheSameTime )
@@ -249,28 +276,43 @@ TEST_F( RendererProceduralThreadsTest, ThreadOfAProceduralsOwnMakingCannotCallTh
 
 TEST_F( RendererProceduralThreadsTest, ExceptionInATaskReachesTheCallerAndTheRendererStaysUsable )
 {
-	Renderer renderer;
-	beginDeferredWorld( renderer );
-	const std::string text = thrownText( [&renderer] {
-		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
-			r->attributeBegin();
-			addSquare( r, V2f( 0 ), 1 );
-			r->procedural( procedural( []( VorcelScene::Renderer * ) { throw Vorcel::Exception( "procedural failed" ); } ) );
-			r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) );
-			r->attributeEnd();
-		} ) );
-	} );
-	EXPECT_EQ( text, "procedural failed" );
+	// On one thread the failing child, queued after its siblings, is expanded by its parent's
+	// thread rather than by the scheduler.
+	for( size_t threads : { 0, 1 } )
+	{
+		SCOPED_TRACE( "threads " + std::to_string( threads ) );
+		std::unique_ptr<tbb::global_control> limit;
+		if( threads )
+		{
+			limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
+		}
 
-	// Host calls build into the world again, and the world ends cleanly.
-	CapturedMessages captured;
-	setName( &renderer, "afterwards" );
-	addSquare( &renderer, V2f( 0 ), 1 );
-	renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
-	renderer.worldEnd();
-	EXPECT_TRUE( captured.messages().empty() );
-	const Group *root = renderer.scene()->root().get();
-	ASSERT_GE( root->children().size(), 3u );
+		Renderer renderer;
+		beginDeferredWorld( renderer );
+		const std::string text = thrownText( [&renderer] {
+			renderer.procedural( procedural( []( VorcelScene::Renderer *r ) {
+				r->attributeBegin();
+				addSquare( r, V2f( 0 ), 1 );
+				for( int i = 0; i < 4; ++i )
+				{
+					r->procedural( procedural( []( VorcelScene::Renderer *rr ) { addSquare( rr, V2f( 0 ), 1 ); } ) );
+				}
+				r->procedural( procedural( []( VorcelScene::Renderer * ) { throw Vorcel::Exception( "procedural failed" ); } ) );
+				r->attributeEnd();
+			} ) );
+		} );
+		EXPECT_EQ( text, "procedural failed" );
+
+		// Host calls build into the world again, and the world ends cleanly.
+		CapturedMessages captured;
+		setName( &renderer, "afterwards" );
+		addSquare( &renderer, V2f( 0 ), 1 );
+		renderer.procedural( procedural( []( VorcelScene::Renderer *r ) { addSquare( r, V2f( 0 ), 1 ); } ) );
+		renderer.worldEnd();
+		EXPECT_TRUE( captured.messages().empty() );
+		const Group *root = renderer.scene()->root().get();
+		ASSERT_GE( root->children().size(), 3u );
+	}
 }
 
 TEST_F( RendererProceduralThreadsTest, ExpansionDoesNotTakeOverTheRenderersLifetime )
