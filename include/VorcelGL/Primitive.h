@@ -115,6 +115,10 @@ class VORCELGL_API Primitive : public Renderable
 
 		typedef std::map<std::string, Vorcel::ConstDataPtr> AttributeMap;
 
+		// The set-up of the first shader, which most primitives are only ever drawn with, asked for
+		// at every draw: found here, beside what else the draw reads of the primitive.
+		mutable const Shader *m_firstShader;
+		mutable const Shader::Setup *m_firstSetup;
 		mutable std::vector<Shader::SetupPtr> m_shaderSetups;
 		mutable Shader::SetupPtr m_boundShaderSetup;
 		AttributeMap m_vertexAttributes;

@@ -111,6 +111,8 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 
 				explicit Setup( Shader::ConstPtr shader );
 				~Setup() override;
+				Setup( const Setup & ) = delete;
+				Setup &operator=( const Setup & ) = delete;
 
 				const Shader *shader() const;
 
@@ -158,7 +160,23 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 			private :
 
 				struct MemberData;
+				/// One value as its binding outside a scene applies it, in the order of the values.
+				struct Direct;
+				static constexpr size_t directSize = 48;
+				static constexpr unsigned inlineDirect = 4;
+
+				/// Keeps what a draw reads of the member data here, in one block with the set-up.
+				void updateDirect();
+
 				boost::intrusive_ptr<MemberData> m_memberData;
+				// What every draw reads first: the shader, whether "Cs" is given, and the values in
+				// one contiguous block, rather than each behind pointers of its own.
+				const Shader *m_shader;
+				Direct *m_direct;
+				unsigned m_numDirect;
+				bool m_hasCsValue;
+				// The records of a set-up of few values.
+				alignas( 8 ) unsigned char m_inlineDirect[inlineDirect * directSize];
 
 		};
 

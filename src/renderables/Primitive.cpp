@@ -154,6 +154,37 @@ class ScopedDeferredDepthMask : boost::noncopyable
 
 };
 
+/// The depth mask for the length of a scope, given back as it was; set only where it differs.
+class ScopedDepthMask : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedDepthMask( bool mask )
+			:	m_mask( mask ), m_previous( GL_TRUE )
+		{
+			glGetBooleanv( GL_DEPTH_WRITEMASK, &m_previous );
+			if( bool( m_previous ) != m_mask )
+			{
+				glDepthMask( m_mask ? GL_TRUE : GL_FALSE );
+			}
+		}
+
+		~ScopedDepthMask()
+		{
+			if( bool( m_previous ) != m_mask )
+			{
+				glDepthMask( m_previous );
+			}
+		}
+
+	private :
+
+		const bool m_mask;
+		GLboolean m_previous;
+
+};
+
 /// A pass that draws the primitive's edges or points over its surface with the flat set-up: in its
 /// polygon mode, moved by a polygon offset and at a line width or point size, the offset's factor
 /// and the size being its own multiples of the pass's width component, and in its own colour.
@@ -292,6 +323,7 @@ Vorcel::V3fVectorDataPtr boxEdges( const Imath::Box3f &b )
 //////////////////////////////////////////////////////////////////////////
 
 Primitive::Primitive()
+	:	m_firstShader( nullptr ), m_firstSetup( nullptr )
 {
 }
 
@@ -353,6 +385,15 @@ void Primitive::render( State *state ) const
 		// attributes keep but the depth mask. Points and curves size their GL points and lines in
 		// their passes, and keep the attribute push.
 		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
+		drawSolidPass( Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup() );
+		return;
+	}
+
+	if( drawSolid && !selector && !deferred && drawsOnly( *this ) && !anyPassRuns && !drawBound )
+	{
+		// Of what the pass attributes keep, such a pass changes the depth mask alone: given back
+		// by hand, it spares the push and the pop of four attribute groups.
+		ScopedDepthMask depthMask( !depthSortRequested( state ) );
 		drawSolidPass( Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup() );
 		return;
 	}
@@ -473,6 +514,10 @@ std::vector<std::string> Primitive::forgetShortVertexAttributes( size_t numVerti
 
 const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state ) const
 {
+	if( shader == m_firstShader )
+	{
+		return m_firstSetup;
+	}
 	for( const Shader::SetupPtr &setup : m_shaderSetups )
 	{
 		if( setup->shader() == shader )
@@ -484,6 +529,11 @@ const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state 
 	Shader::SetupPtr setup = new Shader::Setup( Shader::ConstPtr( shader ) );
 	addPrimitiveVariablesToShaderSetup( setup.get() );
 	m_shaderSetups.push_back( setup );
+	if( !m_firstSetup )
+	{
+		m_firstShader = shader;
+		m_firstSetup = setup.get();
+	}
 	return setup.get();
 }
 
