@@ -106,6 +106,9 @@ class VORCELGL_API Primitive : public Renderable
 		/// the first call from the bound of that moment and kept.
 		const Shader::Setup *boundSetup() const;
 
+		/// Asks the processor for the set-up of the first shader ahead of its binding.
+		void prefetchFirstSetup() const;
+
 	private :
 
 		// The mesh keeps arrays that were made for it and that nothing else holds, rather than

@@ -808,6 +808,8 @@ void MeshPrimitive::startFromMeshVertices( const std::vector<int> &vertexIds, co
 
 void MeshPrimitive::render( State *currentState ) const
 {
+	// Before the first read of the mesh's own fields, so that both fetches overlap.
+	prefetchFirstSetup();
 	if( !m_indexable )
 	{
 		// Drawn by corners in any case: nothing of the passes needs marking.

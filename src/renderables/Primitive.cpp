@@ -331,8 +331,23 @@ Primitive::~Primitive()
 {
 }
 
+void Primitive::prefetchFirstSetup() const
+{
+	// A world of many primitives reaches each once: the set-up's cache lines are fetched while the
+	// state is read, rather than when the binding needs them.
+	if( const Shader::Setup *setup = m_firstSetup )
+	{
+		const char *bytes = reinterpret_cast<const char *>( setup );
+		for( size_t offset = 0; offset < sizeof( Shader::Setup ); offset += 64 )
+		{
+			__builtin_prefetch( bytes + offset );
+		}
+	}
+}
+
 void Primitive::render( State *state ) const
 {
+	prefetchFirstSetup();
 	const Selector *selector = Selector::currentSelector();
 	if( selector && !Detail::stateValue<Selectable>( state ) )
 	{
