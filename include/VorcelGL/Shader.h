@@ -142,9 +142,18 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 					public :
 
 						explicit ScopedBinding( const Setup &setup );
+						/// For a binding made directly inside `enclosing`, with nothing between the two
+						/// having changed the program: the program to give back is the enclosing
+						/// binding's, which GL then need not be asked for.
+						ScopedBinding( const Setup &setup, const ScopedBinding &enclosing );
 						~ScopedBinding();
 
 					private :
+
+						// The GL form of binding, once the program to give back is known, and the form
+						// that records in a scene's deferred state.
+						void bindInGL();
+						void bindDeferred();
 
 						GLint m_previousProgram;
 						const Setup &m_setup;

@@ -385,7 +385,7 @@ void Primitive::render( State *state ) const
 	const auto drawSolidPass = [&]( const Shader::Setup *stateSetup ) {
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
 		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
-		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+		Shader::Setup::ScopedBinding ownBinding( *ownSetup, stateBinding );
 		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
 		{
 			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
@@ -444,7 +444,7 @@ void Primitive::render( State *state ) const
 	const Shader::Setup *flatSetup = flatConstantShaderSetup( state, idRender );
 	Shader::Setup::ScopedBinding flatBinding( *flatSetup );
 	const Shader::Setup *ownSetup = shaderSetup( flatSetup->shader(), state );
-	Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+	Shader::Setup::ScopedBinding ownBinding( *ownSetup, flatBinding );
 	// The colours go to the program that is current, which is the own set-up's: for primitives
 	// that derive a shader of their own it is not the flat one, and "Cs" may sit elsewhere in it.
 	const Shader *currentShader = ownSetup->shader();

@@ -837,31 +837,61 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 {
 	if( m_deferred )
 	{
-		const MemberData &data = *m_setup.m_memberData;
-		// No selector is current while a scene defers: there is no ID shader to hand over.
-		m_previousProgram = GLint( m_deferred->program() );
-		m_deferred->useProgram( data.shader->program() );
-		size_t bound = 0;
-		try
-		{
-			for( ; bound < data.values.size(); ++bound )
-			{
-				data.values[bound]->bindDeferred( *m_deferred );
-			}
-		}
-		catch( ... )
-		{
-			for( size_t i = 0; i < bound; ++i )
-			{
-				data.values[i]->unbindDeferred( *m_deferred );
-			}
-			m_deferred->useProgram( GLuint( m_previousProgram ) );
-			throw;
-		}
+		bindDeferred();
 		return;
 	}
-
 	glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
+	bindInGL();
+}
+
+Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup, const ScopedBinding &enclosing )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
+{
+	if( m_deferred )
+	{
+		bindDeferred();
+		return;
+	}
+	// A binding that handed its shader to a selector, or recorded in a scene, is not trusted to
+	// know what GL holds.
+	if( enclosing.m_deferred || enclosing.m_idShaderPass )
+	{
+		glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
+	}
+	else
+	{
+		m_previousProgram = GLint( enclosing.m_setup.m_shader->program() );
+	}
+	bindInGL();
+}
+
+void Shader::Setup::ScopedBinding::bindDeferred()
+{
+	const MemberData &data = *m_setup.m_memberData;
+	// No selector is current while a scene defers: there is no ID shader to hand over.
+	m_previousProgram = GLint( m_deferred->program() );
+	m_deferred->useProgram( data.shader->program() );
+	size_t bound = 0;
+	try
+	{
+		for( ; bound < data.values.size(); ++bound )
+		{
+			data.values[bound]->bindDeferred( *m_deferred );
+		}
+	}
+	catch( ... )
+	{
+		for( size_t i = 0; i < bound; ++i )
+		{
+			data.values[i]->unbindDeferred( *m_deferred );
+		}
+		m_deferred->useProgram( GLuint( m_previousProgram ) );
+		throw;
+	}
+}
+
+void Shader::Setup::ScopedBinding::bindInGL()
+{
 	// A switch of program costs the driver a revalidation at the next draw, and one to switch back.
 	const GLuint program = m_setup.m_shader->program();
 	if( GLuint( m_previousProgram ) != program )

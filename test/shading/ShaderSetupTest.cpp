@@ -297,6 +297,38 @@ TEST_F( ShaderSetupTest, ValuesAreBoundAndTheirPredecessorsRestored )
 	}
 }
 
+TEST_F( ShaderSetupTest, ABindingInsideAnotherGivesBackTheEnclosingProgram )
+{
+	// The host's program, the enclosing binding's and the inner one's, the inner one of the same
+	// shader or of another; the inner binding's value is back to the enclosing one's afterwards.
+	ConstShaderPtr host = new Shader( "", "" );
+	ConstShaderPtr a = uniformsShader();
+	ConstShaderPtr b = new Shader( g_uniformsVertex, "void main() { gl_FragColor = vec4( 0.5 ); }\n" );
+	for( const ConstShaderPtr &innerShader : { a, b } )
+	{
+		SCOPED_TRACE( innerShader == a ? "same shader" : "another shader" );
+		Shader::SetupPtr outer = new Shader::Setup( a );
+		outer->addUniformParameter( "f", new Vorcel::FloatData( 2 ) );
+		Shader::SetupPtr inner = new Shader::Setup( innerShader );
+		inner->addUniformParameter( "f", new Vorcel::FloatData( 3 ) );
+
+		glUseProgram( host->program() );
+		{
+			Shader::Setup::ScopedBinding outerBinding( *outer );
+			{
+				Shader::Setup::ScopedBinding innerBinding( *inner, outerBinding );
+				EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( innerShader->program() ) );
+				EXPECT_EQ( uniformValue( innerShader.get(), "f", 1 ), std::vector<float>( 1, 3.0f ) );
+			}
+			EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( a->program() ) );
+			EXPECT_EQ( uniformValue( a.get(), "f", 1 ), std::vector<float>( 1, 2.0f ) );
+		}
+		EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( host->program() ) );
+		EXPECT_EQ( uniformValue( a.get(), "f", 1 ), std::vector<float>( 1, 0.0f ) );
+		glUseProgram( 0 );
+	}
+}
+
 TEST_F( ShaderSetupTest, TwoValuesForOneUniformLeaveTheFirstAfterUnbinding )
 {
 	// Unbinding runs in binding order, not reversed: the second value restores what the first set.
