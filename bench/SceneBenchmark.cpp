@@ -7,6 +7,10 @@
 // - rawRender: the same buffers' contents, program, transforms and colours drawn by hand: push,
 //   multiply, set "Cs", draw, pop, per leaf. The goal is sceneRender within 1.3 times this. Set-up
 //   compares the pictures, so both draw the same fragments.
+// - rawLoadedRender: the same, with each leaf's matrix (the camera's times the leaf's transform,
+//   multiplied as GL multiplies) loaded whole in place of push, multiply and pop, and drawn with
+//   the instanced call a mesh primitive makes. Load, set "Cs", draw per leaf is the stream
+//   Scene::render gives GL, and so this is the floor of its cost.
 // - openSceneGraphRender (where OpenSceneGraph 3.6 is found): the same scene built as an
 //   OpenSceneGraph graph (one geometry shared by 10,000 transforms, each with its "Cs" uniform,
 //   the same GLSL program) drawn by a viewer into a pixel buffer of the same size, small-feature
@@ -49,9 +53,9 @@
 
 #include "benchmark/benchmark.h"
 
-#include "GL/glx.h"
-
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+#include "OpenSceneGraphPixelBuffer.h"
+
 #include "osg/BlendFunc"
 #include "osg/Geode"
 #include "osg/Geometry"
@@ -60,7 +64,6 @@
 #include "osg/Program"
 #include "osg/Shader"
 #include "osg/Uniform"
-#include "osgViewer/Viewer"
 #endif
 
 #include <cmath>
@@ -285,6 +288,60 @@ void drawRaw( SceneData &data )
 	glFinish();
 }
 
+/// GL's own product of two column-major matrices, a times b, summed in GL's order, so that a
+/// matrix loaded from it is the one a multiplication would have left.
+void multiplyAsGL( const float *a, const float *b, float *product )
+{
+	for( int i = 0; i < 4; ++i )
+	{
+		const float ai0 = a[i], ai1 = a[4 + i], ai2 = a[8 + i], ai3 = a[12 + i];
+		for( int j = 0; j < 4; ++j )
+		{
+			product[j * 4 + i] = ai0 * b[j * 4] + ai1 * b[j * 4 + 1] + ai2 * b[j * 4 + 2] + ai3 * b[j * 4 + 3];
+		}
+	}
+}
+
+void drawRawLoaded( SceneData &data )
+{
+	ScopedTarget target( data );
+	data.scene->getCamera()->render( nullptr );
+	glEnable( GL_DEPTH_TEST );
+	glEnable( GL_BLEND );
+	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
+
+	const Shader &shader = *data.program;
+	glUseProgram( shader.program() );
+	const GLint p = shader.vertexAttribute( "vertexP" )->location;
+	const GLint n = shader.vertexAttribute( "vertexN" )->location;
+	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[0] );
+	glVertexAttribPointer( p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glEnableVertexAttribArray( p );
+	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[1] );
+	glVertexAttribPointer( n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glEnableVertexAttribArray( n );
+	glBindBuffer( GL_ARRAY_BUFFER, 0 );
+	glUniform1i( shader.uniformParameter( "vertexNActive" )->location, 1 );
+	const GLint cs = shader.csParameter()->location;
+
+	float view[16], m[16];
+	glGetFloatv( GL_MODELVIEW_MATRIX, view );
+	for( int i = 0; i < g_leaves; ++i )
+	{
+		multiplyAsGL( view, data.transforms[i].getValue(), m );
+		glLoadMatrixf( m );
+		glUniform3fv( cs, 1, data.colours[i].getValue() );
+		// The call a mesh primitive draws with.
+		glDrawArraysInstancedARB( GL_TRIANGLES, 0, data.vertices, 1 );
+	}
+	glLoadMatrixf( view );
+
+	glDisableVertexAttribArray( p );
+	glDisableVertexAttribArray( n );
+	glUseProgram( 0 );
+	glFinish();
+}
+
 std::vector<unsigned char> readTarget( SceneData &data )
 {
 	std::vector<unsigned char> pixels( g_size * g_size * 4 );
@@ -293,23 +350,6 @@ std::vector<unsigned char> readTarget( SceneData &data )
 	glReadPixels( 0, 0, g_size, g_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
 	glPixelStorei( GL_PACK_ALIGNMENT, 4 );
 	return pixels;
-}
-
-/// Pixels whose colour differs by more than one step in a channel, and pixels drawn in either.
-void comparePictures( const std::string &name, const std::vector<unsigned char> &a, const std::vector<unsigned char> &b )
-{
-	size_t differing = 0, drawn = 0;
-	for( size_t i = 0; i < a.size(); i += 4 )
-	{
-		bool differs = false;
-		for( int c = 0; c < 4; ++c )
-		{
-			differs = differs || std::abs( int( a[i + c] ) - int( b[i + c] ) ) > 1;
-		}
-		differing += differs;
-		drawn += a[i + 3] || b[i + 3];
-	}
-	std::fprintf( stderr, "%s: %zu of %zu drawn pixels differ\n", name.c_str(), differing, drawn );
 }
 
 const char *leafLabel( Leaf leaf )
@@ -336,6 +376,18 @@ void rawRender( benchmark::State &state )
 	for( auto _ : state )
 	{
 		drawRaw( data );
+	}
+	state.SetItemsProcessed( state.iterations() * g_leaves );
+	state.SetLabel( leafLabel( leaf ) );
+}
+
+void rawLoadedRender( benchmark::State &state )
+{
+	const Leaf leaf = Leaf( state.range( 0 ) );
+	SceneData &data = *g_leafData[leaf];
+	for( auto _ : state )
+	{
+		drawRawLoaded( data );
 	}
 	state.SetItemsProcessed( state.iterations() * g_leaves );
 	state.SetLabel( leafLabel( leaf ) );
@@ -406,60 +458,21 @@ void meshConversionHit( benchmark::State &state )
 
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 
-/// The library's context, to go back to after the viewer has made its own current.
-struct GLXCurrent
-{
-	GLXCurrent()
-		:	display( glXGetCurrentDisplay() ), draw( glXGetCurrentDrawable() ), read( glXGetCurrentReadDrawable() ), context( glXGetCurrentContext() )
-	{
-	}
-
-	void makeCurrent() const
-	{
-		glXMakeContextCurrent( display, draw, read, context );
-	}
-
-	Display *display;
-	GLXDrawable draw;
-	GLXDrawable read;
-	GLXContext context;
-};
-
+/// The same scene as an OpenSceneGraph graph, drawn into a pixel buffer of its own.
 struct OpenSceneGraphData
 {
 
 	explicit OpenSceneGraphData( Leaf leaf )
+		:	pixelBuffer( g_size )
 	{
-		osg::ref_ptr<osg::GraphicsContext::Traits> traits = new osg::GraphicsContext::Traits;
-		// A pixel buffer on this machine still needs the display the traits read from DISPLAY.
-		traits->readDISPLAY();
-		traits->x = 0;
-		traits->y = 0;
-		traits->width = g_size;
-		traits->height = g_size;
-		traits->red = traits->green = traits->blue = traits->alpha = 8;
-		traits->depth = 24;
-		traits->pbuffer = true;
-		traits->doubleBuffer = false;
-		traits->windowDecoration = false;
-		context = osg::GraphicsContext::createGraphicsContext( traits.get() );
-		if( !context )
+		if( !pixelBuffer.valid() )
 		{
 			return;
 		}
 
-		osg::Camera *camera = viewer.getCamera();
-		camera->setGraphicsContext( context.get() );
-		camera->setViewport( 0, 0, g_size, g_size );
+		osg::Camera *camera = pixelBuffer.viewer().getCamera();
 		camera->setProjectionMatrixAsOrtho( -0.5, g_side - 0.5, -0.5, g_side - 0.5, 0.1, 100 );
 		camera->setViewMatrix( osg::Matrix::translate( 0, 0, -10 ) );
-		camera->setComputeNearFarMode( osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR );
-		camera->setCullingMode( camera->getCullingMode() & ~osg::CullSettings::SMALL_FEATURE_CULLING );
-		camera->setClearColor( osg::Vec4( 0, 0, 0, 0 ) );
-		camera->setClearMask( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		GLenum buffer = traits->doubleBuffer ? GL_BACK : GL_FRONT;
-		camera->setDrawBuffer( buffer );
-		camera->setReadBuffer( buffer );
 
 		std::vector<Imath::V3f> p, n;
 		leafTriangles( leaf, g_halfSize, p, n );
@@ -503,59 +516,41 @@ struct OpenSceneGraphData
 			root->addChild( transform.get() );
 		}
 
-		viewer.setSceneData( root.get() );
-		viewer.setThreadingModel( osgViewer::Viewer::SingleThreaded );
-		viewer.realize();
+		pixelBuffer.viewer().setSceneData( root.get() );
+		pixelBuffer.viewer().realize();
 	}
 
-	void frame()
-	{
-		viewer.frame();
-		context->makeCurrent();
-		glFinish();
-	}
-
-	std::vector<unsigned char> read()
-	{
-		std::vector<unsigned char> pixels( g_size * g_size * 4 );
-		context->makeCurrent();
-		glPixelStorei( GL_PACK_ALIGNMENT, 1 );
-		glReadPixels( 0, 0, g_size, g_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data() );
-		return pixels;
-	}
-
-	osgViewer::Viewer viewer;
-	osg::ref_ptr<osg::GraphicsContext> context;
+	VorcelGLBench::OpenSceneGraphPixelBuffer pixelBuffer;
 
 };
 
-std::unique_ptr<GLXCurrent> g_libraryContext;
 std::unique_ptr<OpenSceneGraphData> g_openSceneGraph[2];
 
 void openSceneGraphRender( benchmark::State &state )
 {
 	const Leaf leaf = Leaf( state.range( 0 ) );
 	OpenSceneGraphData *openSceneGraph = g_openSceneGraph[leaf].get();
-	if( !openSceneGraph || !openSceneGraph->context )
+	if( !openSceneGraph || !openSceneGraph->pixelBuffer.valid() )
 	{
 		state.SkipWithError( "No OpenSceneGraph pixel buffer" );
 		return;
 	}
 	for( auto _ : state )
 	{
-		openSceneGraph->frame();
+		openSceneGraph->pixelBuffer.frame();
 	}
-	g_libraryContext->makeCurrent();
+	openSceneGraph->pixelBuffer.restore();
 	state.SetItemsProcessed( state.iterations() * g_leaves );
 	state.SetLabel( leafLabel( leaf ) );
 }
 
-BENCHMARK( openSceneGraphRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( openSceneGraphRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
 
 #endif // VORCELGL_HAVE_OPENSCENEGRAPH
 
-BENCHMARK( sceneRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
-BENCHMARK( rawRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( sceneRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
+BENCHMARK( rawRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
+BENCHMARK( rawLoadedRender )->Arg( CubeLeaf )->Arg( SquareLeaf )->Unit( benchmark::kMillisecond )->UseRealTime()->MinWarmUpTime( 0.3 );
 BENCHMARK( sceneSelect )->Arg( Selector::GLSelect )->Arg( Selector::OcclusionQuery )->Arg( Selector::IDRender )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionMiss )->Unit( benchmark::kMillisecond )->UseRealTime();
 BENCHMARK( meshConversionHit )->Unit( benchmark::kMillisecond )->UseRealTime();
@@ -575,34 +570,32 @@ int main( int argc, char **argv )
 				drawScene( data );
 				scenePictures[leaf] = readTarget( data );
 				drawRaw( data );
-				comparePictures( std::string( "raw loop against Scene::render, " ) + leafLabel( leaf ), readTarget( data ), scenePictures[leaf] );
+				VorcelGLBench::comparePictures( ( std::string( "raw loop against Scene::render, " ) + leafLabel( leaf ) ).c_str(), readTarget( data ), scenePictures[leaf] );
+				drawRawLoaded( data );
+				VorcelGLBench::comparePictures( ( std::string( "raw loop of loaded matrices against Scene::render, " ) + leafLabel( leaf ) ).c_str(), readTarget( data ), scenePictures[leaf] );
 			}
 			g_data = g_leafData[CubeLeaf].get();
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
-			g_libraryContext.reset( new GLXCurrent );
 			for( Leaf leaf : g_leafKinds )
 			{
 				g_openSceneGraph[leaf].reset( new OpenSceneGraphData( leaf ) );
-				if( g_openSceneGraph[leaf]->context )
+				VorcelGLBench::OpenSceneGraphPixelBuffer &pixelBuffer = g_openSceneGraph[leaf]->pixelBuffer;
+				if( pixelBuffer.valid() )
 				{
-					g_openSceneGraph[leaf]->frame();
-					const std::vector<unsigned char> osgPicture = g_openSceneGraph[leaf]->read();
-					g_libraryContext->makeCurrent();
-					comparePictures( std::string( "OpenSceneGraph against Scene::render, " ) + leafLabel( leaf ), osgPicture, scenePictures[leaf] );
+					pixelBuffer.frame();
+					const std::vector<unsigned char> osgPicture = pixelBuffer.read();
+					pixelBuffer.restore();
+					VorcelGLBench::comparePictures( ( std::string( "OpenSceneGraph against Scene::render, " ) + leafLabel( leaf ) ).c_str(), osgPicture, scenePictures[leaf] );
 				}
-				g_libraryContext->makeCurrent();
 			}
 #endif
 		},
 		[] {
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
+			// Each pixel buffer makes the library's context current again as it goes.
 			for( std::unique_ptr<OpenSceneGraphData> &openSceneGraph : g_openSceneGraph )
 			{
 				openSceneGraph.reset();
-			}
-			if( g_libraryContext )
-			{
-				g_libraryContext->makeCurrent();
 			}
 #endif
 			g_data = nullptr;

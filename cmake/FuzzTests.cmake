@@ -9,20 +9,15 @@ foreach( target IN LISTS fuzzCorpora )
 		message( FATAL_ERROR "fuzz/corpus/${target} names no fuzz target" )
 	endif()
 	set( rssLimitMB 2560 )
-	set( timeoutSeconds 25 )
 	if( target STREQUAL "TextureFileFuzzer" )
 		# OpenEXR fills a string attribute of the size its header claims, up to 2 GB, before
 		# anything of ours sees the file; the harness keeps the loader and the reader to 128 MB.
 		set( rssLimitMB 4096 )
-		# Opening a file, OpenEXR also makes and zero-fills line buffers of the width its header
-		# claims, once for each reader that opens it, before anything of ours sees the header: a
-		# claim near the memory limit takes over a minute under AddressSanitizer.
-		set( timeoutSeconds 300 )
 	endif()
 	add_test( NAME ${target}
 		COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz-target.sh run $<TARGET_FILE:${target}>
 			${PROJECT_SOURCE_DIR}/fuzz/corpus/${target} ${PROJECT_SOURCE_DIR}/fuzz/regressions/${target}
-			${fuzzWork}/${target} ${rssLimitMB} ${timeoutSeconds} )
+			${fuzzWork}/${target} ${rssLimitMB} )
 	set_tests_properties( ${target} PROPERTIES LABELS fuzz )
 endforeach()
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target as a ctest test of the fuzz tree (see cmake/FuzzTests.cmake):
 #
-#   scripts/fuzz-target.sh run <binary> <seeds> <regressions> <work> <rss limit in MB> [<timeout in s>]
+#   scripts/fuzz-target.sh run <binary> <seeds> <regressions> <work> <rss limit in MB>
 #       replays the kept crash inputs in <regressions>, each of which must run clean, then fuzzes
 #       from <seeds> for VORCELGL_FUZZ_SECONDS (60 by default). New inputs go to a scratch corpus
 #       in <work>, so that the committed seeds stay as they are; a crash or slow input is kept in
 #       <work>/artifacts and shown in base64. The target's temporary directory must be empty again
-#       once it has ended. An input that runs longer than the timeout (25 s by default) is a finding.
+#       once it has ended. An input that runs longer than 25 s is a finding.
 #   scripts/fuzz-target.sh scratch <binary> <work>
 #       checks that what a target keeps in the temporary directory goes with its process on every
 #       path: a finding (libFuzzer's exit on a deadly signal, forced with SIGABRT) and a kill.
@@ -24,7 +24,7 @@ emptied() {
 }
 
 run() {
-	local binary=$1 seeds=$2 regressions=$3 work=$4 rss_limit_mb=$5 timeout=${6:-25}
+	local binary=$1 seeds=$2 regressions=$3 work=$4 rss_limit_mb=$5
 	rm -rf "$work"
 	mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
 	# A temporary directory of the target's own.
@@ -39,7 +39,7 @@ run() {
 	fi
 	if [ "$result" -eq 0 ]; then
 		"$binary" "$work/corpus" "$seeds" \
-			-max_total_time="${VORCELGL_FUZZ_SECONDS:-60}" -timeout="$timeout" -rss_limit_mb="$rss_limit_mb" \
+			-max_total_time="${VORCELGL_FUZZ_SECONDS:-60}" -timeout=25 -rss_limit_mb="$rss_limit_mb" \
 			-artifact_prefix="$work/artifacts/" -print_final_stats=1 || result=1
 	fi
 	if ! emptied "$work/tmp"; then
@@ -88,7 +88,7 @@ scratch() {
 mode=${1:-}
 shift || true
 case "$mode" in
-	run) [ $# -eq 5 ] || [ $# -eq 6 ] || { echo "usage: $0 run <binary> <seeds> <regressions> <work> <rss limit in MB> [<timeout in s>]" >&2; exit 2; }; run "$@" ;;
+	run) [ $# -eq 5 ] || { echo "usage: $0 run <binary> <seeds> <regressions> <work> <rss limit in MB>" >&2; exit 2; }; run "$@" ;;
 	scratch) [ $# -eq 2 ] || { echo "usage: $0 scratch <binary> <work>" >&2; exit 2; }; scratch "$@" ;;
 	*) echo "usage: $0 run|scratch ..." >&2; exit 2 ;;
 esac

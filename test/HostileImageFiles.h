@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VorcelGLTest
 {
@@ -136,6 +138,74 @@ inline std::string tiffFile( uint32_t width, uint32_t height, uint16_t bitsPerSa
 		Detail::appendLittleEndian( result, bitsPerSample, 2 );
 	}
 	return result + strip;
+}
+
+/// One attribute of an OpenEXR header: its name, its type's name, its size and its value.
+inline std::string exrAttribute( const std::string &name, const std::string &type, const std::string &value )
+{
+	std::string result = name + std::string( 1, '\0' ) + type + std::string( 1, '\0' );
+	Detail::appendLittleEndian( result, uint32_t( value.size() ), 4 );
+	return result + value;
+}
+
+/// A box2i value: the inclusive corners.
+inline std::string exrBox( int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax )
+{
+	std::string result;
+	for( int32_t v : { xMin, yMin, xMax, yMax } )
+	{
+		Detail::appendLittleEndian( result, uint32_t( v ), 4 );
+	}
+	return result;
+}
+
+/// A chlist value of channels (name, pixel type: 0 unsigned int, 1 half, 2 float), sampled 1 x 1.
+inline std::string exrChannels( const std::vector<std::pair<std::string, int>> &channels )
+{
+	std::string result;
+	for( const auto &channel : channels )
+	{
+		result += channel.first + std::string( 1, '\0' );
+		Detail::appendLittleEndian( result, uint32_t( channel.second ), 4 );
+		result += std::string( 4, '\0' ); // linear, reserved
+		Detail::appendLittleEndian( result, 1, 4 );
+		Detail::appendLittleEndian( result, 1, 4 );
+	}
+	return result + std::string( 1, '\0' );
+}
+
+/// The magic number, the version field (2 and `flags`), the attributes and the empty name that
+/// ends the header.
+inline std::string exrHeader( const std::vector<std::string> &attributes, uint32_t flags = 0 )
+{
+	std::string result( "\x76\x2f\x31\x01", 4 );
+	Detail::appendLittleEndian( result, 2 | flags, 4 );
+	for( const std::string &attribute : attributes )
+	{
+		result += attribute;
+	}
+	return result + std::string( 1, '\0' );
+}
+
+/// A scanline OpenEXR file claiming `width` x `height` pixels at the origin (data and display
+/// window alike) of the channels given, compressed as `compression` says (3 ZIP, 16 lines a block;
+/// an unknown number makes OpenEXR refuse the file as it opens it), whose line offset table points
+/// at no data.
+inline std::string exrFile( int32_t width, int32_t height, const std::vector<std::pair<std::string, int>> &channels, uint8_t compression = 3, int32_t displayX = 0 )
+{
+	const std::string window = exrBox( 0, 0, width - 1, height - 1 );
+	std::string result = exrHeader( {
+		exrAttribute( "channels", "chlist", exrChannels( channels ) ),
+		exrAttribute( "compression", "compression", std::string( 1, char( compression ) ) ),
+		exrAttribute( "dataWindow", "box2i", window ),
+		exrAttribute( "displayWindow", "box2i", exrBox( displayX, 0, displayX + width - 1, height - 1 ) ),
+		exrAttribute( "lineOrder", "lineOrder", std::string( 1, '\0' ) ),
+		exrAttribute( "pixelAspectRatio", "float", std::string( "\x00\x00\x80\x3f", 4 ) ),
+		exrAttribute( "screenWindowCenter", "v2f", std::string( 8, '\0' ) ),
+		exrAttribute( "screenWindowWidth", "float", std::string( "\x00\x00\x80\x3f", 4 ) ),
+	} );
+	const int32_t linesPerBlock = compression == 3 ? 16 : 1;
+	return result + std::string( 8 * size_t( ( height + linesPerBlock - 1 ) / linesPerBlock ), '\0' );
 }
 
 } // namespace VorcelGLTest

@@ -36,10 +36,16 @@ namespace
 /// own, and a host's primitive or procedural may push a few more.
 const GLint g_levelsLeftToLeaves = 4;
 
+// The classes below are compared by the address of their type information, which the library
+// holds once for each of its classes: type_info's own comparison falls back to comparing names for
+// every class that differs, a call per child and leaf. An address that differs where names would
+// not, were the information ever duplicated, only sends a renderable down the slower path that
+// suits any renderable.
+
 /// True for a group of this class itself, whose members the walk may fetch ahead of drawing it.
 bool isPlainGroup( const Renderable *renderable )
 {
-	return typeid( *renderable ) == typeid( Group );
+	return &typeid( *renderable ) == &typeid( Group );
 }
 
 /// Whether a renderable's drawing goes through a scene's deferred GL state: a group or one of the
@@ -47,11 +53,11 @@ bool isPlainGroup( const Renderable *renderable )
 /// anywhere, so it is drawn as a host's renderable.
 bool drawsThroughDeferral( const Renderable &renderable )
 {
-	const std::type_info &type = typeid( renderable );
+	const std::type_info *type = &typeid( renderable );
 	return
-		type == typeid( Group ) || type == typeid( MeshPrimitive ) || type == typeid( SpherePrimitive ) ||
-		type == typeid( DiskPrimitive ) || type == typeid( QuadPrimitive ) || type == typeid( BoxPrimitive ) ||
-		type == typeid( PointsPrimitive ) || type == typeid( CurvesPrimitive )
+		type == &typeid( Group ) || type == &typeid( MeshPrimitive ) || type == &typeid( SpherePrimitive ) ||
+		type == &typeid( DiskPrimitive ) || type == &typeid( QuadPrimitive ) || type == &typeid( BoxPrimitive ) ||
+		type == &typeid( PointsPrimitive ) || type == &typeid( CurvesPrimitive )
 	;
 }
 
@@ -114,6 +120,33 @@ class CountedPush : boost::noncopyable
 	private :
 
 		GLint *m_depth;
+
+};
+
+/// A group's transform kept in a scene's deferred state for the length of a scope, on a level of
+/// its own wherever GL's stack would have had room for one.
+class KeptTransform : boost::noncopyable
+{
+
+	public :
+
+		KeptTransform( Detail::DeferredGLState &deferred, const Imath::M44f &transform )
+			:	m_deferred( deferred ), m_pushed( modelViewStackHasRoom( &deferred ) )
+		{
+			m_deferred.pushMatrix( transform.getValue(), m_pushed );
+			m_deferred.modelViewDepth() += m_pushed;
+		}
+
+		~KeptTransform()
+		{
+			m_deferred.modelViewDepth() -= m_pushed;
+			m_deferred.popMatrix();
+		}
+
+	private :
+
+		Detail::DeferredGLState &m_deferred;
+		const bool m_pushed;
 
 };
 
@@ -273,12 +306,20 @@ Group::Mutex &Group::mutex() const
 
 void Group::render( State *currentState ) const
 {
-	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). The matrix
-	// the group began with goes on GL's matrix stack while that has room, and into the scope beyond.
+	// Exact comparison: only a true identity may skip the matrix work (a NaN differs). Inside a
+	// scene the transform is kept with the scene's deferred state, which loads each draw's matrix.
+	// Elsewhere the matrix the group began with goes on GL's matrix stack while that has room, and
+	// into the scope beyond.
 	Detail::DeferredGLState *deferred = Detail::DeferredGLState::active();
 	std::optional<Detail::ScopedModelViewMatrix> modelView;
 	std::optional<CountedPush> countedPush;
-	if( m_data->transform != Imath::M44f() )
+	std::optional<KeptTransform> keptTransform;
+	const bool transformed = m_data->transform != Imath::M44f();
+	if( transformed && deferred && deferred->keepsMatrices() )
+	{
+		keptTransform.emplace( *deferred, m_data->transform );
+	}
+	else if( transformed )
 	{
 		if( modelViewStackHasRoom( deferred ) )
 		{

@@ -5,6 +5,7 @@
 #include "VorcelGL/GL.h"
 #include "VorcelGL/LuminanceTexture.h"
 
+#include "VorcelImage/Detail/ExrHeader.h"
 #include "VorcelImage/OpenImageIOAlgo.h"
 
 #include "Vorcel/MessageHandler.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -132,26 +134,124 @@ struct Claim
 	}
 };
 
-// The level the cache reads to give the one chosen: that level when the file stores it, otherwise
-// level 0, from which the cache makes it, whole when the file has no tiles.
-const ImageSpec &levelRead( const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel )
+GLint maxTextureSize()
 {
-	if( mipLevel == 0 )
+	GLint result = 0;
+	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &result );
+	return result;
+}
+
+void throwTooLargeForGL( const std::string &path, int width, int height, GLint maxSize )
+{
+	throw Exception( boost::str(
+		boost::format( "Couldn't load \"%s\" : its %d x %d pixels exceed GL_MAX_TEXTURE_SIZE (%d)." ) %
+			path % width % height % maxSize
+	) );
+}
+
+// What a load may hold as floats at once: the floats of the largest RGBA texture GL takes, or
+// OpenImageIO's "limits:imagesize_MB" (the largest image it believes) when that is lower.
+size_t budget( GLint maxSize )
+{
+	size_t result = Claim{ maxSize, maxSize, 1, 4 }.floatBytes();
+	int limitMegabytes = 0;
+	if( OIIO::getattribute( "limits:imagesize_MB", limitMegabytes ) && limitMegabytes > 0 )
 	{
-		return levelZero;
+		result = std::min( result, size_t( limitMegabytes ) << 20 );
+	}
+	return result;
+}
+
+// The first of the claims past the budget, if any.
+const Claim *firstPastBudget( const std::vector<Claim> &claims, size_t budget )
+{
+	for( const Claim &claim : claims )
+	{
+		if( claim.floatBytes() > budget )
+		{
+			return &claim;
+		}
+	}
+	return nullptr;
+}
+
+void throwPastBudget( const std::string &path, const Claim &claim, size_t budget )
+{
+	throw Exception( boost::str(
+		boost::format( "Couldn't load \"%s\" : its %d x %d pixels of %d channels need %d MB as floats, more than the loader's budget of %d MB." ) %
+			path % claim.width % claim.height % claim.channels % megabytes( claim.floatBytes() ) % megabytes( budget )
+	) );
+}
+
+bool operator==( const Claim &a, const Claim &b )
+{
+	return a.width == b.width && a.height == b.height && a.depth == b.depth && a.channels == b.channels;
+}
+
+// Opening an OpenEXR file, OpenEXR makes and fills buffers of the width its header claims before
+// anything of ours sees the spec, so the header is weighed first, as the checks after opening will
+// weigh it: the display window's origin, a level 0 GL cannot take, and the data window of level 0,
+// which the cache reads whole for any level when the file stores no others. What depends on
+// levels the file stores is left to those checks; false after reporting a failure.
+bool checkClaimedSize( const std::string &path, const VorcelImage::Detail::ExrHeader &header, int maximumResolution )
+{
+	const GLint maxSize = maxTextureSize();
+	const int64_t intMax = std::numeric_limits<int>::max();
+	const Imath::Box2i &display = header.displayWindow;
+	const int64_t displayWidth = int64_t( display.max.x ) - display.min.x + 1;
+	const int64_t displayHeight = int64_t( display.max.y ) - display.min.y + 1;
+	if(
+		maxSize <= 0 || header.deep ||
+		displayWidth <= 0 || displayHeight <= 0 || displayWidth > intMax || displayHeight > intMax ||
+		header.width() <= 0 || header.height() <= 0 || header.width() > intMax || header.height() > intMax
+	)
+	{
+		return true;
+	}
+
+	const bool levelZero = maximumResolution == std::numeric_limits<int>::max() || maximumResolution >= std::max( displayWidth, displayHeight );
+	// A level made from level 0 keeps its origin and is no larger than the limit.
+	if( !levelZero && ( header.levelMode != VorcelImage::Detail::ExrHeader::OneLevel || maximumResolution > maxSize ) )
+	{
+		return true;
+	}
+	if( display.min.x != 0 || display.min.y != 0 )
+	{
+		reportError( boost::format( "Texture display window must start at origin for \"%s\"." ) % path );
+		return false;
+	}
+	if( levelZero && ( displayWidth > maxSize || displayHeight > maxSize ) )
+	{
+		throwTooLargeForGL( path, int( displayWidth ), int( displayHeight ), maxSize );
+	}
+	const Claim read{ int( header.width() ), int( header.height() ), 1, int( header.channels.size() ) };
+	const size_t limit = budget( maxSize );
+	if( read.floatBytes() > limit )
+	{
+		throwPastBudget( path, read, limit );
+	}
+	return true;
+}
+
+// Whether the file stores the level chosen, so that the cache reads it from there rather than make
+// it from level 0. The cache does not tell; an OpenEXR file's header does, and only another file
+// (or one of RIP levels, whose levels OpenImageIO counts its own way) is opened again to ask it.
+bool storesLevel( const std::string &path, const std::optional<VorcelImage::Detail::ExrHeader> &header, int mipLevel )
+{
+	if( header && header->levelMode != VorcelImage::Detail::ExrHeader::RipmapLevels )
+	{
+		return header->levelMode == VorcelImage::Detail::ExrHeader::MipmapLevels;
 	}
 	auto input = ImageInput::open( path );
-	return input && input->seek_subimage( 0, mipLevel ) ? chosen : levelZero;
+	return input && input->seek_subimage( 0, mipLevel );
 }
 
 // A header of a few bytes can claim any size, and every buffer of a load is sized by the claim. A
 // level GL cannot take is refused before anything is allocated, and so is a load that would hold
-// more than the loader's budget: the floats of the largest RGBA texture GL takes, or OpenImageIO's
-// "limits:imagesize_MB" (the largest image it believes) when that is lower.
-void checkSize( ImageCache *cache, const std::string &path, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
+// more than the loader's budget.
+void checkSize( ImageCache *cache, const std::string &path, const std::optional<VorcelImage::Detail::ExrHeader> &header, const ImageSpec &levelZero, const ImageSpec &chosen, int mipLevel, int numChannels )
 {
-	GLint maxSize = 0;
-	glGetIntegerv( GL_MAX_TEXTURE_SIZE, &maxSize );
+	const GLint maxSize = maxTextureSize();
 	if( maxSize <= 0 )
 	{
 		// No context: the texture's constructor says so.
@@ -159,43 +259,42 @@ void checkSize( ImageCache *cache, const std::string &path, const ImageSpec &lev
 	}
 	if( chosen.full_width > maxSize || chosen.full_height > maxSize )
 	{
-		throw Exception( boost::str(
-			boost::format( "Couldn't load \"%s\" : its %d x %d pixels exceed GL_MAX_TEXTURE_SIZE (%d)." ) %
-				path % chosen.full_width % chosen.full_height % maxSize
-		) );
+		throwTooLargeForGL( path, chosen.full_width, chosen.full_height, maxSize );
 	}
 
-	size_t budget = Claim{ maxSize, maxSize, 1, 4 }.floatBytes();
-	int limitMegabytes = 0;
-	if( OIIO::getattribute( "limits:imagesize_MB", limitMegabytes ) && limitMegabytes > 0 )
-	{
-		budget = std::min( budget, size_t( limitMegabytes ) << 20 );
-	}
-
+	const size_t limit = budget( maxSize );
 	// What the cache reads, and our copy of the chosen level's display window.
-	const ImageSpec &read = levelRead( path, levelZero, chosen, mipLevel );
-	std::vector<Claim> claims = { Claim{ read.width, read.height, read.depth, read.nchannels }, Claim{ chosen.full_width, chosen.full_height, 1, numChannels } };
-	if( mipLevel > 0 && &read == &levelZero )
+	const Claim display{ chosen.full_width, chosen.full_height, 1, numChannels };
+	const std::vector<Claim> stored = { Claim{ chosen.width, chosen.height, chosen.depth, chosen.nchannels }, display };
+	std::vector<Claim> made = { Claim{ levelZero.width, levelZero.height, levelZero.depth, levelZero.nchannels }, display };
+	if( mipLevel > 0 )
 	{
 		// A level the file does not store is made from the one above it, and so on up to level 0:
 		// the cache holds each level on the way whole, sized as its own header of the level says,
 		// which a header claiming a display window far larger than its data makes enormous.
-		ImageSpec made;
-		for( int level = 1; level <= mipLevel && cache->get_imagespec( ustring( path ), made, 0, level ); ++level )
+		ImageSpec level;
+		for( int l = 1; l <= mipLevel && cache->get_imagespec( ustring( path ), level, 0, l ); ++l )
 		{
-			claims.push_back( Claim{ made.width, made.height, made.depth, made.nchannels } );
-			claims.push_back( Claim{ made.full_width, made.full_height, 1, made.nchannels } );
+			made.push_back( Claim{ level.width, level.height, level.depth, level.nchannels } );
+			made.push_back( Claim{ level.full_width, level.full_height, 1, level.nchannels } );
 		}
 	}
-	for( const Claim &claim : claims )
+
+	// Level 0 is read as it is; another level's claims depend on where it comes from only when the
+	// two ways weigh differently.
+	const Claim *stopped = firstPastBudget( made, limit );
+	if( mipLevel > 0 )
 	{
-		if( claim.floatBytes() > budget )
+		const Claim *storedStop = firstPastBudget( stored, limit );
+		const bool same = ( !stopped && !storedStop ) || ( stopped && storedStop && *stopped == *storedStop );
+		if( !same && storesLevel( path, header, mipLevel ) )
 		{
-			throw Exception( boost::str(
-				boost::format( "Couldn't load \"%s\" : its %d x %d pixels of %d channels need %d MB as floats, more than the loader's budget of %d MB." ) %
-					path % claim.width % claim.height % claim.channels % megabytes( claim.floatBytes() ) % megabytes( budget )
-			) );
+			stopped = storedStop;
 		}
+	}
+	if( stopped )
+	{
+		throwPastBudget( path, *stopped, limit );
 	}
 }
 
@@ -263,6 +362,12 @@ bool readLevel( const std::string &path, int maximumResolution, Level &result )
 {
 	const ustring uPath( path );
 
+	const std::optional<VorcelImage::Detail::ExrHeader> header = VorcelImage::Detail::readExrHeader( path );
+	if( header && !checkClaimedSize( path, *header, maximumResolution ) )
+	{
+		return false;
+	}
+
 	ScopedImageCache cache;
 
 	ImageSpec levelZero;
@@ -286,7 +391,7 @@ bool readLevel( const std::string &path, int maximumResolution, Level &result )
 
 	const Layout pixelLayout = layout( spec );
 	const int numChannels = int( pixelLayout.fileChannels.size() );
-	checkSize( cache.get(), path, levelZero, spec, mipLevel, numChannels );
+	checkSize( cache.get(), path, header, levelZero, spec, mipLevel, numChannels );
 
 	const int width = spec.full_width;
 	const int height = spec.full_height;

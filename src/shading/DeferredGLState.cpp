@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <atomic>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace VorcelGL;
 using namespace VorcelGL::Detail;
 
@@ -23,7 +27,8 @@ DeferredGLState::DeferredGLState()
 	:	m_installed( !g_installed && !Selector::currentSelector() ), m_suspended( false ),
 		m_generation( ++g_generations ), m_heldProgram( 0 ), m_wantedProgram( 0 ),
 		m_arrayBuffer( 0 ), m_heldArrayBuffer( 0 ), m_colorDirty( false ), m_colorKnown( false ),
-		m_depthMaskKnown( false ), m_heldDepthMask( true ), m_wantedDepthMask( true ), m_modelViewDepth( 0 )
+		m_depthMaskKnown( false ), m_heldDepthMask( true ), m_wantedDepthMask( true ), m_modelViewDepth( 0 ),
+		m_keepsMatrices( false ), m_matrixSerials( 0 ), m_heldMatrixSerial( 0 )
 {
 	if( !m_installed )
 	{
@@ -31,6 +36,19 @@ DeferredGLState::DeferredGLState()
 	}
 
 	readHeldBindings();
+	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &m_modelViewDepth );
+	// Groups multiply whatever matrix is current: only the model-view one is kept here.
+	GLint matrixMode = 0;
+	glGetIntegerv( GL_MATRIX_MODE, &matrixMode );
+	m_keepsMatrices = matrixMode == GL_MODELVIEW;
+	if( m_keepsMatrices )
+	{
+		m_matrices.reserve( 32 );
+		m_matrices.emplace_back();
+		glGetFloatv( GL_MODELVIEW_MATRIX, m_matrices.back().matrix );
+		m_matrices.back().serial = m_heldMatrixSerial = ++m_matrixSerials;
+		m_matrices.back().pushed = false;
+	}
 	m_uniforms.reserve( 16 );
 	m_dirtyUniforms.reserve( 16 );
 	m_dirtyArrays.reserve( maxArrays );
@@ -54,10 +72,12 @@ void DeferredGLState::issueAll()
 	issueArrays();
 	issueColor( true );
 	issueDepthMask();
+	issueMatrix();
 }
 
 void DeferredGLState::issueForDraw()
 {
+	issueMatrix();
 	issueProgram();
 	issueUniforms( false );
 	issueArrays();
@@ -92,6 +112,7 @@ void DeferredGLState::forget( bool foreign )
 void DeferredGLState::renderForeign( const std::function<void ()> &drawing )
 {
 	issueAll();
+	pushHeldMatrices();
 	try
 	{
 		Suspension suspension( *this );
@@ -99,11 +120,105 @@ void DeferredGLState::renderForeign( const std::function<void ()> &drawing )
 	}
 	catch( ... )
 	{
+		popHeldMatrices( true );
 		// What the scene's end still issues must go by what GL holds now.
 		forget( true );
 		throw;
 	}
+	popHeldMatrices( false );
 	forget( true );
+}
+
+void DeferredGLState::pushHeldMatrices()
+{
+	if( !m_keepsMatrices )
+	{
+		return;
+	}
+	// Level by level, as the groups would have left them, the levels beneath included.
+	if( m_heldMatrixSerial != m_matrices.front().serial )
+	{
+		glLoadMatrixf( m_matrices.front().matrix );
+	}
+	for( size_t i = 1; i < m_matrices.size(); ++i )
+	{
+		if( m_matrices[i].pushed )
+		{
+			glPushMatrix();
+		}
+		glLoadMatrixf( m_matrices[i].matrix );
+	}
+	m_heldMatrixSerial = m_matrices.back().serial;
+}
+
+void DeferredGLState::popHeldMatrices( bool thrown )
+{
+	if( !m_keepsMatrices )
+	{
+		return;
+	}
+	// Drawing that throws may have left another matrix mode current.
+	if( thrown )
+	{
+		glMatrixMode( GL_MODELVIEW );
+	}
+	// Levels saved beside the stack share the depth of the one beneath them: where the scene began
+	// that is the matrix loaded there last.
+	unsigned long atBase = m_matrices.front().serial;
+	bool anyPushed = false;
+	for( size_t i = 1; i < m_matrices.size(); ++i )
+	{
+		if( m_matrices[i].pushed )
+		{
+			glPopMatrix();
+			anyPushed = true;
+		}
+		else if( !anyPushed )
+		{
+			atBase = m_matrices[i].serial;
+		}
+	}
+	m_heldMatrixSerial = atBase;
+}
+
+// A fused multiply-add rounds once where GL rounds twice.
+#if defined( __GNUC__ ) && !defined( __clang__ )
+__attribute__(( optimize( "fp-contract=off" ) ))
+#endif
+void DeferredGLState::multiplyAsGL( const float *a, const float *b, float *product )
+{
+#if defined( __clang__ )
+#pragma clang fp contract( off )
+#endif
+	// Element (i, j) at j * 4 + i is row i of a times column j of b, each product rounded on its
+	// own, then added from the first to the last. Four lanes do four rows at once, each lane the
+	// same operations in the same order.
+#ifdef __SSE2__
+	const __m128 a0 = _mm_loadu_ps( a ), a1 = _mm_loadu_ps( a + 4 ), a2 = _mm_loadu_ps( a + 8 ), a3 = _mm_loadu_ps( a + 12 );
+	for( int j = 0; j < 4; ++j )
+	{
+		const float *bj = b + j * 4;
+		__m128 sum = _mm_mul_ps( a0, _mm_set1_ps( bj[0] ) );
+		sum = _mm_add_ps( sum, _mm_mul_ps( a1, _mm_set1_ps( bj[1] ) ) );
+		sum = _mm_add_ps( sum, _mm_mul_ps( a2, _mm_set1_ps( bj[2] ) ) );
+		sum = _mm_add_ps( sum, _mm_mul_ps( a3, _mm_set1_ps( bj[3] ) ) );
+		_mm_storeu_ps( product + j * 4, sum );
+	}
+#else
+	for( int i = 0; i < 4; ++i )
+	{
+		const float ai0 = a[i], ai1 = a[4 + i], ai2 = a[8 + i], ai3 = a[12 + i];
+		for( int j = 0; j < 4; ++j )
+		{
+			const float *bj = b + j * 4;
+			float sum = ai0 * bj[0];
+			sum = sum + ai1 * bj[1];
+			sum = sum + ai2 * bj[2];
+			sum = sum + ai3 * bj[3];
+			product[j * 4 + i] = sum;
+		}
+	}
+#endif
 }
 
 void DeferredGLState::readHeldBindings()
@@ -113,7 +228,6 @@ void DeferredGLState::readHeldBindings()
 	m_heldProgram = m_wantedProgram = GLuint( program );
 	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer );
 	m_heldArrayBuffer = m_arrayBuffer;
-	glGetIntegerv( GL_MODELVIEW_STACK_DEPTH, &m_modelViewDepth );
 }
 
 unsigned DeferredGLState::findUniformSlot( GLuint program, GLint location, UniformKind kind, unsigned char columns, unsigned char rows )
@@ -284,13 +398,15 @@ void DeferredGLState::issueColor( bool settle )
 	}
 }
 
-bool DeferredGLState::programReadsColor( GLuint program )
+bool DeferredGLState::findColorReader( GLuint program )
 {
-	for( const auto &reader : m_colorReaders )
+	for( auto &reader : m_colorReaders )
 	{
 		if( reader.first == program )
 		{
-			return reader.second;
+			// Last, where the next draw's question looks first.
+			std::swap( reader, m_colorReaders.back() );
+			return m_colorReaders.back().second;
 		}
 	}
 

@@ -126,10 +126,20 @@ class DeferredGLState : boost::noncopyable
 			return cache.index;
 		}
 
-		/// The same without a value's cache.
+		/// The same without a value's cache: the slot found last is looked at first, since a leaf's
+		/// colour goes to the uniform the leaf before set.
 		unsigned uniformSlot( GLuint program, GLint location, UniformKind kind, unsigned char columns, unsigned char rows )
 		{
-			return findUniformSlot( program, location, kind, columns, rows );
+			if( m_lastFoundSlot < m_uniforms.size() )
+			{
+				const UniformSlot &s = m_uniforms[m_lastFoundSlot];
+				if( s.program == program && s.location == location && s.known )
+				{
+					return m_lastFoundSlot;
+				}
+			}
+			m_lastFoundSlot = findUniformSlot( program, location, kind, columns, rows );
+			return m_lastFoundSlot;
 		}
 
 		/// The numbers (floats or ints, as the kind) the uniform is to hold.
@@ -226,11 +236,43 @@ class DeferredGLState : boost::noncopyable
 		// ================
 
 		/// Counted instead of asked: groups push and pop it here, and whatever else draws inside a
-		/// scene leaves it as it found it.
+		/// scene leaves it as it found it. With the matrices kept here it counts the levels that
+		/// groups would have pushed, whatever GL's stack holds meanwhile.
 		GLint &modelViewDepth()
 		{
 			return m_modelViewDepth;
 		}
+
+		/// True when groups give their transforms here rather than to GL: the model-view matrix was
+		/// the current one when the scene began. A draw then gets the product of the transforms
+		/// above it as one loaded matrix, in place of a push, a multiplication and a pop per group.
+		bool keepsMatrices() const
+		{
+			return m_keepsMatrices;
+		}
+
+		/// A level on top of the current one holding its matrix times `transform`, computed as GL
+		/// computes a multiplication, so that what is loaded is the matrix GL would have made.
+		/// `pushed` tells whether GL's stack would have had a level for it, or the matrix would
+		/// have been saved beside it (a stack without room).
+		void pushMatrix( const float *transform, bool pushed )
+		{
+			const size_t parent = m_matrices.size() - 1;
+			m_matrices.emplace_back();
+			MatrixLevel &level = m_matrices.back();
+			multiplyAsGL( m_matrices[parent].matrix, transform, level.matrix );
+			level.serial = ++m_matrixSerials;
+			level.pushed = pushed;
+		}
+
+		void popMatrix()
+		{
+			m_matrices.pop_back();
+		}
+
+		/// GL's product of two column-major matrices, a times b: each element summed left to right
+		/// in the order GL's own multiplication takes, without fused operations.
+		static void multiplyAsGL( const float *a, const float *b, float *product );
 
 	private :
 
@@ -276,7 +318,37 @@ class DeferredGLState : boost::noncopyable
 		void issueArrays();
 		void issueColor( bool settle );
 		void issueDepthMask();
-		bool programReadsColor( GLuint program );
+		/// Asked at every draw after a colour was bound, mostly of the program asked last.
+		bool programReadsColor( GLuint program )
+		{
+			if( m_colorReaders.empty() || m_colorReaders.back().first != program )
+			{
+				return findColorReader( program );
+			}
+			return m_colorReaders.back().second;
+		}
+		bool findColorReader( GLuint program );
+		/// Makes GL's top matrix the current level's, at the depth where the scene began.
+		void issueMatrix()
+		{
+			if( m_keepsMatrices && m_heldMatrixSerial != m_matrices.back().serial )
+			{
+				glLoadMatrixf( m_matrices.back().matrix );
+				m_heldMatrixSerial = m_matrices.back().serial;
+			}
+		}
+		/// Gives GL's stack the levels and matrices that groups pushing their own would have left,
+		/// for drawing that reads them, and takes them away again.
+		void pushHeldMatrices();
+		void popHeldMatrices( bool thrown );
+
+		struct MatrixLevel
+		{
+			float matrix[16];
+			// Tells a level from the one that took its place after a pop and a push.
+			unsigned long serial;
+			bool pushed;
+		};
 
 		void markArray( GLuint location )
 		{
@@ -300,6 +372,7 @@ class DeferredGLState : boost::noncopyable
 		GLuint m_wantedProgram;
 
 		std::vector<UniformSlot> m_uniforms;
+		unsigned m_lastFoundSlot = ~0u;
 		std::vector<unsigned> m_dirtyUniforms;
 
 		ArraySlot m_arrays[maxArrays];
@@ -320,6 +393,13 @@ class DeferredGLState : boost::noncopyable
 		bool m_wantedDepthMask;
 
 		GLint m_modelViewDepth;
+
+		bool m_keepsMatrices;
+		// The first is GL's matrix where the scene began; GL's stack keeps that depth meanwhile.
+		std::vector<MatrixLevel> m_matrices;
+		unsigned long m_matrixSerials;
+		// The level whose matrix GL's top holds.
+		unsigned long m_heldMatrixSerial;
 
 };
 

@@ -36,25 +36,40 @@ const unsigned char g_unregistered = 255;
 /// A type's place among the registered types in ascending type id, where a complete state holds
 /// it unless it holds types beyond the registry's too; g_unregistered for others. Made at first
 /// use, after the load-time registrations; a place that has moved since is a guess that one look
-/// at the entry refutes.
-size_t registeredPosition( Vorcel::TypeId type )
+/// at the entry refutes. A plain table behind a flag rather than a function-local static: drawing
+/// asks it a dozen times per primitive, and the lookup is then a few instructions in place.
+unsigned char g_registeredPositions[g_libraryTypeIds];
+std::atomic<bool> g_registeredPositionsMade( false );
+
+__attribute__(( noinline, cold )) void makeRegisteredPositions()
 {
-	static const std::vector<unsigned char> g_positions = [] {
-		std::vector<unsigned char> positions( g_libraryTypeIds, g_unregistered );
+	// Guarded by the static: concurrent first lookups wait for one filling.
+	static const bool g_made = [] {
+		std::fill( std::begin( g_registeredPositions ), std::end( g_registeredPositions ), g_unregistered );
 		unsigned position = 0;
 		for( const auto &entry : State::creators() )
 		{
 			const unsigned id = unsigned( entry.first );
 			if( position < g_unregistered && id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds )
 			{
-				positions[id - g_firstLibraryTypeId] = (unsigned char)position;
+				g_registeredPositions[id - g_firstLibraryTypeId] = (unsigned char)position;
 			}
 			++position;
 		}
-		return positions;
+		g_registeredPositionsMade.store( true, std::memory_order_release );
+		return true;
 	}();
-	const unsigned id = unsigned( type );
-	return id >= g_firstLibraryTypeId && id - g_firstLibraryTypeId < g_libraryTypeIds ? g_positions[id - g_firstLibraryTypeId] : g_unregistered;
+	(void)g_made;
+}
+
+inline size_t registeredPosition( Vorcel::TypeId type )
+{
+	if( __builtin_expect( !g_registeredPositionsMade.load( std::memory_order_acquire ), 0 ) )
+	{
+		makeRegisteredPositions();
+	}
+	const unsigned id = unsigned( type ) - g_firstLibraryTypeId;
+	return id < g_libraryTypeIds ? g_registeredPositions[id] : g_unregistered;
 }
 
 } // namespace
@@ -102,20 +117,26 @@ class State::Implementation : public Detail::Pooled
 
 		const Component *find( Vorcel::TypeId type ) const
 		{
+			// Drawing asks a complete state for a dozen types per primitive: there a type stands
+			// where the registry puts it, which one look confirms. That look stays small enough to
+			// go in place; the search beside it is a call.
+			const size_t guess = registeredPosition( type );
+			if( guess < components.size() && components.data()[guess].type == type )
+			{
+				return components.data() + guess;
+			}
+			return search( type );
+		}
+
+		__attribute__(( noinline )) const Component *search( Vorcel::TypeId type ) const
+		{
 			size_t n = components.size();
 			if( !n )
 			{
 				return nullptr;
 			}
 			const Component *base = components.data();
-			// Drawing asks a complete state for a dozen types per primitive: there a type stands
-			// where the registry puts it, which one look confirms.
-			const size_t guess = registeredPosition( type );
-			if( guess < n && base[guess].type == type )
-			{
-				return base + guess;
-			}
-			// Elsewhere, halving without a branch to mispredict.
+			// Halving without a branch to mispredict.
 			while( n > 1 )
 			{
 				const size_t half = n / 2;
@@ -517,10 +538,20 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bo
 		size_t position = 0;
 		for( const Implementation::Component &applied : components )
 		{
-			position = std::lower_bound(
-				current.begin() + position, current.end(), applied.type,
-				[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
-			) - current.begin();
+			// A complete current state holds the type where the registry puts it, which one look
+			// confirms; a search finds it elsewhere.
+			const size_t guess = registeredPosition( applied.type );
+			if( guess >= position && guess < current.size() && current[guess].type == applied.type )
+			{
+				position = guess;
+			}
+			else
+			{
+				position = std::lower_bound(
+					current.begin() + position, current.end(), applied.type,
+					[]( const Implementation::Component &c, Vorcel::TypeId t ) { return c.type < t; }
+				) - current.begin();
+			}
 
 			if( position == current.size() || current[position].type != applied.type )
 			{

@@ -354,6 +354,70 @@ TEST_F( ImageFileTest, HeadersClaimingMoreMemoryThanTheLimitAreRefusedBeforeAnyt
 	}
 }
 
+TEST_F( ImageFileTest, OpenEXRHeadersClaimingMoreThanTheLimitAreRefusedBeforeOpenEXRSeesThem )
+{
+	// Opening a file, OpenEXR makes buffers of the width its header claims: a claim past the limit
+	// is refused from the header, before OpenEXR sees it. A compression OpenEXR does not know makes
+	// it refuse the file as it opens it, so the refusal of such a file shows which came first.
+	std::string channels = exrAttribute( "channels", "chlist", exrChannels( { { "A", 1 }, { "B", 1 }, { "G", 1 }, { "R", 1 } } ) );
+	const size_t sizeAt = channels.find( "chlist" ) + 7;
+	channels[sizeAt] = char( channels.size() - ( sizeAt + 4 ) - 2 );
+	const std::string listOfChannelsClaimingLess = exrHeader( {
+		channels,
+		exrAttribute( "compression", "compression", "\3" ),
+		exrAttribute( "dataWindow", "box2i", exrBox( 0, 0, 3801091, 768 ) ),
+	} ) + std::string( 8 * 49, '\0' );
+	struct Case
+	{
+		const char *fileName;
+		std::string contents;
+		int limit;
+		// Empty for OpenImageIO's refusal.
+		const char *reason;
+	};
+	const Case cases[] = {
+		{
+			"wide.exr", exrFile( 7602180, 5, { { "R", 2 } } ), 128,
+			"its channels of 7602180 x 5 pixels would take 146 MB, more than the 128 MB of \"maximumMegabytes\"."
+		},
+		{
+			"wideUnopenable.exr", exrFile( 7602180, 5, { { "R", 2 } }, 200 ), 128,
+			"its channels of 7602180 x 5 pixels would take 146 MB, more than the 128 MB of \"maximumMegabytes\"."
+		},
+		{
+			"halfRGBA.exr", exrFile( 100000, 100000, { { "A", 1 }, { "B", 1 }, { "G", 1 }, { "R", 1 } } ), 8192,
+			"its channels of 100000 x 100000 pixels would take 76294 MB, more than the 8192 MB of \"maximumMegabytes\"."
+		},
+		// OpenEXR reads the channels past the size their attribute gives, and the header on from there.
+		{
+			"listOfChannelsClaimingLess.exr", listOfChannelsClaimingLess, 8192,
+			"its channels of 3801092 x 769 pixels would take 22302 MB, more than the 8192 MB of \"maximumMegabytes\"."
+		},
+		// Within the limit, the file is OpenImageIO's to judge.
+		{ "wideUnopenableWithin.exr", exrFile( 7602180, 5, { { "R", 2 } }, 200 ), 146, "" },
+	};
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.fileName );
+		const std::string fileName = path( c.fileName );
+		std::ofstream( fileName, std::ios::binary ) << c.contents;
+		ImageReaderPtr reader = new ImageReader;
+		reader->fileNameParameter()->setTypedValue( fileName );
+		reader->maximumMegabytesParameter()->setTypedValue( c.limit );
+		const std::string text = thrownText<IOException>( [&] { reader->read(); } );
+		if( *c.reason )
+		{
+			EXPECT_EQ( text, "Unable to read \"" + fileName + "\" : " + c.reason );
+		}
+		else
+		{
+			EXPECT_EQ( text.find( "Unable to read \"" + fileName + "\" : " ), 0u ) << text;
+			EXPECT_EQ( text.find( "maximumMegabytes" ), std::string::npos ) << text;
+			EXPECT_NE( text.find( "compression" ), std::string::npos ) << text;
+		}
+	}
+}
+
 TEST_F( ImageFileTest, TheMemoryLimitCountsTheChannelsAsRead )
 {
 	EXPECT_EQ( ImageReaderPtr( new ImageReader )->maximumMegabytesParameter()->getTypedValue(), 8192 );

@@ -27,6 +27,7 @@
 
 #include "gtest/gtest.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -485,6 +486,56 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 				root.addChild( leaf( spy, -4 + 32 * lines, 16, new State( false ) ) );
 			}
 		} },
+		{ "nested groups turned, scaled and moved, with a host's renderable at every depth", []( Group &root, auto &spies ) {
+			// Turns and uneven scales, so that every product rounds: the matrices a draw gets must
+			// be the ones GL's own multiplications make, to the last bit.
+			MeshPrimitivePtr mesh = square( 2 );
+			SpyPtr spy = new Spy;
+			spies.push_back( &spy->views );
+			Group *parent = &root;
+			for( int depth = 0; depth < 6; ++depth )
+			{
+				GroupPtr group = new Group;
+				Imath::M44f m;
+				m.setTranslation( Imath::V3f( 3.1f - depth, 1.7f * ( depth % 3 ), 0.3f ) );
+				m.rotate( Imath::V3f( 0, 0, 0.37f * ( depth + 1 ) ) );
+				m.scale( Imath::V3f( 1.13f, 0.91f + 0.01f * depth, 1 ) );
+				group->setTransform( m );
+				group->addChild( leaf( mesh, 4, 0, colorState( depth % 2 ? g_red : g_green ) ) );
+				group->addChild( spy );
+				group->addChild( leaf( spy, -4, 0, new State( false ) ) );
+				// An identity between them pushes nothing either way.
+				GroupPtr identity = new Group;
+				group->addChild( identity );
+				parent->addChild( group );
+				parent = identity.get();
+			}
+		} },
+		{ "groups nested deeper than GL's matrix stack, with a host's renderable at the bottom", []( Group &root, auto &spies ) {
+			GLint maxDepth = 0;
+			glGetIntegerv( GL_MAX_MODELVIEW_STACK_DEPTH, &maxDepth );
+			MeshPrimitivePtr mesh = square( 1 );
+			SpyPtr spy = new Spy;
+			spies.push_back( &spy->views );
+			Group *parent = &root;
+			for( int depth = 0; depth < maxDepth + 8; ++depth )
+			{
+				GroupPtr group = new Group;
+				Imath::M44f m;
+				m.setTranslation( Imath::V3f( 0.5f, 0.25f, 0 ) );
+				m.rotate( Imath::V3f( 0, 0, 0.01f ) );
+				group->setTransform( m );
+				if( depth % 8 == 7 )
+				{
+					group->addChild( leaf( mesh, 0, 2, colorState( g_blue ) ) );
+					group->addChild( spy );
+				}
+				parent->addChild( group );
+				parent = group.get();
+			}
+			parent->addChild( leaf( mesh, 0, 0, colorState( g_red ) ) );
+			parent->addChild( spy );
+		} },
 		{ "a shader that reads the current colour", []( Group &root, auto &spies ) {
 			ShaderStateComponentPtr current = shaderComponent( g_currentColourVertexSource, g_currentColourFragmentSource );
 			watch( current->shaderSetup()->shader() );
@@ -536,6 +587,9 @@ TEST_F( SceneDeferralTest, ASceneDrawsAndShowsItsHostsRenderablesWhatItWouldBind
 		// which for the nested scene is the outer one.
 		EXPECT_EQ( deferred.after.programs, bindingByBinding.after.programs );
 		EXPECT_EQ( deferred.after.arrays, bindingByBinding.after.arrays );
+		// Both scenes began under the same matrices, which their groups must leave as they were.
+		EXPECT_EQ( deferred.after.more.at( "model-view" ), bindingByBinding.after.more.at( "model-view" ) );
+		EXPECT_EQ( deferred.after.state.modelViewStackDepth, bindingByBinding.after.state.modelViewStackDepth );
 		EXPECT_EQ( deferred.hostAfter, deferred.hostBefore );
 		EXPECT_EQ( bindingByBinding.hostAfter, bindingByBinding.hostBefore );
 	}
@@ -562,4 +616,56 @@ TEST_F( SceneDeferralTest, AProgramThatReadsTheCurrentColourDrawsEachLeafInItsOw
 	EXPECT_EQ( pixel( picture, 32, 32 + 16 ), 'g' );
 	// The default state's colour, not the last leaf's.
 	EXPECT_EQ( pixel( picture, 32 + 8, 32 + 16 ), 'w' );
+}
+
+TEST_F( SceneDeferralTest, AHostsMatricesAreAsTheyWereAfterASceneWithoutACamera )
+{
+	// Groups multiply whichever matrix the host left current, and must leave both as they were
+	// to the last bit, whatever was loaded for the draws meanwhile.
+	ScenePtr scene = new Scene;
+	MeshPrimitivePtr mesh = square( 0.1f );
+	for( int i = 0; i < 4; ++i )
+	{
+		Imath::M44f m;
+		m.setTranslation( Imath::V3f( 0.2f * i - 0.3f, 0.1f, 0 ) );
+		m.rotate( Imath::V3f( 0, 0, 0.3f * i ) );
+		GroupPtr group = new Group;
+		group->setTransform( m );
+		group->addChild( leaf( mesh, 0.05f, 0, colorState( g_red ) ) );
+		scene->root()->addChild( group );
+	}
+
+	Imath::M44f hostMatrix;
+	hostMatrix.rotate( Imath::V3f( 0.1f, 0.2f, 0.3f ) );
+	hostMatrix.scale( Imath::V3f( 0.7f, 0.9f, 1.1f ) );
+
+	for( GLenum mode : { GL_MODELVIEW, GL_PROJECTION } )
+	{
+		SCOPED_TRACE( mode == GL_MODELVIEW ? "model-view current" : "projection current" );
+		RenderTarget target( g_size, std::nullopt, RenderTarget::DepthUntested, RenderTarget::HostileHost );
+		target.draw( [&] {
+			glMatrixMode( GL_MODELVIEW );
+			glLoadMatrixf( hostMatrix.getValue() );
+			glMatrixMode( GL_PROJECTION );
+			glLoadIdentity();
+			glMatrixMode( mode );
+			const Imath::M44f modelView = Camera::matrix(), projection = Camera::projectionMatrix();
+
+			scene->render();
+
+			GLint modeAfter = 0;
+			glGetIntegerv( GL_MATRIX_MODE, &modeAfter );
+			EXPECT_EQ( GLenum( modeAfter ), mode );
+			const Imath::M44f modelViewAfter = Camera::matrix(), projectionAfter = Camera::projectionMatrix();
+			EXPECT_EQ( std::memcmp( modelViewAfter.getValue(), modelView.getValue(), sizeof( modelView ) ), 0 );
+			EXPECT_EQ( std::memcmp( projectionAfter.getValue(), projection.getValue(), sizeof( projection ) ), 0 );
+			glMatrixMode( GL_MODELVIEW );
+		} );
+		size_t drawn = 0;
+		for( float value : pixelValues( target.picture() ) )
+		{
+			drawn += value > 0;
+		}
+		EXPECT_GT( drawn, 0u );
+	}
 }

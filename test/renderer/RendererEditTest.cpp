@@ -504,35 +504,10 @@ class RendererSceneHandBackTest : public GLTest, public ::testing::WithParamInte
 
 TEST_P( RendererSceneHandBackTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
 {
-	const std::string source = "void main() { gl_FragColor = this is not GLSL; }";
-	// What the renderer's own loader says of it.
-	const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
-	ShaderLoaderPtr loader = new ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
-	const std::string log = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", source ); } );
-	ASSERT_NE( log, "" );
-
+	const WorldWithABrokenShader world;
 	CapturedMessages captured;
-	const Picture picture = renderTwice( [&]( Renderer &r ) {
-		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
-		r.attributeBegin();
-		Vorcel::CompoundDataMap parameters;
-		parameters["gl:fragmentSource"] = new Vorcel::StringData( source );
-		r.shader( "surface", "", parameters );
-		square( r, -1.8f, -1.8f, -0.2f, -0.2f );
-		r.attributeBegin();
-		// A block under it with a shader of its own still draws.
-		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
-		r.shader( "surface", "", parameters );
-		square( r, 0.2f, 0.2f, 1.8f, 1.8f );
-		r.attributeEnd();
-		r.attributeEnd();
-		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
-	} );
-	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
-	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
-	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
-	EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
+	const Picture picture = renderTwice( world );
+	world.expectDrawnAndReported( picture, captured.messages() );
 }
 
 TEST_P( RendererSceneHandBackTest, SurfaceShadersThatDoNotCompileAreReportedInTheOrderTheSceneGivesThem )
@@ -582,16 +557,8 @@ TEST_P( RendererSceneHandBackTest, SurfaceShadersThatDoNotCompileAreReportedInTh
 TEST_P( RendererSceneHandBackTest, AnImageThatCannotBeATextureWarnsOnceAndAddsNothing )
 {
 	CapturedMessages captured;
-	const Picture picture = renderTwice( []( Renderer &r ) {
-		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
-		// Without channels there is no texture to make of it.
-		const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( 1 ) );
-		r.image( window, window, PrimitiveVariableMap() );
-		square( r, -1, -1, 1, 1 );
-	} );
-	expectMessages( captured.messages(), {
-		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
-	} );
+	const Picture picture = renderTwice( imageThatCannotBeATextureThenASquare );
+	expectMessages( captured.messages(), imageThatCannotBeATextureMessages() );
 	// The 2 x 2 square, 16 pixels a unit, and nothing else.
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
 }

@@ -361,18 +361,11 @@ TEST_P( RendererPrimitiveTest, AnImageThatCannotBeATextureIsRefusedAtTheCallAndA
 	CapturedMessages captured;
 	std::vector<Vorcel::CapturingMessageHandler::Message> atTheCall;
 	const Picture picture = renderTwice( [&]( Renderer &r ) {
-		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
-		// Without channels there is no texture to make of it.
-		const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( 1 ) );
-		r.image( window, window, PrimitiveVariableMap() );
+		imageThatCannotBeATextureThenASquare( r );
 		atTheCall = captured.messages();
-		square( r, -1, -1, 1, 1 );
 	} );
-	const std::vector<ExpectedMessage> refused = {
-		{ Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
-	};
-	expectMessages( atTheCall, refused );
-	expectMessages( captured.messages(), refused );
+	expectMessages( atTheCall, imageThatCannotBeATextureMessages() );
+	expectMessages( captured.messages(), imageThatCannotBeATextureMessages() );
 	// The host's 2 x 2 square, 16 pixels a unit, and nothing else.
 	EXPECT_EQ( picture.coveredPixels(), 1024u );
 	EXPECT_TRUE( showsPrimary( at( picture, 0, 0 ), 0 ) );
@@ -380,39 +373,10 @@ TEST_P( RendererPrimitiveTest, AnImageThatCannotBeATextureIsRefusedAtTheCallAndA
 
 TEST_P( RendererPrimitiveTest, ASurfaceShaderThatDoesNotCompileWarnsOnceAndWhatLiesUnderItIsLeftOut )
 {
-	const std::string source = "void main() { gl_FragColor = this is not GLSL; }";
-	// What the renderer's own loader (it has an include path of its own) says of it.
-	const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
-	ShaderLoaderPtr loader = new ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
-	const std::string log = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", source ); } );
-	ASSERT_NE( log, "" );
-
+	const WorldWithABrokenShader world;
 	CapturedMessages captured;
-	const Picture picture = renderTwice( [&]( Renderer &r ) {
-		setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
-		r.attributeBegin();
-		Vorcel::CompoundDataMap parameters;
-		parameters["gl:fragmentSource"] = new Vorcel::StringData( source );
-		r.shader( "surface", "", parameters );
-		square( r, -1.8f, -1.8f, -0.2f, -0.2f );
-		r.concatTransform( translation( -1, 1 ) );
-		r.sphere( 0.8f, -1, 1, 360, PrimitiveVariableMap() );
-		r.disk( 0.8f, 0, 360, PrimitiveVariableMap() );
-		r.attributeBegin();
-		// A block under it with a shader of its own still draws.
-		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
-		r.shader( "surface", "", parameters );
-		r.concatTransform( translation( 2, 0 ) );
-		r.disk( 0.8f, 0, 360, PrimitiveVariableMap() );
-		r.attributeEnd();
-		r.attributeEnd();
-		square( r, 0.2f, -1.8f, 1.8f, -0.2f );
-	} );
-	expectMessages( captured.messages(), { { Warning, "Renderer::shader", log } } );
-	EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
-	EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
-	EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
-	EXPECT_TRUE( showsPrimary( at( picture, 1, -1 ), 0 ) );
+	const Picture picture = renderTwice( world );
+	world.expectDrawnAndReported( picture, captured.messages() );
 }
 
 INSTANTIATE_TEST_SUITE_P( Modes, RendererPrimitiveTest, ::testing::Values( "immediate", "deferred" ) );

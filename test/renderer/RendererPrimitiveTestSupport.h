@@ -1,20 +1,25 @@
 #ifndef VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 #define VORCELGL_TEST_RENDERER_RENDERERPRIMITIVETESTSUPPORT_H
 
+#include "CapturedMessages.h"
 #include "HostileHostState.h"
 #include "RenderTarget.h"
 #include "TemporaryDirectory.h"
+#include "ThrownText.h"
 
+#include "VorcelGL/Exception.h"
 #include "VorcelGL/GL.h"
 #include "VorcelGL/Group.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Scene.h"
+#include "VorcelGL/ShaderLoader.h"
 
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "VorcelScene/PrimitiveVariable.h"
 
 #include "Vorcel/Reader.h"
+#include "Vorcel/SearchPath.h"
 #include "Vorcel/TypedData.h"
 
 #include "Imath/ImathColor.h"
@@ -114,6 +119,76 @@ inline VorcelImage::ConstImagePrimitivePtr readImage( const std::string &fileNam
 inline Picture readPicture( const std::string &fileName )
 {
 	return Picture( readImage( fileName ) );
+}
+
+/// A world whose outer surface shader does not compile. The renderer warns once, with what its own
+/// loader (it has an include path of its own) says of the source, and leaves out what lies under
+/// that shader; a block under it with a shader of its own still draws, and so does what follows.
+class WorldWithABrokenShader
+{
+
+	public :
+
+		WorldWithABrokenShader()
+		{
+			const Vorcel::SearchPath includePath( VORCELGL_SOURCE_DIR "/glsl" );
+			VorcelGL::ShaderLoaderPtr loader = new VorcelGL::ShaderLoader( Vorcel::SearchPath( "" ), &includePath );
+			m_log = thrownText<VorcelGL::Exception>( [&] { loader->create( "", "", m_source ); } );
+			EXPECT_NE( m_log, "" );
+		}
+
+		void operator()( VorcelGL::Renderer &r ) const
+		{
+			setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+			r.attributeBegin();
+			Vorcel::CompoundDataMap parameters;
+			parameters["gl:fragmentSource"] = new Vorcel::StringData( m_source );
+			r.shader( "surface", "", parameters );
+			square( r, -1.8f, -1.8f, -0.2f, -0.2f );
+			r.concatTransform( translation( -1, 1 ) );
+			r.sphere( 0.8f, -1, 1, 360, VorcelScene::PrimitiveVariableMap() );
+			r.disk( 0.8f, 0, 360, VorcelScene::PrimitiveVariableMap() );
+			r.attributeBegin();
+			parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+			r.shader( "surface", "", parameters );
+			r.concatTransform( translation( 2, 0 ) );
+			r.disk( 0.8f, 0, 360, VorcelScene::PrimitiveVariableMap() );
+			r.attributeEnd();
+			r.attributeEnd();
+			square( r, 0.2f, -1.8f, 1.8f, -0.2f );
+		}
+
+		void expectDrawnAndReported( const Picture &picture, const std::vector<Vorcel::CapturingMessageHandler::Message> &messages ) const
+		{
+			expectMessages( messages, { { Vorcel::Msg::Warning, "Renderer::shader", m_log } } );
+			EXPECT_TRUE( isEmpty( at( picture, -1, -1 ) ) );
+			EXPECT_TRUE( isEmpty( at( picture, -1, 1 ) ) );
+			EXPECT_TRUE( colorNear( at( picture, 1, 1 ), Imath::Color4f( 0, 0, 1, 1 ) ) );
+			EXPECT_TRUE( colorNear( at( picture, 1, -1 ), Imath::Color4f( 1, 0, 0, 1 ) ) );
+		}
+
+	private :
+
+		const std::string m_source = "void main() { gl_FragColor = this is not GLSL; }";
+		std::string m_log;
+
+};
+
+/// An image without channels, of which no texture can be made, then a 2 x 2 square.
+inline void imageThatCannotBeATextureThenASquare( VorcelGL::Renderer &r )
+{
+	setColor( r, Imath::Color4f( 1, 0, 0, 1 ) );
+	const Imath::Box2i window( Imath::V2i( 0 ), Imath::V2i( 1 ) );
+	r.image( window, window, VorcelScene::PrimitiveVariableMap() );
+	square( r, -1, -1, 1, 1 );
+}
+
+inline const std::vector<ExpectedMessage> &imageThatCannotBeATextureMessages()
+{
+	static const std::vector<ExpectedMessage> messages = {
+		{ Vorcel::Msg::Warning, "Renderer::image", "Invalid image format, ToGLTextureConverter supports RGB[A] and Y[A]." },
+	};
+	return messages;
 }
 
 /// Describes a world in immediate mode with the picture camera and one "rgba" display, under

@@ -595,6 +595,107 @@ TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRea
 	EXPECT_TRUE( takeMessages().empty() );
 }
 
+TEST_F( TextureLoaderTest, OpenEXRHeadersAreWeighedBeforeOpenEXRSeesThem )
+{
+	// Opening a file, OpenEXR makes buffers of the width its header claims, so the header is weighed
+	// first, as the checks after opening would weigh it. A compression OpenEXR does not know makes it
+	// refuse the file as it opens it, so a file that has one shows which came first.
+	const GLint maxSize = maxTextureSize();
+	const auto wide = []( uint8_t compression, int32_t displayX = 0 ) { return exrFile( 7602180, 5, { { "R", 2 } }, compression, displayX ); };
+	const std::string tooWideForGL = " : its 7602180 x 5 pixels exceed GL_MAX_TEXTURE_SIZE (" + std::to_string( maxSize ) + ").";
+	const std::string pastBudget = " : its 7602180 x 5 pixels of 1 channels need 146 MB as floats, more than the loader's budget of 128 MB.";
+	struct Case
+	{
+		const char *name;
+		std::string contents;
+		int limit;
+		int imageSizeLimit; // megabytes, 0 for OpenImageIO's own
+		// A thrown text after the path, or the message reported (and remembered) for a null texture.
+		std::string thrown;
+		std::string reported;
+	};
+	const Case cases[] = {
+		{ "wide.exr", wide( 3 ), g_noLimit, 0, tooWideForGL, "" },
+		{ "wideUnopenable.exr", wide( 200 ), g_noLimit, 0, tooWideForGL, "" },
+		// A level made from level 0 is made from its data window, read whole.
+		{ "wideLimited.exr", wide( 3 ), 256, 128, pastBudget, "" },
+		{ "wideLimitedUnopenable.exr", wide( 200 ), 256, 128, pastBudget, "" },
+		{ "offsetUnopenable.exr", wide( 200, 1 ), g_noLimit, 0, "", "Texture display window must start at origin for \"" + path( "offsetUnopenable.exr" ) + "\"." },
+		{ "offsetLimitedUnopenable.exr", wide( 200, 1 ), 256, 0, "", "Texture display window must start at origin for \"" + path( "offsetLimitedUnopenable.exr" ) + "\"." },
+		// Within every budget, the file is OpenImageIO's to judge.
+		{ "withinUnopenable.exr", wide( 200 ), 256, 0, "", "Couldn't load \"" + path( "withinUnopenable.exr" ) + "\"." },
+	};
+
+	TextureLoaderPtr l = loader();
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		writeBytes( m_directory.path() / c.name, c.contents );
+		std::unique_ptr<ScopedImageSizeLimit> imageSizeLimit( c.imageSizeLimit ? new ScopedImageSizeLimit( c.imageSizeLimit ) : nullptr );
+		for( int i = 0; i < 2; ++i )
+		{
+			if( !c.thrown.empty() )
+			{
+				// Not remembered: asked again, it is weighed again.
+				EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, c.limit ); } ), "Couldn't load \"" + path( c.name ) + "\"" + c.thrown );
+				EXPECT_TRUE( takeMessages().empty() );
+			}
+			else
+			{
+				EXPECT_FALSE( l->load( c.name, c.limit ) );
+				EXPECT_EQ( takeMessages(), i ? std::vector<std::string>() : std::vector<std::string>{ c.reported } );
+			}
+		}
+	}
+}
+
+TEST_F( TextureLoaderTest, ALevelTheFileStoresIsWeighedAloneAndOneMadeFromLevelZeroWithIt )
+{
+	// Four float channels of 512 x 512 take 4 MB, of 256 x 256 1 MB: under a budget of 1 MB the
+	// level 256 x 256 loads when the file stores it, and not when the cache makes it from level 0.
+	const auto writeLevels = []( const std::filesystem::path &p, bool storesLevels ) {
+		OIIO::ImageSpec spec( 512, 512, 4, OIIO::TypeDesc::FLOAT );
+		spec.channelnames = { "R", "G", "B", "A" };
+		spec.alpha_channel = 3;
+		spec.tile_width = spec.tile_height = 64;
+		if( storesLevels )
+		{
+			spec.attribute( "textureformat", "Plain Texture" );
+			spec.attribute( "openexr:levelmode", 1 );
+		}
+		const std::vector<float> pixels( 512 * 512 * 4, 0.5f );
+		auto output = OIIO::ImageOutput::create( p.string() );
+		ASSERT_TRUE( output );
+		ASSERT_TRUE( output->open( p.string(), spec ) ) << output->geterror();
+		ASSERT_TRUE( output->write_image( OIIO::TypeDesc::FLOAT, pixels.data() ) ) << output->geterror();
+		for( int size = 256; storesLevels && size >= 1; size /= 2 )
+		{
+			spec.width = spec.height = spec.full_width = spec.full_height = size;
+			ASSERT_TRUE( output->open( p.string(), spec, OIIO::ImageOutput::AppendMIPLevel ) ) << output->geterror();
+			ASSERT_TRUE( output->write_image( OIIO::TypeDesc::FLOAT, pixels.data() ) ) << output->geterror();
+		}
+		ASSERT_TRUE( output->close() );
+	};
+	writeLevels( m_directory.path() / "stored.exr", true );
+	writeLevels( m_directory.path() / "made.exr", false );
+
+	TextureLoaderPtr l = loader();
+	ScopedImageSizeLimit imageSizeLimit( 1 );
+	TexturePtr stored = l->load( "stored.exr", 256 );
+	ASSERT_TRUE( stored );
+	EXPECT_EQ( levelParameter( *stored, GL_TEXTURE_WIDTH ), 256 );
+	EXPECT_EQ(
+		thrownText<VorcelGL::Exception>( [&] { l->load( "made.exr", 256 ); } ),
+		"Couldn't load \"" + path( "made.exr" ) + "\" : its 512 x 512 pixels of 4 channels need 4 MB as floats, more than the loader's budget of 1 MB."
+	);
+	// Level 0 is weighed whole either way.
+	EXPECT_EQ(
+		thrownText<VorcelGL::Exception>( [&] { l->load( "stored.exr", 512 ); } ),
+		"Couldn't load \"" + path( "stored.exr" ) + "\" : its 512 x 512 pixels of 4 channels need 4 MB as floats, more than the loader's budget of 1 MB."
+	);
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
 TEST_F( TextureLoaderTest, PixelsThatFailToDecodeAreAFailure )
 {
 	// Headers that read, with a data chunk that does not decode or holds one row of 64: OpenImageIO

@@ -2,6 +2,7 @@
 
 #include "ImageFormats.h"
 
+#include "VorcelImage/Detail/ExrHeader.h"
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "Vorcel/CompoundObject.h"
@@ -12,7 +13,9 @@
 
 #include "boost/format.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 using namespace Vorcel;
 using namespace VorcelImage;
@@ -42,15 +45,10 @@ bool readAsHalf( OIIO::TypeDesc type )
 }
 
 // The bytes of the channels as read, saturated: a header's sizes multiply past 64 bits.
-size_t channelBytes( const OIIO::ImageSpec &spec )
+size_t channelBytes( size_t pixelBytes, size_t width, size_t height )
 {
-	size_t valueBytes = 0;
-	for( int c = 0; c < spec.nchannels; ++c )
-	{
-		valueBytes += readAsHalf( spec.channelformat( c ) ) ? 2 : 4;
-	}
-	size_t result = valueBytes;
-	for( size_t factor : { size_t( spec.width ), size_t( spec.height ) } )
+	size_t result = pixelBytes;
+	for( size_t factor : { width, height } )
 	{
 		if( __builtin_mul_overflow( result, factor, &result ) )
 		{
@@ -58,6 +56,16 @@ size_t channelBytes( const OIIO::ImageSpec &spec )
 		}
 	}
 	return result;
+}
+
+size_t channelBytes( const OIIO::ImageSpec &spec )
+{
+	size_t pixelBytes = 0;
+	for( int c = 0; c < spec.nchannels; ++c )
+	{
+		pixelBytes += readAsHalf( spec.channelformat( c ) ) ? 2 : 4;
+	}
+	return channelBytes( pixelBytes, size_t( spec.width ), size_t( spec.height ) );
 }
 
 struct Registration
@@ -110,6 +118,33 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 		throw IOException( boost::str( boost::format( "Unable to read \"%s\" : %s" ) % fileName % reason ) );
 	};
 
+	const size_t megabyte = size_t( 1 ) << 20;
+	const size_t limit = size_t( operands->member<IntData>( "maximumMegabytes", true )->readable() ) * megabyte;
+	const auto checkSize = [&]( int width, int height, size_t bytes ) {
+		if( bytes > limit )
+		{
+			fail( boost::str(
+				boost::format( "its channels of %d x %d pixels would take %d MB, more than the %d MB of \"maximumMegabytes\"." ) %
+					width % height % ( bytes / megabyte + ( bytes % megabyte ? 1 : 0 ) ) % ( limit / megabyte )
+			) );
+		}
+	};
+
+	// Opening an OpenEXR file, OpenEXR sizes and fills buffers by the width its header claims before
+	// we see the spec, so a claim past the limit is refused from the header itself. What OpenImageIO
+	// would open as a flat image of these sizes is refused here exactly as below; anything else is
+	// left to it.
+	if( const std::optional<ExrHeader> header = readExrHeader( fileName ) )
+	{
+		const int64_t width = header->width();
+		const int64_t height = header->height();
+		const int64_t intMax = std::numeric_limits<int>::max();
+		if( !header->deep && width > 0 && height > 0 && width <= intMax && height <= intMax )
+		{
+			checkSize( int( width ), int( height ), channelBytes( header->pixelBytes(), size_t( width ), size_t( height ) ) );
+		}
+	}
+
 	std::unique_ptr<OIIO::ImageInput> input = OIIO::ImageInput::open( fileName );
 	if( !input )
 	{
@@ -122,16 +157,7 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 	}
 
 	// Every channel below is sized by the header's claim alone.
-	const size_t megabyte = size_t( 1 ) << 20;
-	const size_t limit = size_t( operands->member<IntData>( "maximumMegabytes", true )->readable() ) * megabyte;
-	const size_t bytes = channelBytes( spec );
-	if( bytes > limit )
-	{
-		fail( boost::str(
-			boost::format( "its channels of %d x %d pixels would take %d MB, more than the %d MB of \"maximumMegabytes\"." ) %
-				spec.width % spec.height % ( bytes / megabyte + ( bytes % megabyte ? 1 : 0 ) ) % ( limit / megabyte )
-		) );
-	}
+	checkSize( spec.width, spec.height, channelBytes( spec ) );
 
 	const Imath::Box2i dataWindow( Imath::V2i( spec.x, spec.y ), Imath::V2i( spec.x + spec.width - 1, spec.y + spec.height - 1 ) );
 	Imath::Box2i displayWindow = dataWindow;
