@@ -6,6 +6,7 @@
 //
 // - BM_ImmediateWorld: the renderer.
 // - BM_ImmediateWorldCallPath: the renderer with camera visibility off, its call path alone.
+// - BM_ImmediateWorldEmpty: a world of no meshes, what both of the above pay once per frame.
 // - BM_FairRawGLLoop: the work the renderer's drawing must do, by hand: the default state's
 //   program (the library's default shader, which needs normals), its settings (depth test,
 //   blending), and per quad the buffers the renderer draws from, a position buffer of its own and
@@ -13,8 +14,10 @@
 //   bindings, two attribute pointers and a draw call. Set-up checks that its picture is the
 //   renderer's. The goal is the renderer within 2.0 times this.
 // - BM_RestoringRawGLLoop/level: the fair raw loop with each quad drawn as one renderer call must
-//   leave GL, as it found it, step by step up to the renderer's own GL stream (level 5): what GL
-//   alone costs for the restoring that every call owes the host. Pictures compared at set-up too.
+//   leave GL, as it found it, step by step up to the renderer's former GL stream (level 5), and
+//   the renderer's stream as it is (level 6): what GL alone costs for the restoring that every
+//   call owes the host. Pictures compared at set-up too. The floor of the world is level 6 and
+//   the call path, less the empty world that both count.
 // - BM_RawGLLoop: the earlier, lighter floor: a flat-colour shader of one attribute, per quad a
 //   binding, an attribute pointer and a draw call.
 //
@@ -139,6 +142,21 @@ void BM_ImmediateWorldCallPath( benchmark::State &state )
 	state.counters["meshes"] = double( positions.size() );
 }
 BENCHMARK( BM_ImmediateWorldCallPath )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// A world of no meshes: what the call path and the drawn world pay once per frame (the frame
+/// buffer made, bound and cleared, the state bound), so that the floor of a world is the restoring
+/// raw loop of the renderer's stream and the call path without it.
+void BM_ImmediateWorldEmpty( benchmark::State &state )
+{
+	Renderer renderer;
+	cameraAndWorld( renderer );
+	for( auto _ : state )
+	{
+		world( renderer, {} );
+		glFinish();
+	}
+}
+BENCHMARK( BM_ImmediateWorldEmpty )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// A frame buffer like the renderer's, made, bound and cleared for one frame, under the camera's
 /// matrices; the GL state is as it was afterwards.
