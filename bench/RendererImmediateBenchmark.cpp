@@ -6,6 +6,7 @@
 //
 // - BM_ImmediateWorld: the renderer.
 // - BM_ImmediateWorldCallPath: the renderer with camera visibility off, its call path alone.
+// - BM_ImmediateWorldEmpty: a world of no meshes, what both of the above pay once per frame.
 // - BM_FairRawGLLoop: the work the renderer's drawing must do, by hand: the default state's
 //   program (the library's default shader, which needs normals), its settings (depth test,
 //   blending), and per quad the buffers the renderer draws from, a position buffer of its own and
@@ -13,8 +14,10 @@
 //   bindings, two attribute pointers and a draw call. Set-up checks that its picture is the
 //   renderer's. The goal is the renderer within 2.0 times this.
 // - BM_RestoringRawGLLoop/level: the fair raw loop with each quad drawn as one renderer call must
-//   leave GL, as it found it, step by step up to the renderer's own GL stream (level 5): what GL
-//   alone costs for the restoring that every call owes the host. Pictures compared at set-up too.
+//   leave GL, as it found it, step by step up to the renderer's former GL stream (level 5), and
+//   the renderer's stream as it is (level 6): what GL alone costs for the restoring that every
+//   call owes the host. Pictures compared at set-up too. The floor of the world is level 6 and
+//   the call path, less the empty world that both count.
 // - BM_RawGLLoop: the earlier, lighter floor: a flat-colour shader of one attribute, per quad a
 //   binding, an attribute pointer and a draw call.
 //
@@ -139,6 +142,21 @@ void BM_ImmediateWorldCallPath( benchmark::State &state )
 	state.counters["meshes"] = double( positions.size() );
 }
 BENCHMARK( BM_ImmediateWorldCallPath )->Unit( benchmark::kMillisecond )->UseRealTime();
+
+/// A world of no meshes: what the call path and the drawn world pay once per frame (the frame
+/// buffer made, bound and cleared, the state bound), so that the floor of a world is the restoring
+/// raw loop of the renderer's stream and the call path without it.
+void BM_ImmediateWorldEmpty( benchmark::State &state )
+{
+	Renderer renderer;
+	cameraAndWorld( renderer );
+	for( auto _ : state )
+	{
+		world( renderer, {} );
+		glFinish();
+	}
+}
+BENCHMARK( BM_ImmediateWorldEmpty )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// A frame buffer like the renderer's, made, bound and cleared for one frame, under the camera's
 /// matrices; the GL state is as it was afterwards.
@@ -319,9 +337,14 @@ BENCHMARK( BM_FairRawGLLoop )->Unit( benchmark::kMillisecond )->UseRealTime();
 /// 2 the arrays enabled and disabled for every quad;
 /// 3 the "Active" uniforms set and given back, and "Cs" set;
 /// 4 the pass attributes pushed and popped, and the depth mask set;
-/// 5 the renderer's whole stream: the queries of program and buffer binding, the own set-up's
-///   binding of the program that the state's set-up bound, the divisors, the buffer binding given
-///   back after each attribute.
+/// 5 the renderer's whole stream as it was: the queries of program and buffer binding, the own
+///   set-up's binding of the program that the state's set-up bound, the divisors, the buffer
+///   binding given back after each attribute.
+/// 6 the renderer's stream as it is (not the sum of the levels before it): the world keeps the
+///   program current between calls, so that the bindings that find it current switch none; the
+///   depth mask is asked for instead of the attributes pushed; the arrays, the divisors, the
+///   "Active" uniform and the buffer binding are set and given back for every call, the buffer
+///   binding asked for once. What GL costs for what every call must leave as it found.
 enum ReplayLevel
 {
 	InstancedDraw,
@@ -329,7 +352,8 @@ enum ReplayLevel
 	ArraysPerCall,
 	UniformsPerCall,
 	AttributesPerCall,
-	RendererStream
+	RendererStream,
+	CurrentRendererStream
 };
 
 struct ReplayShader
@@ -460,14 +484,71 @@ void replayQuad( const ReplayShader &s, GLuint positions, GLuint normals, int le
 	}
 }
 
+/// The renderer's own stream for one quad: the state's set-up and the mesh's own one, both of the
+/// program that the world keeps current, the attributes in name order ("N", then "P"), the
+/// colour, the draw, and what each binding gives back.
+void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint normals )
+{
+	GLboolean previousMask = GL_TRUE;
+	glGetBooleanv( GL_DEPTH_WRITEMASK, &previousMask );
+	if( !previousMask )
+	{
+		glDepthMask( GL_TRUE );
+	}
+	GLint previousProgram = 0;
+	glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
+	glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
+
+	GLint previousBuffer = 0;
+	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousBuffer );
+	glBindBuffer( GL_ARRAY_BUFFER, normals );
+	glEnableVertexAttribArray( s.n );
+	glVertexAttribPointer( s.n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glVertexAttribDivisorARB( s.n, 0 );
+	GLint previousN = 0;
+	glGetUniformiv( s.shader.program(), s.nActive, &previousN );
+	const GLint one = 1;
+	glUniform1iv( s.nActive, 1, &one );
+	glBindBuffer( GL_ARRAY_BUFFER, positions );
+	glEnableVertexAttribArray( s.p );
+	glVertexAttribPointer( s.p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+	glVertexAttribDivisorARB( s.p, 0 );
+	GLint previousP = 0;
+	if( s.pActive >= 0 )
+	{
+		glGetUniformiv( s.shader.program(), s.pActive, &previousP );
+		glUniform1iv( s.pActive, 1, &one );
+	}
+	glBindBuffer( GL_ARRAY_BUFFER, previousBuffer );
+	glUniform3fv( s.cs, 1, g_colour.getValue() );
+
+	glDrawArraysInstancedARB( GL_TRIANGLES, 0, 6, 1 );
+
+	glVertexAttribDivisorARB( s.n, 0 );
+	glDisableVertexAttribArray( s.n );
+	glUniform1iv( s.nActive, 1, &previousN );
+	glVertexAttribDivisorARB( s.p, 0 );
+	glDisableVertexAttribArray( s.p );
+	if( s.pActive >= 0 )
+	{
+		glUniform1iv( s.pActive, 1, &previousP );
+	}
+	if( !previousMask )
+	{
+		glDepthMask( previousMask );
+	}
+}
+
 /// One frame of the restoring raw loop at a level; its picture when asked for.
 void restoringRawFrame( const RawQuads &quads, const ReplayShader &s, int level, std::vector<unsigned char> *picture = nullptr )
 {
 	// What the levels that set them per quad leave from one frame to the next.
 	glUseProgram( s.shader.program() );
 	glUniform3f( s.cs, g_colour.r, g_colour.g, g_colour.b );
-	glUniform1i( s.nActive, 1 );
-	if( level >= ProgramPerCall )
+	// Between the renderer's calls the flag holds what its bindings give back, its value before the
+	// first: GL's 0.
+	glUniform1i( s.nActive, level == CurrentRendererStream ? 0 : 1 );
+	if( level >= ProgramPerCall && level != CurrentRendererStream )
 	{
 		glUseProgram( 0 );
 	}
@@ -482,7 +563,14 @@ void restoringRawFrame( const RawQuads &quads, const ReplayShader &s, int level,
 	}
 	for( GLuint buffer : quads.positions )
 	{
-		replayQuad( s, buffer, quads.normals, level );
+		if( level == CurrentRendererStream )
+		{
+			replayQuadAsRenderer( s, buffer, quads.normals );
+		}
+		else
+		{
+			replayQuad( s, buffer, quads.normals, level );
+		}
 	}
 	if( level < ArraysPerCall )
 	{
@@ -509,7 +597,7 @@ void BM_RestoringRawGLLoop( benchmark::State &state )
 	}
 	state.counters["meshes"] = double( quads.positions.size() );
 }
-BENCHMARK( BM_RestoringRawGLLoop )->DenseRange( InstancedDraw, RendererStream )->ArgName( "level" )->Unit( benchmark::kMillisecond )->UseRealTime();
+BENCHMARK( BM_RestoringRawGLLoop )->DenseRange( InstancedDraw, CurrentRendererStream )->ArgName( "level" )->Unit( benchmark::kMillisecond )->UseRealTime();
 
 /// The renderer's picture of the world as its display writes it, as RGBA bytes bottom row first.
 std::vector<unsigned char> rendererPicture()
@@ -559,7 +647,7 @@ int main( int argc, char **argv )
 			fairRawFrame( RawQuads(), &raw );
 			VorcelGLBench::comparePictures( "fair raw loop against the renderer", raw, renderer );
 			const RawQuads quads;
-			for( int level = InstancedDraw; level <= RendererStream; ++level )
+			for( int level = InstancedDraw; level <= CurrentRendererStream; ++level )
 			{
 				std::vector<unsigned char> restoring;
 				restoringRawFrame( quads, ReplayShader(), level, &restoring );

@@ -57,6 +57,12 @@ class VORCELGL_API MeshPrimitive : public Primitive
 
 		struct MemberData;
 		boost::intrusive_ptr<MemberData> m_memberData;
+		// What a draw of a mesh too small for indices reads, kept beside the pointer rather than
+		// behind it: such a draw needs nothing else of the member data.
+		size_t m_coveredTriangles;
+		bool m_indexable;
+		/// Takes both from the member data, after every change of the variables.
+		void updateDrawn();
 
 };
 

@@ -106,6 +106,9 @@ class VORCELGL_API Primitive : public Renderable
 		/// the first call from the bound of that moment and kept.
 		const Shader::Setup *boundSetup() const;
 
+		/// Asks the processor for the set-up of the first shader ahead of its binding.
+		void prefetchFirstSetup() const;
+
 	private :
 
 		// The mesh keeps arrays that were made for it and that nothing else holds, rather than
@@ -115,6 +118,10 @@ class VORCELGL_API Primitive : public Renderable
 
 		typedef std::map<std::string, Vorcel::ConstDataPtr> AttributeMap;
 
+		// The set-up of the first shader, which most primitives are only ever drawn with, asked for
+		// at every draw: found here, beside what else the draw reads of the primitive.
+		mutable const Shader *m_firstShader;
+		mutable const Shader::Setup *m_firstSetup;
 		mutable std::vector<Shader::SetupPtr> m_shaderSetups;
 		mutable Shader::SetupPtr m_boundShaderSetup;
 		AttributeMap m_vertexAttributes;

@@ -111,6 +111,8 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 
 				explicit Setup( Shader::ConstPtr shader );
 				~Setup() override;
+				Setup( const Setup & ) = delete;
+				Setup &operator=( const Setup & ) = delete;
 
 				const Shader *shader() const;
 
@@ -140,9 +142,18 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 					public :
 
 						explicit ScopedBinding( const Setup &setup );
+						/// For a binding made directly inside `enclosing`, with nothing between the two
+						/// having changed the program: the program to give back is the enclosing
+						/// binding's, which GL then need not be asked for.
+						ScopedBinding( const Setup &setup, const ScopedBinding &enclosing );
 						~ScopedBinding();
 
 					private :
+
+						// The GL form of binding, once the program to give back is known, and the form
+						// that records in a scene's deferred state.
+						void bindInGL();
+						void bindDeferred();
 
 						GLint m_previousProgram;
 						const Setup &m_setup;
@@ -158,7 +169,23 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 			private :
 
 				struct MemberData;
+				/// One value as its binding outside a scene applies it, in the order of the values.
+				struct Direct;
+				static constexpr size_t directSize = 48;
+				static constexpr unsigned inlineDirect = 4;
+
+				/// Keeps what a draw reads of the member data here, in one block with the set-up.
+				void updateDirect();
+
 				boost::intrusive_ptr<MemberData> m_memberData;
+				// What every draw reads first: the shader, whether "Cs" is given, and the values in
+				// one contiguous block, rather than each behind pointers of its own.
+				const Shader *m_shader;
+				Direct *m_direct;
+				unsigned m_numDirect;
+				bool m_hasCsValue;
+				// The records of a set-up of few values.
+				alignas( 8 ) unsigned char m_inlineDirect[inlineDirect * directSize];
 
 		};
 

@@ -689,6 +689,13 @@ bool readsVertexId( const Shader *shader )
 MeshPrimitive::MeshPrimitive( unsigned int numTriangles )
 	:	m_memberData( new MemberData( numTriangles ) )
 {
+	updateDrawn();
+}
+
+void MeshPrimitive::updateDrawn()
+{
+	m_coveredTriangles = m_memberData->coveredTriangles;
+	m_indexable = m_memberData->indexable;
 }
 
 MeshPrimitive::~MeshPrimitive()
@@ -702,6 +709,15 @@ Imath::Box3f MeshPrimitive::bound() const
 
 void MeshPrimitive::addPrimitiveVariable( const std::string &name, const VorcelScene::PrimitiveVariable &primVar )
 {
+	struct ScopedUpdate
+	{
+		~ScopedUpdate()
+		{
+			primitive->updateDrawn();
+		}
+		MeshPrimitive *primitive;
+	} update{ this };
+
 	MemberData &d = *m_memberData;
 	if( name == "P" )
 	{
@@ -792,14 +808,26 @@ void MeshPrimitive::startFromMeshVertices( const std::vector<int> &vertexIds, co
 
 void MeshPrimitive::render( State *currentState ) const
 {
+	// Before the first read of the mesh's own fields, so that both fetches overlap.
+	prefetchFirstSetup();
+	if( !m_indexable )
+	{
+		// Drawn by corners in any case: nothing of the passes needs marking.
+		Primitive::render( currentState );
+		return;
+	}
 	MemberData::ScopedDrawing drawing( *m_memberData );
 	Primitive::render( currentState );
 }
 
 const Shader::Setup *MeshPrimitive::shaderSetup( const Shader *shader, State *state ) const
 {
+	if( !m_indexable )
+	{
+		return Primitive::shaderSetup( shader, state );
+	}
 	MemberData &d = *m_memberData;
-	if( !d.drawing || !d.indexable )
+	if( !d.drawing )
 	{
 		return Primitive::shaderSetup( shader, state );
 	}
@@ -827,6 +855,11 @@ const Shader::Setup *MeshPrimitive::shaderSetup( const Shader *shader, State *st
 
 void MeshPrimitive::render( const State *currentState, Vorcel::TypeId style ) const
 {
+	if( !m_indexable )
+	{
+		Primitive::render( currentState, style );
+		return;
+	}
 	const MemberData &d = *m_memberData;
 	if( !d.drawing || !d.drawIndex || !d.drawIndex->buffer )
 	{
@@ -839,5 +872,5 @@ void MeshPrimitive::render( const State *currentState, Vorcel::TypeId style ) co
 
 void MeshPrimitive::renderInstances( size_t numInstances ) const
 {
-	glDrawArraysInstancedARB( GL_TRIANGLES, 0, GLsizei( 3 * m_memberData->coveredTriangles ), GLsizei( numInstances ) );
+	glDrawArraysInstancedARB( GL_TRIANGLES, 0, GLsizei( 3 * m_coveredTriangles ), GLsizei( numInstances ) );
 }

@@ -154,6 +154,37 @@ class ScopedDeferredDepthMask : boost::noncopyable
 
 };
 
+/// The depth mask for the length of a scope, given back as it was; set only where it differs.
+class ScopedDepthMask : boost::noncopyable
+{
+
+	public :
+
+		explicit ScopedDepthMask( bool mask )
+			:	m_mask( mask ), m_previous( GL_TRUE )
+		{
+			glGetBooleanv( GL_DEPTH_WRITEMASK, &m_previous );
+			if( bool( m_previous ) != m_mask )
+			{
+				glDepthMask( m_mask ? GL_TRUE : GL_FALSE );
+			}
+		}
+
+		~ScopedDepthMask()
+		{
+			if( bool( m_previous ) != m_mask )
+			{
+				glDepthMask( m_previous );
+			}
+		}
+
+	private :
+
+		const bool m_mask;
+		GLboolean m_previous;
+
+};
+
 /// A pass that draws the primitive's edges or points over its surface with the flat set-up: in its
 /// polygon mode, moved by a polygon offset and at a line width or point size, the offset's factor
 /// and the size being its own multiples of the pass's width component, and in its own colour.
@@ -292,6 +323,7 @@ Vorcel::V3fVectorDataPtr boxEdges( const Imath::Box3f &b )
 //////////////////////////////////////////////////////////////////////////
 
 Primitive::Primitive()
+	:	m_firstShader( nullptr ), m_firstSetup( nullptr )
 {
 }
 
@@ -299,8 +331,23 @@ Primitive::~Primitive()
 {
 }
 
+void Primitive::prefetchFirstSetup() const
+{
+	// A world of many primitives reaches each once: the set-up's cache lines are fetched while the
+	// state is read, rather than when the binding needs them.
+	if( const Shader::Setup *setup = m_firstSetup )
+	{
+		const char *bytes = reinterpret_cast<const char *>( setup );
+		for( size_t offset = 0; offset < sizeof( Shader::Setup ); offset += 64 )
+		{
+			__builtin_prefetch( bytes + offset );
+		}
+	}
+}
+
 void Primitive::render( State *state ) const
 {
+	prefetchFirstSetup();
 	const Selector *selector = Selector::currentSelector();
 	if( selector && !Detail::stateValue<Selectable>( state ) )
 	{
@@ -338,7 +385,7 @@ void Primitive::render( State *state ) const
 	const auto drawSolidPass = [&]( const Shader::Setup *stateSetup ) {
 		Shader::Setup::ScopedBinding stateBinding( *stateSetup );
 		const Shader::Setup *ownSetup = shaderSetup( stateSetup->shader(), state );
-		Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+		Shader::Setup::ScopedBinding ownBinding( *ownSetup, stateBinding );
 		if( !stateSetup->hasCsValue() && !ownSetup->hasCsValue() )
 		{
 			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
@@ -353,6 +400,15 @@ void Primitive::render( State *state ) const
 		// attributes keep but the depth mask. Points and curves size their GL points and lines in
 		// their passes, and keep the attribute push.
 		ScopedDeferredDepthMask depthMask( *deferred, !depthSortRequested( state ) );
+		drawSolidPass( Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup() );
+		return;
+	}
+
+	if( drawSolid && !selector && !deferred && drawsOnly( *this ) && !anyPassRuns && !drawBound )
+	{
+		// Of what the pass attributes keep, such a pass changes the depth mask alone: given back
+		// by hand, it spares the push and the pop of four attribute groups.
+		ScopedDepthMask depthMask( !depthSortRequested( state ) );
 		drawSolidPass( Detail::stateComponent<ShaderStateComponent>( state )->shaderSetup() );
 		return;
 	}
@@ -388,7 +444,7 @@ void Primitive::render( State *state ) const
 	const Shader::Setup *flatSetup = flatConstantShaderSetup( state, idRender );
 	Shader::Setup::ScopedBinding flatBinding( *flatSetup );
 	const Shader::Setup *ownSetup = shaderSetup( flatSetup->shader(), state );
-	Shader::Setup::ScopedBinding ownBinding( *ownSetup );
+	Shader::Setup::ScopedBinding ownBinding( *ownSetup, flatBinding );
 	// The colours go to the program that is current, which is the own set-up's: for primitives
 	// that derive a shader of their own it is not the flat one, and "Cs" may sit elsewhere in it.
 	const Shader *currentShader = ownSetup->shader();
@@ -473,6 +529,10 @@ std::vector<std::string> Primitive::forgetShortVertexAttributes( size_t numVerti
 
 const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state ) const
 {
+	if( shader == m_firstShader )
+	{
+		return m_firstSetup;
+	}
 	for( const Shader::SetupPtr &setup : m_shaderSetups )
 	{
 		if( setup->shader() == shader )
@@ -484,6 +544,11 @@ const Shader::Setup *Primitive::shaderSetup( const Shader *shader, State *state 
 	Shader::SetupPtr setup = new Shader::Setup( Shader::ConstPtr( shader ) );
 	addPrimitiveVariablesToShaderSetup( setup.get() );
 	m_shaderSetups.push_back( setup );
+	if( !m_firstSetup )
+	{
+		m_firstShader = shader;
+		m_firstSetup = setup.get();
+	}
 	return setup.get();
 }
 

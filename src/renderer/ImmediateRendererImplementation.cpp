@@ -45,7 +45,7 @@ struct ImmediateRendererImplementation::HostState
 };
 
 ImmediateRendererImplementation::ImmediateRendererImplementation()
-	:	m_expansions( 0 ), m_blockFloor( 0 )
+	:	m_expansions( 0 ), m_blockFloor( 0 ), m_worldProgram( 0 )
 {
 	m_stateStack.push_back( new State( true ) );
 }
@@ -89,6 +89,7 @@ void ImmediateRendererImplementation::worldBegin()
 	}
 
 	m_hostState.reset( new HostState );
+	m_worldProgram = 0;
 
 	try
 	{
@@ -260,10 +261,27 @@ bool ImmediateRendererImplementation::drawsNow()
 	return cameraVisible() && m_drawableShaders.drawable( getState<ShaderStateComponent>() );
 }
 
+void ImmediateRendererImplementation::useStateProgram()
+{
+	// Between calls GL is the world's as much as the frame buffer is: what a call must leave as
+	// it found is what the world holds, and the host gets its own program back at worldEnd.
+	if( !m_hostState )
+	{
+		return;
+	}
+	const GLuint program = getState<ShaderStateComponent>()->shaderSetup()->shader()->program();
+	if( program != m_worldProgram )
+	{
+		glUseProgram( program );
+		m_worldProgram = program;
+	}
+}
+
 void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive )
 {
 	if( drawsNow() )
 	{
+		useStateProgram();
 		primitive->render( m_stateStack.back().get() );
 	}
 }
@@ -320,6 +338,7 @@ void ImmediateRendererImplementation::addInstance( GroupPtr group )
 {
 	if( drawsNow() )
 	{
+		useStateProgram();
 		group->render( m_stateStack.back().get() );
 	}
 }

@@ -64,6 +64,9 @@ class ImmediateRendererImplementation : public RendererImplementation
 		bool cameraVisible() const;
 		/// Camera-visible, under a shader that can be drawn with.
 		bool drawsNow();
+		/// Makes the state shader's program the one current between the world's calls, so that a
+		/// draw under it, which gives back the program it finds, has no program to switch to and back.
+		void useStateProgram();
 		/// Gives back what worldBegin took from the host: open blocks' matrices, the attribute stack,
 		/// the frame-buffer binding, the program and the matrices. Does nothing when no world is open.
 		void restoreHostState();
@@ -100,6 +103,9 @@ class ImmediateRendererImplementation : public RendererImplementation
 		size_t m_blockFloor;
 
 		DrawableShaders m_drawableShaders;
+		// The program made current for the world's draws, 0 while it is still the host's. The host's
+		// comes back with the host state.
+		GLuint m_worldProgram;
 
 };
 

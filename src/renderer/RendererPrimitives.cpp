@@ -32,6 +32,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 using namespace VorcelGL;
 
@@ -182,7 +183,8 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 	// is its own data, one more memory fetch for each of a world's many small meshes.
 	if( currentValue<CullingBoxStateComponent>().isEmpty() || checkCulling( primitive->bound() ) )
 	{
-		implementation->addPrimitive( primitive );
+		// Handed on rather than counted once more: every count is an atomic operation.
+		implementation->addPrimitive( std::move( primitive ) );
 	}
 }
 
@@ -206,8 +208,7 @@ void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive
 		return;
 	}
 
-	ConstPrimitivePtr glPrimitive = Vorcel::runTimeCast<const Primitive>( converted );
-	if( !glPrimitive )
+	if( !Vorcel::runTimeCast<const Primitive>( converted.get() ) )
 	{
 		Vorcel::msg(
 			Vorcel::Msg::Error, "Renderer::addPrimitive",
@@ -215,7 +216,7 @@ void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive
 		);
 		return;
 	}
-	addPrimitive( glPrimitive );
+	addPrimitive( boost::static_pointer_cast<const Primitive>( std::move( converted ) ) );
 }
 
 // Framework primitives

@@ -367,8 +367,172 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 	Shader::ConstPtr shader;
 	std::vector<ValuePtr> values;
 	bool hasCsValue;
+	// The same values, one record each, as a binding outside a scene applies them.
+	std::vector<Direct> direct;
+
+	void add( const ValuePtr &value, const Direct &record );
 
 };
+
+/// A vertex value, or a uniform value of one element, with everything its binding reads held in
+/// the record itself, the numbers included: a set-up's records lie in one block, most often in the
+/// set-up's own. Any other value is bound through its object.
+struct Shader::Setup::Direct
+{
+
+	enum Kind : unsigned char
+	{
+		Vertex,
+		FloatUniform,
+		IntegerUniform,
+		Other
+	};
+
+	static Direct ofVertex( const MemberData::VertexValue &v )
+	{
+		Direct d( Vertex, v.attributeLocation );
+		d.integer = v.integer;
+		d.vertex.type = v.type;
+		d.vertex.size = v.size;
+		d.vertex.divisor = v.divisor;
+		d.vertex.buffer = v.bufferName;
+		return d;
+	}
+
+	template<typename T>
+	static Direct ofUniform( const MemberData::UniformVectorValue<T> &v, MemberData::Value *value )
+	{
+		// An array's restore gives back elements that GL never read back, which its object keeps.
+		if( v.count != 1 || v.dimensions > 4 )
+		{
+			return ofOther( value );
+		}
+		Direct d( std::is_same_v<T, GLfloat> ? FloatUniform : IntegerUniform, GLuint( v.location ) );
+		d.dimensions = v.dimensions;
+		// The add operations refuse fewer numbers than the element has; GL reads no more.
+		std::memcpy( d.uniform.value, v.value.data(), v.dimensions * sizeof( T ) );
+		if constexpr( std::is_same_v<T, GLfloat> )
+		{
+			d.call.f = UniformAccess<T>::setter( v.dimensions );
+		}
+		else
+		{
+			d.call.i = UniformAccess<T>::setter( v.dimensions );
+		}
+		return d;
+	}
+
+	static Direct ofOther( MemberData::Value *value )
+	{
+		Direct d( Other, 0 );
+		d.call.object = value;
+		return d;
+	}
+
+	Direct( Kind kind, GLuint location )
+		:	kind( kind ), dimensions( 0 ), integer( false ), location( location )
+	{
+		call.object = nullptr;
+		std::memset( &uniform, 0, sizeof( uniform ) );
+	}
+
+	template<typename T>
+	static T *numbers( unsigned char *bytes )
+	{
+		return reinterpret_cast<T *>( bytes );
+	}
+
+	/// The uniforms are the program's, which is current.
+	void bind( GLuint program )
+	{
+		switch( kind )
+		{
+			case Vertex :
+				glEnableVertexAttribArrayARB( location );
+				// An integer attribute fed through glVertexAttribPointer holds undefined values:
+				// only the I form hands integers to the shader unconverted.
+				if( integer )
+				{
+					glVertexAttribIPointer( location, vertex.size, vertex.type, 0, nullptr );
+				}
+				else
+				{
+					glVertexAttribPointerARB( location, vertex.size, vertex.type, GL_FALSE, 0, nullptr );
+				}
+				glVertexAttribDivisorARB( location, vertex.divisor );
+				break;
+			case FloatUniform :
+				glGetUniformfv( program, GLint( location ), numbers<GLfloat>( uniform.previous ) );
+				call.f( GLint( location ), 1, numbers<GLfloat>( uniform.value ) );
+				break;
+			case IntegerUniform :
+				glGetUniformiv( program, GLint( location ), numbers<GLint>( uniform.previous ) );
+				call.i( GLint( location ), 1, numbers<GLint>( uniform.value ) );
+				break;
+			case Other :
+				call.object->bind();
+				break;
+		}
+	}
+
+	void unbind()
+	{
+		switch( kind )
+		{
+			case Vertex :
+				glVertexAttribDivisorARB( location, 0 );
+				glDisableVertexAttribArrayARB( location );
+				break;
+			case FloatUniform :
+				call.f( GLint( location ), 1, numbers<GLfloat>( uniform.previous ) );
+				break;
+			case IntegerUniform :
+				call.i( GLint( location ), 1, numbers<GLint>( uniform.previous ) );
+				break;
+			case Other :
+				call.object->unbind();
+				break;
+		}
+	}
+
+	Kind kind;
+	unsigned char dimensions;
+	bool integer;
+	// The attribute's or the uniform's.
+	GLuint location;
+	union
+	{
+		UniformFloatFunction f;
+		UniformIntFunction i;
+		MemberData::Value *object;
+	} call;
+	union
+	{
+		struct
+		{
+			GLenum type;
+			GLint size;
+			GLuint divisor;
+			// The name of the value's buffer.
+			GLuint buffer;
+		} vertex;
+		struct
+		{
+			// Four numbers of either kind, as GL reads one element back.
+			alignas( 4 ) unsigned char value[16];
+			alignas( 4 ) unsigned char previous[16];
+		} uniform;
+	};
+
+};
+
+void Shader::Setup::MemberData::add( const ValuePtr &value, const Direct &record )
+{
+	// Both or neither.
+	direct.reserve( direct.size() + 1 );
+	values.push_back( value );
+	direct.push_back( record );
+}
 
 //////////////////////////////////////////////////////////////////////////
 // Tables of GL types
@@ -483,7 +647,7 @@ void warnUnsupported( const char *context, const char *format, const std::string
 //////////////////////////////////////////////////////////////////////////
 
 Shader::Setup::Setup( Shader::ConstPtr shader )
-	:	m_memberData( new MemberData( shader ) )
+	:	m_memberData( new MemberData( shader ) ), m_shader( shader.get() ), m_direct( nullptr ), m_numDirect( 0 ), m_hasCsValue( false )
 {
 }
 
@@ -493,12 +657,30 @@ Shader::Setup::~Setup()
 
 const Shader *Shader::Setup::shader() const
 {
-	return m_memberData->shader.get();
+	return m_shader;
 }
 
 bool Shader::Setup::hasCsValue() const
 {
-	return m_memberData->hasCsValue;
+	return m_hasCsValue;
+}
+
+void Shader::Setup::updateDirect()
+{
+	static_assert( sizeof( Direct ) == directSize, "the set-up holds its first records in place" );
+	static_assert( std::is_trivially_copyable_v<Direct>, "records are copied as bytes" );
+	std::vector<Direct> &direct = m_memberData->direct;
+	m_numDirect = unsigned( direct.size() );
+	if( m_numDirect <= inlineDirect )
+	{
+		std::memcpy( m_inlineDirect, direct.data(), m_numDirect * sizeof( Direct ) );
+		m_direct = reinterpret_cast<Direct *>( m_inlineDirect );
+	}
+	else
+	{
+		m_direct = direct.data();
+	}
+	m_hasCsValue = m_memberData->hasCsValue;
 }
 
 void Shader::Setup::addUniformParameter( const std::string &name, ConstTexturePtr value )
@@ -509,7 +691,9 @@ void Shader::Setup::addUniformParameter( const std::string &name, ConstTexturePt
 	{
 		return;
 	}
-	m_memberData->values.push_back( new MemberData::TextureValue( parameter->location, parameter->textureUnit, value ) );
+	MemberData::ValuePtr v = new MemberData::TextureValue( parameter->location, parameter->textureUnit, value );
+	m_memberData->add( v, Direct::ofOther( v.get() ) );
+	updateDirect();
 }
 
 void Shader::Setup::addUniformParameter( const std::string &name, Vorcel::ConstDataPtr value )
@@ -549,7 +733,9 @@ void Shader::Setup::addUniformParameter( const std::string &name, Vorcel::ConstD
 			warnUnsuitable( g_uniformContext, "Uniform parameter \"%s\" has unsuitable data type %s\"", name, value.get() );
 			return;
 		}
-		m_memberData->values.push_back( new MemberData::UniformIntegerValue( program, parameter->location, type->dimensions, count, numbers ) );
+		boost::intrusive_ptr<MemberData::UniformIntegerValue> v = new MemberData::UniformIntegerValue( program, parameter->location, type->dimensions, count, numbers );
+		m_memberData->add( v, Direct::ofUniform( *v, v.get() ) );
+		updateDirect();
 		return;
 	}
 
@@ -572,7 +758,9 @@ void Shader::Setup::addUniformParameter( const std::string &name, Vorcel::ConstD
 			);
 			return;
 		}
-		m_memberData->values.push_back( new MemberData::UniformMatrixValue( program, parameter->location, type->dimensions, type->rows, count, numbers ) );
+		MemberData::ValuePtr v = new MemberData::UniformMatrixValue( program, parameter->location, type->dimensions, type->rows, count, numbers );
+		m_memberData->add( v, Direct::ofOther( v.get() ) );
+		updateDirect();
 		return;
 	}
 
@@ -581,11 +769,13 @@ void Shader::Setup::addUniformParameter( const std::string &name, Vorcel::ConstD
 		warnUnsuitable( g_uniformContext, "Uniform parameter \"%s\" has unsuitable data type %s\"", name, value.get() );
 		return;
 	}
-	m_memberData->values.push_back( new MemberData::UniformFloatValue( program, parameter->location, type->dimensions, count, numbers ) );
+	boost::intrusive_ptr<MemberData::UniformFloatValue> v = new MemberData::UniformFloatValue( program, parameter->location, type->dimensions, count, numbers );
+	m_memberData->add( v, Direct::ofUniform( *v, v.get() ) );
 	if( name == "Cs" )
 	{
 		m_memberData->hasCsValue = true;
 	}
+	updateDirect();
 }
 
 void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr value, GLuint divisor )
@@ -633,7 +823,9 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 		return;
 	}
 
-	m_memberData->values.push_back( new MemberData::VertexValue( parameter->location, elementType, type->components, buffer, divisor, type->integer ) );
+	boost::intrusive_ptr<MemberData::VertexValue> v = new MemberData::VertexValue( parameter->location, elementType, type->components, buffer, divisor, type->integer );
+	m_memberData->add( v, Direct::ofVertex( *v ) );
+	updateDirect();
 }
 
 //////////////////////////////////////////////////////////////////////////
@@ -643,48 +835,112 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
 {
-	const MemberData &data = *m_setup.m_memberData;
-
 	if( m_deferred )
 	{
-		// No selector is current while a scene defers: there is no ID shader to hand over.
-		m_previousProgram = GLint( m_deferred->program() );
-		m_deferred->useProgram( data.shader->program() );
-		size_t bound = 0;
-		try
-		{
-			for( ; bound < data.values.size(); ++bound )
-			{
-				data.values[bound]->bindDeferred( *m_deferred );
-			}
-		}
-		catch( ... )
-		{
-			for( size_t i = 0; i < bound; ++i )
-			{
-				data.values[i]->unbindDeferred( *m_deferred );
-			}
-			m_deferred->useProgram( GLuint( m_previousProgram ) );
-			throw;
-		}
+		bindDeferred();
 		return;
 	}
-
 	glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
-	glUseProgram( data.shader->program() );
+	bindInGL();
+}
 
+Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup, const ScopedBinding &enclosing )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
+{
+	if( m_deferred )
+	{
+		bindDeferred();
+		return;
+	}
+	// A binding that handed its shader to a selector, or recorded in a scene, is not trusted to
+	// know what GL holds.
+	if( enclosing.m_deferred || enclosing.m_idShaderPass )
+	{
+		glGetIntegerv( GL_CURRENT_PROGRAM, &m_previousProgram );
+	}
+	else
+	{
+		m_previousProgram = GLint( enclosing.m_setup.m_shader->program() );
+	}
+	bindInGL();
+}
+
+void Shader::Setup::ScopedBinding::bindDeferred()
+{
+	const MemberData &data = *m_setup.m_memberData;
+	// No selector is current while a scene defers: there is no ID shader to hand over.
+	m_previousProgram = GLint( m_deferred->program() );
+	m_deferred->useProgram( data.shader->program() );
 	size_t bound = 0;
 	try
 	{
 		for( ; bound < data.values.size(); ++bound )
 		{
-			data.values[bound]->bind();
+			data.values[bound]->bindDeferred( *m_deferred );
 		}
+	}
+	catch( ... )
+	{
+		for( size_t i = 0; i < bound; ++i )
+		{
+			data.values[i]->unbindDeferred( *m_deferred );
+		}
+		m_deferred->useProgram( GLuint( m_previousProgram ) );
+		throw;
+	}
+}
+
+void Shader::Setup::ScopedBinding::bindInGL()
+{
+	// A switch of program costs the driver a revalidation at the next draw, and one to switch back.
+	const GLuint program = m_setup.m_shader->program();
+	if( GLuint( m_previousProgram ) != program )
+	{
+		glUseProgram( program );
+	}
+
+	Direct *const direct = m_setup.m_direct;
+	const unsigned numDirect = m_setup.m_numDirect;
+	// The array-buffer binding is asked for once and given back once, after the last value: the
+	// other kinds of value neither read nor change it.
+	GLint previousArrayBuffer = 0;
+	GLuint arrayBuffer = 0;
+	bool arrayBufferKnown = false;
+	const auto giveBackArrayBuffer = [&] {
+		if( arrayBufferKnown && arrayBuffer != GLuint( previousArrayBuffer ) )
+		{
+			glBindBuffer( GL_ARRAY_BUFFER, GLuint( previousArrayBuffer ) );
+		}
+	};
+
+	unsigned bound = 0;
+	try
+	{
+		for( ; bound < numDirect; ++bound )
+		{
+			Direct &d = direct[bound];
+			if( d.kind == Direct::Vertex )
+			{
+				if( !arrayBufferKnown )
+				{
+					glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer );
+					arrayBuffer = GLuint( previousArrayBuffer );
+					arrayBufferKnown = true;
+				}
+				if( arrayBuffer != d.vertex.buffer )
+				{
+					glBindBuffer( GL_ARRAY_BUFFER, d.vertex.buffer );
+					arrayBuffer = d.vertex.buffer;
+				}
+			}
+			d.bind( program );
+		}
+		giveBackArrayBuffer();
 
 		Selector *selector = Selector::currentSelector();
 		if( selector && selector->mode() == Selector::IDRender )
 		{
-			selector->pushIDShader( data.shader.get() );
+			selector->pushIDShader( m_setup.m_shader );
 			m_idShaderPass = Detail::currentSelectorPass();
 		}
 	}
@@ -692,9 +948,13 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 	{
 		// No destructor runs for a constructor that throws: take back what was applied, in the
 		// order the destructor would.
-		for( size_t i = 0; i < bound; ++i )
+		if( bound < numDirect )
 		{
-			data.values[i]->unbind();
+			giveBackArrayBuffer();
+		}
+		for( unsigned i = 0; i < bound; ++i )
+		{
+			direct[i].unbind();
 		}
 		glUseProgram( m_previousProgram );
 		throw;
@@ -703,10 +963,9 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 
 Shader::Setup::ScopedBinding::~ScopedBinding()
 {
-	const MemberData &data = *m_setup.m_memberData;
-
 	if( m_deferred )
 	{
+		const MemberData &data = *m_setup.m_memberData;
 		for( const auto &value : data.values )
 		{
 			value->unbindDeferred( *m_deferred );
@@ -716,11 +975,16 @@ Shader::Setup::ScopedBinding::~ScopedBinding()
 	}
 
 	// The same order as binding, not reversed: a uniform given two values ends with the first.
-	for( const auto &value : data.values )
+	Direct *const direct = m_setup.m_direct;
+	for( unsigned i = 0, n = m_setup.m_numDirect; i < n; ++i )
 	{
-		value->unbind();
+		direct[i].unbind();
 	}
-	glUseProgram( m_previousProgram );
+	// Handing the shader to a selector may have made its program current again.
+	if( GLuint( m_previousProgram ) != m_setup.m_shader->program() || m_idShaderPass )
+	{
+		glUseProgram( m_previousProgram );
+	}
 
 	// Only the pass this binding pushed to, and only while it is still the active one.
 	if( m_idShaderPass && Detail::currentSelectorPass() == m_idShaderPass )

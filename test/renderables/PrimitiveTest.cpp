@@ -382,18 +382,21 @@ TEST_F( PrimitiveTest, AnEmptyBoundDrawsNoBoundPass )
 
 TEST_F( PrimitiveTest, DepthIsWrittenUnlessSortingForTransparencyIsAsked )
 {
-	// A red quad in front, then a green one behind it: the green shows only where the red wrote no depth.
-	struct Case { bool sort; bool transparent; char expected; };
+	// A red quad in front, then a green one behind it: the green shows only where the red wrote no
+	// depth. The host's own depth mask decides nothing, and is its own again after the draw.
+	struct Case { bool sort; bool transparent; GLboolean hostMask; char expected; };
 	const Case cases[] = {
-		{ true, false, 'r' },
-		{ false, true, 'r' },
-		{ true, true, 'g' },
+		{ true, false, GL_TRUE, 'r' },
+		{ false, true, GL_TRUE, 'r' },
+		{ true, true, GL_TRUE, 'g' },
+		{ false, false, GL_FALSE, 'r' },
+		{ true, true, GL_FALSE, 'g' },
 	};
 	MeshPrimitivePtr front = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f, 0.5f );
 	MeshPrimitivePtr back = rectangleMesh( -0.5f, -0.5f, 0.5f, 0.5f, -0.5f );
 	for( const Case &c : cases )
 	{
-		SCOPED_TRACE( std::string( "sort " ) + ( c.sort ? "on" : "off" ) + ", transparent " + ( c.transparent ? "on" : "off" ) );
+		SCOPED_TRACE( std::string( "sort " ) + ( c.sort ? "on" : "off" ) + ", transparent " + ( c.transparent ? "on" : "off" ) + ", host mask " + ( c.hostMask ? "on" : "off" ) );
 		StatePtr frontState = flatState( Imath::Color4f( 1, 0, 0, 1 ), {
 			new Primitive::TransparencySort( c.sort ), new TransparentShadingStateComponent( c.transparent )
 		} );
@@ -402,7 +405,12 @@ TEST_F( PrimitiveTest, DepthIsWrittenUnlessSortingForTransparencyIsAsked )
 
 		RenderTarget target = primitiveTarget();
 		target.draw( [&] {
+			glDepthMask( c.hostMask );
 			front->render( frontState.get() );
+			GLboolean mask = !c.hostMask;
+			glGetBooleanv( GL_DEPTH_WRITEMASK, &mask );
+			EXPECT_EQ( mask, c.hostMask );
+			glDepthMask( GL_TRUE );
 			back->render( backState.get() );
 		} );
 		EXPECT_EQ( target.picture().letters()[32][32], c.expected );

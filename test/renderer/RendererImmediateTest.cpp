@@ -393,3 +393,25 @@ TEST_F( RendererImmediateTest, ProceduralsExpandAtOnceOnTheCallingThread )
 }
 
 } // namespace
+
+TEST_F( RendererImmediateTest, ShadersChangedWithinAWorldEachDrawWithTheirOwnAndTheHostsProgramIsBack )
+{
+	// The world keeps a program current between its draws; a block of another shader draws with its
+	// own, and the draws after the block with the world's again. The hostile host's program comes
+	// back at the end, which renderImmediate checks.
+	Picture picture = renderImmediate( []( Renderer &r ) {
+		colour( &r, g_red );
+		addSquare( &r, V2f( -1, 0 ), 0.4f );
+		r.attributeBegin();
+		Vorcel::CompoundDataMap parameters;
+		parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 1, 0, 1 ); }" );
+		r.shader( "surface", "", parameters );
+		addSquare( &r, V2f( 0, 0 ), 0.4f );
+		r.attributeEnd();
+		addSquare( &r, V2f( 1, 0 ), 0.4f );
+	} );
+	EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_green ) );
+	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_red ) );
+	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_clear ) );
+}

@@ -2,6 +2,8 @@
 #include "GLTestFixture.h"
 #include "ShadingTestSupport.h"
 
+#include "VorcelGL/Buffer.h"
+#include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/ColorTexture.h"
 #include "VorcelGL/Shader.h"
 
@@ -295,6 +297,38 @@ TEST_F( ShaderSetupTest, ValuesAreBoundAndTheirPredecessorsRestored )
 	}
 }
 
+TEST_F( ShaderSetupTest, ABindingInsideAnotherGivesBackTheEnclosingProgram )
+{
+	// The host's program, the enclosing binding's and the inner one's, the inner one of the same
+	// shader or of another; the inner binding's value is back to the enclosing one's afterwards.
+	ConstShaderPtr host = new Shader( "", "" );
+	ConstShaderPtr a = uniformsShader();
+	ConstShaderPtr b = new Shader( g_uniformsVertex, "void main() { gl_FragColor = vec4( 0.5 ); }\n" );
+	for( const ConstShaderPtr &innerShader : { a, b } )
+	{
+		SCOPED_TRACE( innerShader == a ? "same shader" : "another shader" );
+		Shader::SetupPtr outer = new Shader::Setup( a );
+		outer->addUniformParameter( "f", new Vorcel::FloatData( 2 ) );
+		Shader::SetupPtr inner = new Shader::Setup( innerShader );
+		inner->addUniformParameter( "f", new Vorcel::FloatData( 3 ) );
+
+		glUseProgram( host->program() );
+		{
+			Shader::Setup::ScopedBinding outerBinding( *outer );
+			{
+				Shader::Setup::ScopedBinding innerBinding( *inner, outerBinding );
+				EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( innerShader->program() ) );
+				EXPECT_EQ( uniformValue( innerShader.get(), "f", 1 ), std::vector<float>( 1, 3.0f ) );
+			}
+			EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( a->program() ) );
+			EXPECT_EQ( uniformValue( a.get(), "f", 1 ), std::vector<float>( 1, 2.0f ) );
+		}
+		EXPECT_EQ( currentInteger( GL_CURRENT_PROGRAM ), GLint( host->program() ) );
+		EXPECT_EQ( uniformValue( a.get(), "f", 1 ), std::vector<float>( 1, 0.0f ) );
+		glUseProgram( 0 );
+	}
+}
+
 TEST_F( ShaderSetupTest, TwoValuesForOneUniformLeaveTheFirstAfterUnbinding )
 {
 	// Unbinding runs in binding order, not reversed: the second value restores what the first set.
@@ -471,6 +505,60 @@ TEST_F( ShaderSetupTest, VertexAttributesTakeTheDataTypeAndTheAttributeSize )
 		EXPECT_EQ( attributeState( shader.get(), c.name, GL_VERTEX_ATTRIB_ARRAY_ENABLED ), 0 );
 		EXPECT_EQ( attributeState( shader.get(), c.name, GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), 0 );
 	}
+}
+
+TEST_F( ShaderSetupTest, EveryAttributeDrawsFromItsOwnBufferWhicheverTheHostHasBound )
+{
+	// Distinct data, so distinct buffers. The set-up grows one attribute at a time and is bound after
+	// each, past as many values as it holds in place.
+	ConstShaderPtr shader = attributesShader();
+	const std::vector<std::pair<const char *, Vorcel::ConstDataPtr>> attributes = {
+		{ "aFloat", new Vorcel::FloatVectorData( std::vector<float>( 3, 1.0f ) ) },
+		{ "aVec2", new Vorcel::V2fVectorData( std::vector<Imath::V2f>( 3, Imath::V2f( 2 ) ) ) },
+		{ "aVec3", new Vorcel::V3fVectorData( std::vector<Imath::V3f>( 3, Imath::V3f( 3 ) ) ) },
+		{ "aVec4", new Vorcel::Color4fVectorData( std::vector<Imath::Color4f>( 3, Imath::Color4f( 4 ) ) ) },
+		{ "aInt", new Vorcel::IntVectorData( std::vector<int>( 3, 5 ) ) },
+		{ "aIVec2", new Vorcel::V2iVectorData( std::vector<Imath::V2i>( 3, Imath::V2i( 6 ) ) ) },
+		{ "aIVec3", new Vorcel::V3iVectorData( std::vector<Imath::V3i>( 3, Imath::V3i( 7 ) ) ) },
+	};
+	const auto bufferName = []( const Vorcel::ConstDataPtr &data ) {
+		ConstBufferPtr buffer = Vorcel::runTimeCast<const Buffer>( CachedConverter::defaultCachedConverter()->convert( data.get() ) );
+		Buffer::ScopedBinding binding( *buffer, GL_ARRAY_BUFFER );
+		return currentInteger( GL_ARRAY_BUFFER_BINDING );
+	};
+	BufferPtr hostBuffer = new Buffer( nullptr, 16, GL_ARRAY_BUFFER, GL_STATIC_DRAW );
+	const GLint hostBufferName = [&] {
+		Buffer::ScopedBinding binding( *hostBuffer, GL_ARRAY_BUFFER );
+		return currentInteger( GL_ARRAY_BUFFER_BINDING );
+	}();
+
+	Shader::SetupPtr setup = new Shader::Setup( shader );
+	for( size_t n = 1; n <= attributes.size(); ++n )
+	{
+		setup->addVertexAttribute( attributes[n - 1].first, attributes[n - 1].second );
+		// No buffer, one of the host's own, and the buffers of the first and of the last attribute.
+		const GLint hostBindings[] = { 0, hostBufferName, bufferName( attributes[0].second ), bufferName( attributes[n - 1].second ) };
+		for( GLint host : hostBindings )
+		{
+			SCOPED_TRACE( std::to_string( n ) + " attributes, host buffer " + std::to_string( host ) );
+			glBindBuffer( GL_ARRAY_BUFFER, GLuint( host ) );
+			{
+				Shader::Setup::ScopedBinding binding( *setup );
+				for( size_t i = 0; i < n; ++i )
+				{
+					EXPECT_EQ( attributeState( shader.get(), attributes[i].first, GL_VERTEX_ATTRIB_ARRAY_ENABLED ), 1 ) << attributes[i].first;
+					EXPECT_EQ( attributeState( shader.get(), attributes[i].first, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING ), bufferName( attributes[i].second ) ) << attributes[i].first;
+				}
+				EXPECT_EQ( currentInteger( GL_ARRAY_BUFFER_BINDING ), host );
+			}
+			EXPECT_EQ( currentInteger( GL_ARRAY_BUFFER_BINDING ), host );
+			for( size_t i = 0; i < n; ++i )
+			{
+				EXPECT_EQ( attributeState( shader.get(), attributes[i].first, GL_VERTEX_ATTRIB_ARRAY_ENABLED ), 0 ) << attributes[i].first;
+			}
+		}
+	}
+	glBindBuffer( GL_ARRAY_BUFFER, 0 );
 }
 
 TEST_F( ShaderSetupTest, EqualVertexDataSharesOneBuffer )
