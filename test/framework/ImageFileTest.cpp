@@ -176,6 +176,30 @@ TEST_F( ImageFileTest, ExrKeepsChannelTypesAndWindowsAnywhere )
 	EXPECT_EQ( *result, *original );
 }
 
+TEST_F( ImageFileTest, ExrOfMoreRowsThanOneReadOfOpenImageIOReadsBackEveryRowInPlace )
+{
+	// OpenImageIO reads a scanline file 256 rows at a time once its rows take 256 KB: here
+	// two runs, the second short, from a window that starts off the origin.
+	const int width = 26216;
+	const Imath::Box2i window( Imath::V2i( -5, 7 ), Imath::V2i( width - 6, 7 + 259 ) );
+	ImagePrimitivePtr original = new ImagePrimitive( window, window );
+	std::vector<Imath::half> &y = original->createChannel<Imath::half>( "Y" )->writable();
+	std::vector<unsigned int> &ids = original->createChannel<unsigned int>( "id" )->writable();
+	std::vector<float> &z = original->createChannel<float>( "Z" )->writable();
+	for( size_t i = 0; i < y.size(); ++i )
+	{
+		y[i] = Imath::half( float( i / width ) );
+		ids[i] = 4000000001u - unsigned( i );
+		z[i] = float( i % width ) + 0.5f;
+	}
+
+	const std::string fileName = path( "tall.exr" );
+	write( original, fileName );
+	ConstImagePrimitivePtr result = read( fileName );
+	ASSERT_TRUE( result );
+	EXPECT_TRUE( *result == *original );
+}
+
 TEST_F( ImageFileTest, TiffOfMixedTypesStoresValuesNotScaledIntegers )
 {
 	ImagePrimitivePtr original = new ImagePrimitive( g_origin4x3, g_origin4x3 );

@@ -13,7 +13,9 @@
 
 #include "boost/format.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -26,14 +28,52 @@ VORCEL_DEFINE_RUNTIMETYPED( ImageReader )
 namespace
 {
 
+// OpenImageIO's read_image reads a scanline file in runs of rows, through a buffer of a whole run
+// of the image's width however few rows the image has: for a wide OpenEXR file of a few rows,
+// gigabytes beyond its pixels. OpenEXR's reader adds nothing to the rows it reads, and every type
+// it stores is read as stored, so its runs are read here in the same calls straight into the
+// channel: the values and any error are the ones read_image gives. Other formats, tiles, a
+// conversion and a changed "read_chunk" keep read_image.
+int rowsPerRun( const OIIO::ImageSpec &spec )
+{
+	const size_t runBytes = size_t( 1 ) << 26;
+	const size_t rowBytes = std::max<size_t>( spec.scanline_bytes( /* native = */ true ), 1 );
+	const size_t rowsPerStrip = size_t( std::max( spec.get_int_attribute( "tiff:RowsPerStrip", 64 ), 1 ) );
+	size_t rows = std::max<size_t>( runBytes / rowBytes, 256 );
+	rows = ( rows + rowsPerStrip - 1 ) / rowsPerStrip * rowsPerStrip;
+	return int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) );
+}
+
+bool readsInRuns( const OIIO::ImageInput &input, int channel, OIIO::TypeDesc type )
+{
+	const OIIO::ImageSpec &spec = input.spec();
+	int readChunk = 256;
+	OIIO::getattribute( "read_chunk", readChunk );
+	return !spec.tile_width && readChunk == 256 && spec.channelformat( channel ) == type &&
+		std::strcmp( input.format_name(), "openexr" ) == 0;
+}
+
 template<class T>
 DataPtr readChannel( OIIO::ImageInput &input, int channel, OIIO::TypeDesc type, size_t size )
 {
 	boost::intrusive_ptr<TypedData<std::vector<T>>> data = new TypedData<std::vector<T>>;
-	data->writable().resize( size );
-	if( !input.read_image( 0, 0, channel, channel + 1, type, data->writable().data() ) )
+	std::vector<T> &values = data->writable();
+	values.resize( size );
+	if( !readsInRuns( input, channel, type ) )
 	{
-		return nullptr;
+		return input.read_image( 0, 0, channel, channel + 1, type, values.data() ) ? data : nullptr;
+	}
+
+	const OIIO::ImageSpec &spec = input.spec();
+	const int rowsPerRead = rowsPerRun( spec );
+	for( int y = 0; y < spec.height; y += rowsPerRead )
+	{
+		const int rows = std::min( rowsPerRead, spec.height - y );
+		T *destination = values.data() + size_t( y ) * size_t( spec.width );
+		if( !input.read_native_scanlines( 0, 0, spec.y + y, spec.y + y + rows, 0, channel, channel + 1, destination ) )
+		{
+			return nullptr;
+		}
 	}
 	return data;
 }
