@@ -119,6 +119,9 @@ struct Claim
 	int depth;
 	int channels;
 
+	// What is held, when the pixels are not held as floats: a run of rows in the file's own types.
+	size_t heldBytes = 0;
+
 	// Saturated, since claimed sizes multiply past 64 bits.
 	size_t floatBytes() const
 	{
@@ -131,6 +134,11 @@ struct Claim
 			}
 		}
 		return result;
+	}
+
+	size_t bytes() const
+	{
+		return heldBytes ? heldBytes : floatBytes();
 	}
 };
 
@@ -167,7 +175,7 @@ const Claim *firstPastBudget( const std::vector<Claim> &claims, size_t budget )
 {
 	for( const Claim &claim : claims )
 	{
-		if( claim.floatBytes() > budget )
+		if( claim.bytes() > budget )
 		{
 			return &claim;
 		}
@@ -179,13 +187,36 @@ void throwPastBudget( const std::string &path, const Claim &claim, size_t budget
 {
 	throw Exception( boost::str(
 		boost::format( "Couldn't load \"%s\" : its %d x %d pixels of %d channels need %d MB as floats, more than the loader's budget of %d MB." ) %
-			path % claim.width % claim.height % claim.channels % megabytes( claim.floatBytes() ) % megabytes( budget )
+			path % claim.width % claim.height % claim.channels % megabytes( std::max( claim.floatBytes(), claim.bytes() ) ) % megabytes( budget )
 	) );
 }
 
 bool operator==( const Claim &a, const Claim &b )
 {
-	return a.width == b.width && a.height == b.height && a.depth == b.depth && a.channels == b.channels;
+	return a.width == b.width && a.height == b.height && a.depth == b.depth && a.channels == b.channels && a.heldBytes == b.heldBytes;
+}
+
+// Reading a file of scanlines whole into the cache, OpenImageIO converts it through a buffer of a
+// run of rows in the file's own types: rows enough for 64 MB, at least 256, rounded up to the rows
+// of a strip. The buffer has the whole run however few rows the image has, so a wide image of a
+// few rows takes many times its pixels at once. None for a tiled file, whose tiles are read as
+// they are.
+std::optional<Claim> scanlineRun( const ImageSpec &native )
+{
+	if( native.tile_width > 0 || native.width <= 0 )
+	{
+		return std::nullopt;
+	}
+	const size_t rowBytes = std::max<size_t>( native.scanline_bytes( /* native = */ true ), 1 );
+	const size_t rowsPerStrip = size_t( std::max( native.get_int_attribute( "tiff:RowsPerStrip", 64 ), 1 ) );
+	size_t rows = std::max<size_t>( ( size_t( 1 ) << 26 ) / rowBytes, 256 );
+	rows = ( rows + rowsPerStrip - 1 ) / rowsPerStrip * rowsPerStrip;
+	Claim result{ native.width, int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) ), 1, native.nchannels };
+	if( __builtin_mul_overflow( rows, rowBytes, &result.heldBytes ) )
+	{
+		result.heldBytes = std::numeric_limits<size_t>::max();
+	}
+	return result;
 }
 
 // Opening an OpenEXR file, OpenEXR makes and fills buffers of the width its header claims before
@@ -272,7 +303,15 @@ void checkSize( ImageCache *cache, const std::string &path, const std::optional<
 		// A level the file does not store is made from the one above it, and so on up to level 0:
 		// the cache holds each level on the way whole, sized as its own header of the level says,
 		// which a header claiming a display window far larger than its data makes enormous.
+		// Level 0 itself comes in through a run of rows when the file has no tiles.
 		ImageSpec level;
+		if( cache->get_imagespec( ustring( path ), level, 0, 0, /* native = */ true ) )
+		{
+			if( const std::optional<Claim> run = scanlineRun( level ) )
+			{
+				made.push_back( *run );
+			}
+		}
 		for( int l = 1; l <= mipLevel && cache->get_imagespec( ustring( path ), level, 0, l ); ++l )
 		{
 			made.push_back( Claim{ level.width, level.height, level.depth, level.nchannels } );

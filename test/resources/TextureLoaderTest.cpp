@@ -573,6 +573,9 @@ TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRea
 		{ "rgba512Limited.png", ramp( { "R", "G", "B", "A" }, 512, 512 ), 1, 256, 512, 512, 4, 4 },
 		{ "ya256.png", ramp( { "Y", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
 		{ "ya256x257.png", ramp( { "Y", "A" }, 256, 257 ), 1, g_noLimit, 256, 257, 4, 2 },
+		// A level made from a file of scanlines reads level 0 through a run of at least 256 rows of
+		// its width: here 128 MB of halves at once, for a level 0 of 1 MB as floats.
+		{ "halfRow262144Limited.exr", []( const std::filesystem::path &p ) { writeBytes( p, exrFile( 262144, 1, { { "R", 1 } } ) ); }, 1, 1, 262144, 256, 1, 256 },
 	};
 
 	TextureLoaderPtr l = loader();
