@@ -201,17 +201,13 @@ bool operator==( const Claim &a, const Claim &b )
 // of a strip. The buffer has the whole run however few rows the image has, so a wide image of a
 // few rows takes many times its pixels at once. None for a tiled file, whose tiles are read as
 // they are.
-std::optional<Claim> scanlineRun( const ImageSpec &native )
+Claim scanlineRun( int width, int channels, size_t rowBytes, int rowsPerStrip )
 {
-	if( native.tile_width > 0 || native.width <= 0 )
-	{
-		return std::nullopt;
-	}
-	const size_t rowBytes = std::max<size_t>( native.scanline_bytes( /* native = */ true ), 1 );
-	const size_t rowsPerStrip = size_t( std::max( native.get_int_attribute( "tiff:RowsPerStrip", 64 ), 1 ) );
+	rowBytes = std::max<size_t>( rowBytes, 1 );
+	const size_t strip = size_t( std::max( rowsPerStrip, 1 ) );
 	size_t rows = std::max<size_t>( ( size_t( 1 ) << 26 ) / rowBytes, 256 );
-	rows = ( rows + rowsPerStrip - 1 ) / rowsPerStrip * rowsPerStrip;
-	Claim result{ native.width, int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) ), 1, native.nchannels };
+	rows = ( rows + strip - 1 ) / strip * strip;
+	Claim result{ width, int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) ), 1, channels };
 	if( __builtin_mul_overflow( rows, rowBytes, &result.heldBytes ) )
 	{
 		result.heldBytes = std::numeric_limits<size_t>::max();
@@ -219,10 +215,20 @@ std::optional<Claim> scanlineRun( const ImageSpec &native )
 	return result;
 }
 
+std::optional<Claim> scanlineRun( const ImageSpec &native )
+{
+	if( native.tile_width > 0 || native.width <= 0 )
+	{
+		return std::nullopt;
+	}
+	return scanlineRun( native.width, native.nchannels, native.scanline_bytes( /* native = */ true ), native.get_int_attribute( "tiff:RowsPerStrip", 64 ) );
+}
+
 // Opening an OpenEXR file, OpenEXR makes and fills buffers of the width its header claims before
 // anything of ours sees the spec, so the header is weighed first, as the checks after opening will
 // weigh it: the display window's origin, a level 0 GL cannot take, and the data window of level 0,
-// which the cache reads whole for any level when the file stores no others. What depends on
+// which the cache reads whole for any level when the file stores no others, through a run of rows
+// when the file has no tiles. What depends on
 // levels the file stores is left to those checks; false after reporting a failure.
 bool checkClaimedSize( const std::string &path, const VorcelImage::Detail::ExrHeader &header, int maximumResolution )
 {
@@ -260,6 +266,16 @@ bool checkClaimedSize( const std::string &path, const VorcelImage::Detail::ExrHe
 	if( read.floatBytes() > limit )
 	{
 		throwPastBudget( path, read, limit );
+	}
+	// OpenImageIO's reader of OpenEXR files names no rows per strip.
+	if( !levelZero && !header.tiled && !header.multiPart )
+	{
+		const size_t rowBytes = size_t( header.width() ) * header.pixelBytes();
+		const Claim run = scanlineRun( read.width, read.channels, rowBytes, 64 );
+		if( run.bytes() > limit )
+		{
+			throwPastBudget( path, run, limit );
+		}
 	}
 	return true;
 }

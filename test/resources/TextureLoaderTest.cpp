@@ -574,8 +574,8 @@ TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRea
 		{ "ya256.png", ramp( { "Y", "A" }, 256, 256 ), 1, g_noLimit, 0, 0, 0, 0 },
 		{ "ya256x257.png", ramp( { "Y", "A" }, 256, 257 ), 1, g_noLimit, 256, 257, 4, 2 },
 		// A level made from a file of scanlines reads level 0 through a run of at least 256 rows of
-		// its width: here 128 MB of halves at once, for a level 0 of 1 MB as floats.
-		{ "halfRow262144Limited.exr", []( const std::filesystem::path &p ) { writeBytes( p, exrFile( 262144, 1, { { "R", 1 } } ) ); }, 1, 1, 262144, 256, 1, 256 },
+		// its width: here 192 MB of bytes at once, for a level 0 of 3 MB as floats.
+		{ "rgb262144x1Limited.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 262144, 1, 8, 3, std::string( 16, '\0' ) ) ); }, 128, 1, 262144, 256, 3, 768 },
 	};
 
 	TextureLoaderPtr l = loader();
@@ -625,8 +625,11 @@ TEST_F( TextureLoaderTest, OpenEXRHeadersAreWeighedBeforeOpenEXRSeesThem )
 		{ "wideLimitedUnopenable.exr", wide( 200 ), 256, 128, pastBudget, "" },
 		{ "offsetUnopenable.exr", wide( 200, 1 ), g_noLimit, 0, "", "Texture display window must start at origin for \"" + path( "offsetUnopenable.exr" ) + "\"." },
 		{ "offsetLimitedUnopenable.exr", wide( 200, 1 ), 256, 0, "", "Texture display window must start at origin for \"" + path( "offsetLimitedUnopenable.exr" ) + "\"." },
+		// So is the run of at least 256 rows of its width that level 0 is read through.
+		{ "wideLimitedRunUnopenable.exr", wide( 200 ), 256, 1024, " : its 7602180 x 256 pixels of 1 channels need 7425 MB as floats, more than the loader's budget of 1024 MB.", "" },
+		{ "halfRowLimitedUnopenable.exr", exrFile( 262144, 1, { { "R", 1 } }, 200 ), 1, 1, " : its 262144 x 256 pixels of 1 channels need 256 MB as floats, more than the loader's budget of 1 MB.", "" },
 		// Within every budget, the file is OpenImageIO's to judge.
-		{ "withinUnopenable.exr", wide( 200 ), 256, 0, "", "Couldn't load \"" + path( "withinUnopenable.exr" ) + "\"." },
+		{ "withinUnopenable.exr", exrFile( 1000, 5, { { "R", 2 } }, 200 ), 256, 0, "", "Couldn't load \"" + path( "withinUnopenable.exr" ) + "\"." },
 	};
 
 	TextureLoaderPtr l = loader();
