@@ -42,6 +42,11 @@ void expectText( const Vorcel::Exception &e )
 // OpenImageIO's limit of believable images, which the loader takes as its budget when it is the
 // lower, and the reader's own limit.
 const int g_imageMegabytes = 128;
+// The reader's limit is lower still. Opening a file the reader accepts, OpenEXR makes line buffers
+// of the claimed width for each of its threads: untouched address space that costs nothing
+// without sanitizers, but whose shadow AddressSanitizer poisons, several seconds for a row of a few
+// megabytes. The limit bounds the row, and so each input's time, well inside the fuzzer's timeout.
+const int g_readerMegabytes = 4;
 
 } // namespace
 
@@ -87,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size )
 		{
 			if( auto imageReader = Vorcel::runTimeCast<VorcelImage::ImageReader>( reader ) )
 			{
-				imageReader->maximumMegabytesParameter()->setTypedValue( g_imageMegabytes );
+				imageReader->maximumMegabytesParameter()->setTypedValue( g_readerMegabytes );
 			}
 			reader->read();
 		}
