@@ -53,6 +53,8 @@
 
 #include "benchmark/benchmark.h"
 
+#include "boost/noncopyable.hpp"
+
 #ifdef VORCELGL_HAVE_OPENSCENEGRAPH
 #include "OpenSceneGraphPixelBuffer.h"
 
@@ -250,28 +252,59 @@ void drawScene( SceneData &data )
 	glFinish();
 }
 
+/// What the default state sets for this scene, by hand: the camera's matrices, depth test,
+/// blending, the default program with its two arrays; what the raw loops share. Given back (and
+/// finished) at the end of the loop.
+class RawDrawing : boost::noncopyable
+{
+
+	public :
+
+		explicit RawDrawing( SceneData &data )
+			:	m_target( data )
+		{
+			data.scene->getCamera()->render( nullptr );
+			glEnable( GL_DEPTH_TEST );
+			glEnable( GL_BLEND );
+			glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
+
+			const Shader &shader = *data.program;
+			glUseProgram( shader.program() );
+			m_p = shader.vertexAttribute( "vertexP" )->location;
+			m_n = shader.vertexAttribute( "vertexN" )->location;
+			glBindBuffer( GL_ARRAY_BUFFER, data.buffers[0] );
+			glVertexAttribPointer( m_p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+			glEnableVertexAttribArray( m_p );
+			glBindBuffer( GL_ARRAY_BUFFER, data.buffers[1] );
+			glVertexAttribPointer( m_n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
+			glEnableVertexAttribArray( m_n );
+			glBindBuffer( GL_ARRAY_BUFFER, 0 );
+			glUniform1i( shader.uniformParameter( "vertexNActive" )->location, 1 );
+			cs = shader.csParameter()->location;
+		}
+
+		~RawDrawing()
+		{
+			glDisableVertexAttribArray( m_p );
+			glDisableVertexAttribArray( m_n );
+			glUseProgram( 0 );
+			glFinish();
+		}
+
+		GLint cs;
+
+	private :
+
+		ScopedTarget m_target;
+		GLint m_p;
+		GLint m_n;
+
+};
+
 void drawRaw( SceneData &data )
 {
-	ScopedTarget target( data );
-	// What the default state sets for this scene: the camera's matrices, depth test, blending.
-	data.scene->getCamera()->render( nullptr );
-	glEnable( GL_DEPTH_TEST );
-	glEnable( GL_BLEND );
-	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
-
-	const Shader &shader = *data.program;
-	glUseProgram( shader.program() );
-	const GLint p = shader.vertexAttribute( "vertexP" )->location;
-	const GLint n = shader.vertexAttribute( "vertexN" )->location;
-	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[0] );
-	glVertexAttribPointer( p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
-	glEnableVertexAttribArray( p );
-	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[1] );
-	glVertexAttribPointer( n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
-	glEnableVertexAttribArray( n );
-	glBindBuffer( GL_ARRAY_BUFFER, 0 );
-	glUniform1i( shader.uniformParameter( "vertexNActive" )->location, 1 );
-	const GLint cs = shader.csParameter()->location;
+	RawDrawing raw( data );
+	const GLint cs = raw.cs;
 
 	for( int i = 0; i < g_leaves; ++i )
 	{
@@ -281,11 +314,6 @@ void drawRaw( SceneData &data )
 		glDrawArrays( GL_TRIANGLES, 0, data.vertices );
 		glPopMatrix();
 	}
-
-	glDisableVertexAttribArray( p );
-	glDisableVertexAttribArray( n );
-	glUseProgram( 0 );
-	glFinish();
 }
 
 /// GL's own product of two column-major matrices, a times b, summed in GL's order, so that a
@@ -304,25 +332,8 @@ void multiplyAsGL( const float *a, const float *b, float *product )
 
 void drawRawLoaded( SceneData &data )
 {
-	ScopedTarget target( data );
-	data.scene->getCamera()->render( nullptr );
-	glEnable( GL_DEPTH_TEST );
-	glEnable( GL_BLEND );
-	glBlendFunc( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA );
-
-	const Shader &shader = *data.program;
-	glUseProgram( shader.program() );
-	const GLint p = shader.vertexAttribute( "vertexP" )->location;
-	const GLint n = shader.vertexAttribute( "vertexN" )->location;
-	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[0] );
-	glVertexAttribPointer( p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
-	glEnableVertexAttribArray( p );
-	glBindBuffer( GL_ARRAY_BUFFER, data.buffers[1] );
-	glVertexAttribPointer( n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
-	glEnableVertexAttribArray( n );
-	glBindBuffer( GL_ARRAY_BUFFER, 0 );
-	glUniform1i( shader.uniformParameter( "vertexNActive" )->location, 1 );
-	const GLint cs = shader.csParameter()->location;
+	RawDrawing raw( data );
+	const GLint cs = raw.cs;
 
 	float view[16], m[16];
 	glGetFloatv( GL_MODELVIEW_MATRIX, view );
@@ -335,11 +346,6 @@ void drawRawLoaded( SceneData &data )
 		glDrawArraysInstancedARB( GL_TRIANGLES, 0, data.vertices, 1 );
 	}
 	glLoadMatrixf( view );
-
-	glDisableVertexAttribArray( p );
-	glDisableVertexAttribArray( n );
-	glUseProgram( 0 );
-	glFinish();
 }
 
 std::vector<unsigned char> readTarget( SceneData &data )
@@ -357,40 +363,32 @@ const char *leafLabel( Leaf leaf )
 	return leaf == CubeLeaf ? "cubes" : "two triangles";
 }
 
-void sceneRender( benchmark::State &state )
+/// Draws the scene of the benchmark's kind of leaf (its argument) the given way, timing each frame.
+void drawLeaves( benchmark::State &state, void (*draw)( SceneData & ) )
 {
 	const Leaf leaf = Leaf( state.range( 0 ) );
 	SceneData &data = *g_leafData[leaf];
 	for( auto _ : state )
 	{
-		drawScene( data );
+		draw( data );
 	}
 	state.SetItemsProcessed( state.iterations() * g_leaves );
 	state.SetLabel( leafLabel( leaf ) );
+}
+
+void sceneRender( benchmark::State &state )
+{
+	drawLeaves( state, drawScene );
 }
 
 void rawRender( benchmark::State &state )
 {
-	const Leaf leaf = Leaf( state.range( 0 ) );
-	SceneData &data = *g_leafData[leaf];
-	for( auto _ : state )
-	{
-		drawRaw( data );
-	}
-	state.SetItemsProcessed( state.iterations() * g_leaves );
-	state.SetLabel( leafLabel( leaf ) );
+	drawLeaves( state, drawRaw );
 }
 
 void rawLoadedRender( benchmark::State &state )
 {
-	const Leaf leaf = Leaf( state.range( 0 ) );
-	SceneData &data = *g_leafData[leaf];
-	for( auto _ : state )
-	{
-		drawRawLoaded( data );
-	}
-	state.SetItemsProcessed( state.iterations() * g_leaves );
-	state.SetLabel( leafLabel( leaf ) );
+	drawLeaves( state, drawRawLoaded );
 }
 
 void sceneSelect( benchmark::State &state )

@@ -97,6 +97,17 @@ class HostGroup : public Group
 
 };
 
+/// A deferred world of one square that a procedural task added: a scene as tasks leave it.
+ScenePtr sceneOfATaskSquare()
+{
+	Renderer renderer;
+	renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
+	renderer.worldBegin();
+	renderer.procedural( VorcelGLTest::procedural( []( VorcelScene::Renderer *r ) { VorcelGLTest::addSquare( r, Imath::V2f( 0 ), 1 ); } ) );
+	renderer.worldEnd();
+	return renderer.scene();
+}
+
 } // namespace
 
 class SceneReleaseTest : public VorcelGLTest::GLTest
@@ -122,15 +133,7 @@ TEST_F( SceneReleaseTest, ReleasingALargeSceneOnThreadsFreesWhatOnlyItHeldOnTheR
 		// A scene that procedural tasks built, with more added to it by hand: blocks of blocks of
 		// leaves, as a deferred build leaves them: states of plain values,
 		// states with a kind of component of the host's, user attributes, shared states.
-		ScenePtr scene;
-		{
-			Renderer renderer;
-			renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
-			renderer.worldBegin();
-			renderer.procedural( VorcelGLTest::procedural( []( VorcelScene::Renderer *r ) { VorcelGLTest::addSquare( r, Imath::V2f( 0 ), 1 ); } ) );
-			renderer.worldEnd();
-			scene = renderer.scene();
-		}
+		ScenePtr scene = sceneOfATaskSquare();
 		StatePtr sharedState = new State( false );
 		sharedState->add( new HostComponent( releases ) );
 		++expected;
@@ -211,15 +214,7 @@ TEST_F( SceneReleaseTest, ReleasingOnThreadsWhatThousandsOfLeavesShareFreesItOnT
 		// The two host components and the two host renderables.
 		const int made = 4;
 
-		ScenePtr scene;
-		{
-			Renderer renderer;
-			renderer.setOption( "gl:mode", new Vorcel::StringData( "deferred" ) );
-			renderer.worldBegin();
-			renderer.procedural( VorcelGLTest::procedural( []( VorcelScene::Renderer *r ) { VorcelGLTest::addSquare( r, Imath::V2f( 0 ), 1 ); } ) );
-			renderer.worldEnd();
-			scene = renderer.scene();
-		}
+		ScenePtr scene = sceneOfATaskSquare();
 		for( int i = 0; i < 32; ++i )
 		{
 			GroupPtr block = new Group;
