@@ -563,7 +563,10 @@ struct PairedTimes
 
 };
 
-void pairedFirstDraws( benchmark::State &state )
+/// A first frame of each, turn by turn; the conversion timed with the library's draw or, with
+/// `conversionTimed` false, made untimed before it (conversion makes no GL object: the draw makes
+/// every buffer), the library's share of a first frame that is GL work.
+void pairedFirstFrames( benchmark::State &state, bool conversionTimed )
 {
 	if( !haveOpenSceneGraph( state ) )
 	{
@@ -579,10 +582,17 @@ void pairedFirstDraws( benchmark::State &state )
 		emptyConversionCache();
 		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
 		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
+		if( !conversionTimed )
+		{
+			scene = g_data->convertedScene();
+		}
 		times.take(
 			state,
 			[&] {
-				scene = g_data->convertedScene();
+				if( conversionTimed )
+				{
+					scene = g_data->convertedScene();
+				}
 				g_data->draw( *scene );
 			},
 			[&] {
@@ -598,41 +608,15 @@ void pairedFirstDraws( benchmark::State &state )
 	times.report( state );
 }
 
-/// As pairedFirstDraws, the mesh converted untimed: the library's share of a first frame that is
-/// GL work, its buffers made afresh, against OpenSceneGraph's whole first frame.
+void pairedFirstDraws( benchmark::State &state )
+{
+	pairedFirstFrames( state, true );
+}
+
+/// As pairedFirstDraws, the mesh converted untimed, against OpenSceneGraph's whole first frame.
 void pairedFirstDrawsAfterConversion( benchmark::State &state )
 {
-	if( !haveOpenSceneGraph( state ) )
-	{
-		return;
-	}
-	osg::Group &root = *g_openSceneGraph->root;
-	PairedTimes times;
-	ScenePtr scene;
-	for( auto _ : state )
-	{
-		scene = nullptr;
-		emptyConversionCache();
-		osg::ref_ptr<osg::Node> previous = root.getChild( 0 );
-		osg::ref_ptr<osg::Geode> geode = g_openSceneGraphMesh->geode();
-		// Conversion makes no GL object: the draw makes every buffer.
-		scene = g_data->convertedScene();
-		times.take(
-			state,
-			[&] {
-				g_data->draw( *scene );
-			},
-			[&] {
-				root.replaceChild( previous.get(), geode.get() );
-				g_openSceneGraph->pixelBuffer.frame();
-				g_openSceneGraph->pixelBuffer.restore();
-			}
-		);
-		previous = nullptr;
-		g_openSceneGraph->pixelBuffer.frame();
-		g_openSceneGraph->pixelBuffer.restore();
-	}
-	times.report( state );
+	pairedFirstFrames( state, false );
 }
 
 void pairedRepeatedDraws( benchmark::State &state )

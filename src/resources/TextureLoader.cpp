@@ -225,7 +225,7 @@ std::optional<Claim> scanlineRun( const ImageSpec &native )
 }
 
 // Opening an OpenEXR file, OpenEXR makes and fills buffers of the width its header claims before
-// anything of ours sees the spec, so the header is weighed first, as the checks after opening will
+// anything of ours sees the image's description, so the header is weighed first, as the checks after opening will
 // weigh it: the display window's origin, a level 0 GL cannot take, and the data window of level 0,
 // which the cache reads whole for any level when the file stores no others, through a run of rows
 // when the file has no tiles. What depends on

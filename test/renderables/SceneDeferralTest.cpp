@@ -47,14 +47,6 @@ const Imath::Color4f g_green( 0, 1, 0, 1 );
 const Imath::Color4f g_blue( 0, 0, 1, 1 );
 const int g_size = 64;
 
-CameraPtr pixelCamera()
-{
-	return new Camera(
-		translation( 0, 0, 10 ), true, Imath::V2i( g_size ),
-		Imath::Box2f( Imath::V2f( -32 ), Imath::V2f( 32 ) ), Imath::V2f( 0.1f, 100 )
-	);
-}
-
 /// A square of side 2h about the origin, facing +z, as two face-varying triangles with normals.
 MeshPrimitivePtr square( float h )
 {

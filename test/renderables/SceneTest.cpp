@@ -32,15 +32,6 @@ namespace
 const Imath::Color4f g_red( 1, 0, 0, 1 );
 const Imath::Color4f g_green( 0, 1, 0, 1 );
 
-/// Looking down -z from z = 10 at the square -32 to 32: one unit per pixel of a 64 x 64 target.
-CameraPtr pixelCamera()
-{
-	return new Camera(
-		translation( 0, 0, 10 ), true, Imath::V2i( 64 ),
-		Imath::Box2f( Imath::V2f( -32 ), Imath::V2f( 32 ) ), Imath::V2f( 0.1f, 100 )
-	);
-}
-
 GroupPtr leaf( RenderablePtr child, const Imath::M44f &transform, StatePtr state )
 {
 	GroupPtr group = new Group;

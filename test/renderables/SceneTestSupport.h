@@ -177,6 +177,15 @@ inline Imath::M44f translation( float x, float y, float z )
 	return Imath::M44f().setTranslation( Imath::V3f( x, y, z ) );
 }
 
+/// Looking down -z from z = 10 at the square -32 to 32: one unit per pixel of a 64 x 64 target.
+inline VorcelGL::CameraPtr pixelCamera()
+{
+	return new VorcelGL::Camera(
+		translation( 0, 0, 10 ), true, Imath::V2i( 64 ),
+		Imath::Box2f( Imath::V2f( -32 ), Imath::V2f( 32 ) ), Imath::V2f( 0.1f, 100 )
+	);
+}
+
 inline VorcelGL::StatePtr colorState( const Imath::Color4f &color, bool override = false )
 {
 	VorcelGL::StatePtr state = new VorcelGL::State( false );

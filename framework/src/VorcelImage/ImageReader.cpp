@@ -171,7 +171,7 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 	};
 
 	// Opening an OpenEXR file, OpenEXR sizes and fills buffers by the width its header claims before
-	// we see the spec, so a claim past the limit is refused from the header itself. What OpenImageIO
+	// we see the image's description, so a claim past the limit is refused from the header itself. What OpenImageIO
 	// would open as a flat image of these sizes is refused here exactly as below; anything else is
 	// left to it.
 	if( const std::optional<ExrHeader> header = readExrHeader( fileName ) )
