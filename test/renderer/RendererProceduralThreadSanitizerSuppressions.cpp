@@ -15,6 +15,9 @@ extern "C" __attribute__( ( visibility( "default" ) ) ) const char *__tsan_defau
 		// look unordered. Only races whose racing access is the scheduler's own are left out; the
 		// renderer orders what it hands to its tasks itself, so races in its code still show.
 		"race_top:tbb::detail::\n"
+		// A frame of the scheduler's header code inlined into ours carries its bare name
+		// ("finalize"), which the rule above misses: the same rule by the scheduler's headers.
+		"race_top:/oneapi/tbb/\n"
 		// A task group's wait counter, counted by the scheduler's header code on every thread and
 		// waited on inside libtbb: a group on memory an earlier group used looks raced. Our code
 		// never runs below the counter's functions.
