@@ -15,6 +15,11 @@ namespace VorcelGL
 class CachedConverter;
 VORCEL_DECLAREPTR( CachedConverter )
 
+namespace Detail
+{
+struct CachedConverterAccess;
+} // namespace Detail
+
 /// Converts framework objects to GL objects through the converter registry and keeps the results
 /// under the objects' content hashes, so that equal content shares one GL object. The cache is
 /// bounded by a budget in bytes, charged with the memory usage of the framework objects. `convert`
@@ -52,6 +57,8 @@ class VORCELGL_API CachedConverter : public Vorcel::RefCounted
 		static CachedConverter *defaultCachedConverter();
 
 	private :
+
+		friend struct Detail::CachedConverterAccess;
 
 		struct MemberData;
 		MemberData *m_data;

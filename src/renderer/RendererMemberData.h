@@ -1,6 +1,7 @@
 #ifndef VORCELGL_RENDERERMEMBERDATA_H
 #define VORCELGL_RENDERERMEMBERDATA_H
 
+#include "CallPrefetcher.h"
 #include "NamedGroupIndex.h"
 #include "RendererImplementation.h"
 
@@ -119,6 +120,8 @@ struct Renderer::MemberData
 		uint64_t changesAfterWalk = 0;
 	};
 	EditRemovals editRemovals;
+	/// Where an immediate world's mesh calls found their memory, for the next world's.
+	CallPrefetcher meshPrefetcher;
 
 	/// The component of type `T` in force for what is being described: the current block's in a
 	/// world, and the defaults while an instance is recorded before any world, when there is no

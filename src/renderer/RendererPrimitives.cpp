@@ -1,8 +1,11 @@
 #include "VorcelGL/Renderer.h"
 
 #include "DrawableShaders.h"
+#include "ImmediateRendererImplementation.h"
 #include "RendererMemberData.h"
 #include "RendererImplementation.h"
+
+#include "../resources/CachedConverterDetail.h"
 
 #include "VorcelGL/CachedConverter.h"
 #include "VorcelGL/DiskPrimitive.h"
@@ -188,6 +191,25 @@ void Renderer::MemberData::addPrimitive( ConstPrimitivePtr primitive )
 	}
 }
 
+namespace
+{
+
+/// Adds what converting a framework primitive of the type named gave, when it is a primitive.
+void addConverted( MemberData *data, Vorcel::RunTimeTypedPtr converted, const char *typeName )
+{
+	if( !Vorcel::runTimeCast<const Primitive>( converted.get() ) )
+	{
+		Vorcel::msg(
+			Vorcel::Msg::Error, "Renderer::addPrimitive",
+			boost::format( "Conversion of \"%s\" gave no primitive." ) % typeName
+		);
+		return;
+	}
+	data->addPrimitive( boost::static_pointer_cast<const Primitive>( std::move( converted ) ) );
+}
+
+} // namespace
+
 void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive )
 {
 	Vorcel::RunTimeTypedPtr converted;
@@ -207,16 +229,7 @@ void Renderer::MemberData::addPrimitive( const VorcelScene::Primitive *primitive
 		);
 		return;
 	}
-
-	if( !Vorcel::runTimeCast<const Primitive>( converted.get() ) )
-	{
-		Vorcel::msg(
-			Vorcel::Msg::Error, "Renderer::addPrimitive",
-			boost::format( "Conversion of \"%s\" gave no primitive." ) % primitive->typeName()
-		);
-		return;
-	}
-	addPrimitive( boost::static_pointer_cast<const Primitive>( std::move( converted ) ) );
+	addConverted( this, std::move( converted ), primitive->typeName() );
 }
 
 // Framework primitives
@@ -231,7 +244,6 @@ void Renderer::mesh( Vorcel::ConstIntVectorDataPtr verticesPerFace, Vorcel::Cons
 	}
 
 	reportingFailures( "Renderer::mesh", [&] {
-		VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive;
 		const auto p = primVars.find( "P" );
 		if( p == primVars.end() )
 		{
@@ -242,12 +254,47 @@ void Renderer::mesh( Vorcel::ConstIntVectorDataPtr verticesPerFace, Vorcel::Cons
 		{
 			throw Vorcel::Exception( "Mesh \"P\" variable has incorrect type" );
 		}
-		mesh->setTopologyUnchecked( verticesPerFace, vertexIds, points->readable().size(), interpolation );
-		mesh->variables = primVars;
+		const size_t numVertices = points->readable().size();
 		// The converters index the variables by the topology, so a host's inconsistent
 		// description must stop here rather than read out of bounds there.
-		mesh->validate();
-		data->addPrimitive( mesh.get() );
+		VorcelScene::MeshPrimitive::validateDescription( verticesPerFace.get(), vertexIds.get(), numVertices, primVars );
+
+		const auto makeMesh = [&] {
+			VorcelScene::MeshPrimitivePtr mesh = new VorcelScene::MeshPrimitive;
+			mesh->setTopologyUnchecked( verticesPerFace, vertexIds, numVertices, interpolation );
+			mesh->variables = primVars;
+			return mesh;
+		};
+		if( data->currentValue<AutomaticInstancingStateComponent>() )
+		{
+			// The mesh's hash comes from the description itself, and the mesh is built only for
+			// content the cache has not converted yet: a world drawn again builds none.
+			const Vorcel::MurmurHash hash = VorcelScene::MeshPrimitive::describedHash(
+				verticesPerFace.get(), vertexIds.get(), numVertices, interpolation, primVars
+			);
+			const void *record = nullptr;
+			Vorcel::RunTimeTypedPtr converted = Detail::convertDescribed(
+				*data->cachedConverter, hash, [&]() -> Vorcel::ConstObjectPtr { return makeMesh(); }, &record
+			);
+			RendererImplementation *implementation = data->implementation.get();
+			if( data->inWorld && !data->currentInstance && implementation->typeId() == ImmediateRendererImplementation::staticTypeId() )
+			{
+				// What this call read from memory, for the next world's; and the next call's, asked
+				// for while this one draws. Each record and primitive may straddle two lines.
+				const char *recordBytes = static_cast<const char *>( record );
+				const char *primitiveBytes = reinterpret_cast<const char *>( converted.get() );
+				data->meshPrefetcher.record( implementation, { {
+					points->readable().data(),
+					recordBytes, recordBytes ? recordBytes + 64 : nullptr,
+					primitiveBytes, primitiveBytes ? primitiveBytes + 64 : nullptr
+				} } );
+			}
+			addConverted( data, std::move( converted ), VorcelScene::MeshPrimitive::staticTypeName() );
+		}
+		else
+		{
+			data->addPrimitive( makeMesh().get() );
+		}
 	} );
 }
 

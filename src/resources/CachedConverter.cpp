@@ -28,7 +28,12 @@ namespace
 struct CacheGetterKey
 {
 	explicit CacheGetterKey( const Vorcel::Object *object )
-		:	object( object ), hash( object->hash() )
+		:	object( object ), hash( object->hash() ), make( nullptr ), makeContext( nullptr )
+	{
+	}
+
+	CacheGetterKey( const Vorcel::MurmurHash &hash, Detail::ObjectMaker make, const void *makeContext )
+		:	object( nullptr ), hash( hash ), make( make ), makeContext( makeContext )
 	{
 	}
 
@@ -37,8 +42,11 @@ struct CacheGetterKey
 		return hash;
 	}
 
+	// Null when the object is described instead: `make` then makes it, on a miss only.
 	const Vorcel::Object *object;
 	Vorcel::MurmurHash hash;
+	Detail::ObjectMaker make;
+	const void *makeContext;
 };
 
 // Both words take part in the bin choice and in the bins' tables.
@@ -70,16 +78,25 @@ struct CachedConverter::MemberData
 
 	static Vorcel::RunTimeTypedPtr getter( const CacheGetterKey &key, size_t &cost )
 	{
+		if( !key.object )
+		{
+			const Vorcel::ConstObjectPtr made = key.make( key.makeContext );
+			return convertObject( made.get(), cost );
+		}
 		// The caller may hold the object without a counted pointer; the converter takes counted
 		// references to it, which must not delete it when they drop.
 		Vorcel::Detail::UncountedPin pin( key.object );
+		return convertObject( key.object, cost );
+	}
 
+	static Vorcel::RunTimeTypedPtr convertObject( const Vorcel::Object *object, size_t &cost )
+	{
 		// Charged with the framework object's size, not the GL object's.
-		cost = key.object->memoryUsage();
-		ToGLConverterPtr converter = ToGLConverter::create( key.object, Vorcel::RunTimeTypedTypeId );
+		cost = object->memoryUsage();
+		ToGLConverterPtr converter = ToGLConverter::create( object, Vorcel::RunTimeTypedTypeId );
 		if( !converter )
 		{
-			throw Vorcel::Exception( boost::str( boost::format( "Unable to create converter for Object of type \"%s\"" ) % key.object->typeName() ) );
+			throw Vorcel::Exception( boost::str( boost::format( "Unable to create converter for Object of type \"%s\"" ) % object->typeName() ) );
 		}
 		return converter->convert();
 	}
@@ -117,6 +134,19 @@ Vorcel::RunTimeTypedPtr CachedConverter::convert( const Vorcel::Object *object )
 		throw Vorcel::InvalidArgumentException( "VorcelGL::CachedConverter::convert : null object" );
 	}
 	return m_data->cache.get( CacheGetterKey( object ) );
+}
+
+struct VorcelGL::Detail::CachedConverterAccess
+{
+	static Vorcel::RunTimeTypedPtr convert( CachedConverter &cache, const CacheGetterKey &key, const void **where )
+	{
+		return cache.m_data->cache.get( key, where );
+	}
+};
+
+Vorcel::RunTimeTypedPtr VorcelGL::Detail::convertDescribed( CachedConverter &cache, const Vorcel::MurmurHash &hash, ObjectMaker make, const void *context, const void **where )
+{
+	return CachedConverterAccess::convert( cache, CacheGetterKey( hash, make, context ), where );
 }
 
 size_t CachedConverter::getMaxMemory() const

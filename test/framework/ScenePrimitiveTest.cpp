@@ -297,3 +297,86 @@ TEST( PrimitiveTest, SpheresRefuseHeightsOutsideTheirRadius )
 		EXPECT_EQ( std::string( e.what() ), "SpherePrimitive : zMin and zMax must lie within -1 to 1, with zMin not above zMax (got 0.5 and 0.25)." );
 	}
 }
+
+TEST( PrimitiveTest, AMeshDescriptionHashesAndValidatesAsTheMeshItMakes )
+{
+	// Every part of a description that the mesh keeps must reach the hash, and every fault the mesh
+	// would be refused for must be refused in the same words, whether the mesh is made or not.
+	const V3fVectorDataPtr fourPoints = new V3fVectorData( { V3f( 0 ), V3f( 1, 0, 0 ), V3f( 1, 1, 0 ), V3f( 0, 1, 0 ) } );
+	const V3fVectorDataPtr otherPoints = new V3fVectorData( { V3f( 0 ), V3f( 2, 0, 0 ), V3f( 1, 1, 0 ), V3f( 0, 1, 0 ) } );
+	struct Case
+	{
+		const char *name;
+		IntVectorDataPtr verticesPerFace;
+		IntVectorDataPtr vertexIds;
+		size_t numVertices;
+		std::string interpolation;
+		PrimitiveVariableMap variables;
+	};
+	const PrimitiveVariable p( PrimitiveVariable::Vertex, fourPoints );
+	const std::vector<Case> cases = {
+		{ "quad", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", { { "P", p } } },
+		{ "other points", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", { { "P", PrimitiveVariable( PrimitiveVariable::Vertex, otherPoints ) } } },
+		{ "other interpolation", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "catmullClark", { { "P", p } } },
+		{ "two triangles", ints( { 3, 3 } ), ints( { 0, 1, 2, 0, 2, 3 } ), 4, "linear", { { "P", p } } },
+		{ "no topology", nullptr, nullptr, 0, "linear", {} },
+		{ "no points", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", {} },
+		{ "indexed and empty variables", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", {
+			{ "P", p },
+			{ "Cs", PrimitiveVariable( PrimitiveVariable::Uniform, new Color3fVectorData( { Color3f( 1 ) } ), ints( { 0 } ) ) },
+			{ "s", PrimitiveVariable( PrimitiveVariable::FaceVarying, nullptr ) },
+			{ "uv", PrimitiveVariable( PrimitiveVariable::Constant, new FloatData( 2 ) ) },
+		} },
+		{ "too few vertices", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 3, "linear", { { "P", p } } },
+		{ "counts that do not add up", ints( { 4 } ), ints( { 0, 1, 2 } ), 4, "linear", { { "P", p } } },
+		{ "a face of two", ints( { 2, 2 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", { { "P", p } } },
+		{ "a variable of the wrong size", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", {
+			{ "P", p }, { "N", PrimitiveVariable( PrimitiveVariable::FaceVarying, new V3fVectorData( std::vector<V3f>( 3 ) ) ) },
+		} },
+	};
+
+	// The cases before this one are valid, the rest are not.
+	const size_t firstInvalid = 7;
+	std::vector<MurmurHash> hashes;
+	for( size_t i = 0; i < cases.size(); ++i )
+	{
+		const Case &c = cases[i];
+		SCOPED_TRACE( c.name );
+		MeshPrimitivePtr mesh = new MeshPrimitive;
+		mesh->setTopologyUnchecked( c.verticesPerFace, c.vertexIds, c.numVertices, c.interpolation );
+		mesh->variables = c.variables;
+
+		const MurmurHash described = MeshPrimitive::describedHash( c.verticesPerFace.get(), c.vertexIds.get(), c.numVertices, c.interpolation, c.variables );
+		EXPECT_EQ( described, mesh->hash() );
+		hashes.push_back( described );
+
+		std::string meshProblem;
+		std::string descriptionProblem;
+		try
+		{
+			mesh->validate();
+		}
+		catch( const Exception &e )
+		{
+			meshProblem = e.what();
+		}
+		try
+		{
+			MeshPrimitive::validateDescription( c.verticesPerFace.get(), c.vertexIds.get(), c.numVertices, c.variables );
+		}
+		catch( const Exception &e )
+		{
+			descriptionProblem = e.what();
+		}
+		EXPECT_EQ( descriptionProblem, meshProblem );
+		EXPECT_EQ( descriptionProblem.empty(), i < firstInvalid ) << descriptionProblem;
+	}
+	// The valid cases differ, and so must their hashes.
+	for( size_t i = 0; i < firstInvalid; ++i )
+	{
+		for( size_t j = 0; j < i; ++j )
+		{
+			EXPECT_NE( hashes[i], hashes[j] ) << cases[i].name << " and " << cases[j].name;
+		}
+	}
+}

@@ -93,6 +93,40 @@ TEST_F( CachedConverterTest, AnObjectHeldByNoCountedPointerSurvivesItsConversion
 	EXPECT_EQ( object.refCount(), 0 );
 }
 
+TEST_F( CachedConverterTest, ADescribedObjectIsMadeOnlyForContentTheCacheLacks )
+{
+	// A described conversion and a conversion of the object itself share entries both ways, and
+	// the description's object is made, weighed and converted only on a miss.
+	CachedConverter cache( 1000 );
+	int made = 0;
+	const auto describe = [&]( int key, size_t cost ) {
+		const TestObjectPtr object = new TestObject( key, cost );
+		return Detail::convertDescribed( cache, object->hash(), [&, key, cost]() -> Vorcel::ConstObjectPtr {
+			++made;
+			return new TestObject( key, cost );
+		} );
+	};
+
+	const Vorcel::RunTimeTypedPtr converted = convert( cache, 1, 3 );
+	EXPECT_EQ( describe( 1, 3 ), converted );
+	EXPECT_EQ( made, 0 );
+
+	const Vorcel::RunTimeTypedPtr described = describe( 2, 5 );
+	EXPECT_EQ( made, 1 );
+	EXPECT_EQ( Vorcel::runTimeCast<TestResult>( described )->key, 2 );
+	EXPECT_EQ( convert( cache, 2, 5 ), described );
+	EXPECT_EQ( describe( 2, 5 ), described );
+	EXPECT_EQ( made, 1 );
+	EXPECT_EQ( TestConversionLog::conversions[2], 1 );
+	EXPECT_EQ( cache.currentMemory(), 8u );
+
+	// A failure of the made object's conversion is kept under the description's hash too.
+	const TestObjectPtr failing = new TestObject( 4, 1, /* fails = */ true );
+	EXPECT_THROW( Detail::convertDescribed( cache, failing->hash(), [&]() -> Vorcel::ConstObjectPtr { ++made; return failing; } ), std::exception );
+	EXPECT_EQ( errorOf( cache, failing.get() ), "Conversion of key 4 failed" );
+	EXPECT_EQ( made, 2 );
+}
+
 TEST_F( CachedConverterTest, KeptFailuresAreThrownAgainWithoutConverting )
 {
 	struct Case

@@ -58,8 +58,11 @@ class LRUCache : private boost::noncopyable
 		virtual ~LRUCache();
 
 		/// The value for the key, from the cache or from the getter. Throws what the getter threw,
-		/// now or when it was first asked for the key.
-		Value get( const GetterKey &key );
+		/// now or when it was first asked for the key. With `where`, also gives the address of the
+		/// key's record in the cache, for a caller that will ask for its memory ahead of a later
+		/// `get()` of the same key; the record may be gone by then, so the address is only ever
+		/// prefetched, never read.
+		Value get( const GetterKey &key, const void **where = nullptr );
 
 		/// Sets the budget; when it is lower than before, evicts down to it before returning, as
 		/// far as entries that other threads are using at that moment allow.

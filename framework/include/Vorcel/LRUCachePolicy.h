@@ -63,6 +63,8 @@ class Parallel : private boost::noncopyable
 				bool isWriter() const;
 				/// Gives the item a second chance at the next sweep.
 				void setRecentlyUsed();
+				/// Where the item lies in memory.
+				const void *address() const { return m_item; }
 				void release();
 
 			private :

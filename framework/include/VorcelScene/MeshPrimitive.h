@@ -65,6 +65,19 @@ class VORCELSCENE_API MeshPrimitive : public Primitive
 		/// `Primitive::isPrimitiveVariableValid()`); the text names the variable.
 		void validate() const;
 
+		/// What `hash()` gives for the mesh that `setTopologyUnchecked()` of these arguments and
+		/// these variables would make, a null array standing for an empty one, without making it:
+		/// a caller that finds the content converted already need not build the mesh.
+		static Vorcel::MurmurHash describedHash(
+			const Vorcel::IntVectorData *verticesPerFace, const Vorcel::IntVectorData *vertexIds,
+			size_t numVertices, const std::string &interpolation, const PrimitiveVariableMap &variables
+		);
+		/// What `validate()` throws for that mesh, without making it.
+		static void validateDescription(
+			const Vorcel::IntVectorData *verticesPerFace, const Vorcel::IntVectorData *vertexIds,
+			size_t numVertices, const PrimitiveVariableMap &variables
+		);
+
 		/// Constant 1, Uniform one per face, Vertex and Varying one per vertex,
 		/// FaceVarying one per vertex id.
 		size_t variableSize( PrimitiveVariable::Interpolation interpolation ) const override;

@@ -72,6 +72,10 @@ class VORCELSCENE_API Primitive : public Vorcel::Object
 		bool isEqualTo( const Vorcel::Object *other ) const override;
 		size_t memoryUsage() const override;
 
+		/// What `hash()` appends for these variables after the type: for subclasses that hash a
+		/// primitive described by its parts without making it.
+		static void hashVariables( const PrimitiveVariableMap &variables, Vorcel::MurmurHash &h );
+
 	protected :
 
 		Primitive();

@@ -62,6 +62,59 @@ std::string topologyProblem( const std::vector<int> &verticesPerFace, const std:
 	return "";
 }
 
+const IntVectorData &orEmpty( const IntVectorData *data )
+{
+	static const IntVectorDataPtr g_empty = new IntVectorData;
+	return data ? *data : *g_empty;
+}
+
+size_t sizeOfInterpolation( PrimitiveVariable::Interpolation interpolation, size_t numFaces, size_t numVertices, size_t numFaceVertices )
+{
+	switch( interpolation )
+	{
+		case PrimitiveVariable::Constant :
+			return 1;
+		case PrimitiveVariable::Uniform :
+			return numFaces;
+		case PrimitiveVariable::Vertex :
+		case PrimitiveVariable::Varying :
+			return numVertices;
+		case PrimitiveVariable::FaceVarying :
+			return numFaceVertices;
+		default :
+			return 0;
+	}
+}
+
+void hashTopology( MurmurHash &h, const IntVectorData &verticesPerFace, const IntVectorData &vertexIds, size_t numVertices, const std::string &interpolation )
+{
+	verticesPerFace.hash( h );
+	vertexIds.hash( h );
+	h.append( uint64_t( numVertices ) );
+	h.append( interpolation );
+}
+
+void validateMesh( const std::vector<int> &verticesPerFace, const std::vector<int> &vertexIds, size_t numVertices, const PrimitiveVariableMap &variables, const char *context )
+{
+	std::string problem = topologyProblem( verticesPerFace, vertexIds, &numVertices );
+	for( auto it = variables.begin(); it != variables.end() && problem.empty(); ++it )
+	{
+		// Variables without data or with no interpolation carry nothing to check; the
+		// algorithms pass them on untouched.
+		if( it->second.data && it->second.interpolation != PrimitiveVariable::Invalid )
+		{
+			problem = Detail::variableProblem(
+				it->first, it->second,
+				sizeOfInterpolation( it->second.interpolation, verticesPerFace.size(), numVertices, vertexIds.size() )
+			);
+		}
+	}
+	if( !problem.empty() )
+	{
+		throw Exception( std::string( context ) + " : " + problem );
+	}
+}
+
 } // namespace
 
 MeshPrimitive::MeshPrimitive()
@@ -150,20 +203,7 @@ void MeshPrimitive::validate() const
 
 size_t MeshPrimitive::variableSize( PrimitiveVariable::Interpolation interpolation ) const
 {
-	switch( interpolation )
-	{
-		case PrimitiveVariable::Constant :
-			return 1;
-		case PrimitiveVariable::Uniform :
-			return numFaces();
-		case PrimitiveVariable::Vertex :
-		case PrimitiveVariable::Varying :
-			return m_data->numVertices;
-		case PrimitiveVariable::FaceVarying :
-			return m_data->vertexIds->readable().size();
-		default :
-			return 0;
-	}
+	return sizeOfInterpolation( interpolation, numFaces(), m_data->numVertices, m_data->vertexIds->readable().size() );
 }
 
 void MeshPrimitive::render( Renderer *renderer ) const
@@ -182,10 +222,22 @@ ObjectPtr MeshPrimitive::copy() const
 void MeshPrimitive::hash( MurmurHash &h ) const
 {
 	Primitive::hash( h );
-	m_data->verticesPerFace->hash( h );
-	m_data->vertexIds->hash( h );
-	h.append( uint64_t( m_data->numVertices ) );
-	h.append( m_data->interpolation );
+	hashTopology( h, *m_data->verticesPerFace, *m_data->vertexIds, m_data->numVertices, m_data->interpolation );
+}
+
+MurmurHash MeshPrimitive::describedHash( const IntVectorData *verticesPerFace, const IntVectorData *vertexIds, size_t numVertices, const std::string &interpolation, const PrimitiveVariableMap &variables )
+{
+	// As `Object::hash()` begins it, with the type this mesh would have.
+	MurmurHash h;
+	h.append( int( staticTypeId() ) );
+	Primitive::hashVariables( variables, h );
+	hashTopology( h, orEmpty( verticesPerFace ), orEmpty( vertexIds ), numVertices, interpolation );
+	return h;
+}
+
+void MeshPrimitive::validateDescription( const IntVectorData *verticesPerFace, const IntVectorData *vertexIds, size_t numVertices, const PrimitiveVariableMap &variables )
+{
+	validateMesh( orEmpty( verticesPerFace ).readable(), orEmpty( vertexIds ).readable(), numVertices, variables, "MeshPrimitive" );
 }
 
 bool MeshPrimitive::isEqualTo( const Object *other ) const
@@ -230,20 +282,8 @@ std::string MeshTopology::topologyProblem( const MeshPrimitive *mesh )
 
 void MeshTopology::validate( const MeshPrimitive *mesh, const char *context )
 {
-	std::string problem = topologyProblem( mesh );
-	for( auto it = mesh->variables.begin(); it != mesh->variables.end() && problem.empty(); ++it )
-	{
-		// Variables without data or with no interpolation carry nothing to check; the
-		// algorithms pass them on untouched.
-		if( it->second.data && it->second.interpolation != PrimitiveVariable::Invalid )
-		{
-			problem = variableProblem( it->first, it->second, mesh->variableSize( it->second.interpolation ) );
-		}
-	}
-	if( !problem.empty() )
-	{
-		throw Exception( std::string( context ) + " : " + problem );
-	}
+	const MeshPrimitive::MemberData *data = mesh->m_data.get();
+	validateMesh( data->verticesPerFace->readable(), data->vertexIds->readable(), data->numVertices, mesh->variables, context );
 }
 
 } // namespace Detail

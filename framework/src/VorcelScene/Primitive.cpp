@@ -60,6 +60,11 @@ Imath::Box3f Primitive::bound() const
 void Primitive::hash( MurmurHash &h ) const
 {
 	Object::hash( h );
+	hashVariables( variables, h );
+}
+
+void Primitive::hashVariables( const PrimitiveVariableMap &variables, MurmurHash &h )
+{
 	h.append( uint64_t( variables.size() ) );
 	for( const auto &v : variables )
 	{
