@@ -1,38 +1,43 @@
 #ifndef VORCELGL_CALLPREFETCHER_H
 #define VORCELGL_CALLPREFETCHER_H
 
+#include "../resources/CachedConverterDetail.h"
+
 #include <cstddef>
 #include <vector>
 
 namespace VorcelGL
 {
 
-/// Remembers, call by call, where the geometry calls of the last immediate world found their
-/// memory, so that each call of the next world can ask for what the call after it will probably
-/// read while its own drawing runs. A host that draws the same world again makes the same calls in
-/// the same order, and a world of many small meshes reaches each one's data, cache record and
-/// primitive once, from memory: asked for one call ahead, they arrive meanwhile.
+/// Remembers, call by call, where the mesh calls of the last immediate world found their memory,
+/// so that each call of the next world can ask for what the call after it will probably read while
+/// its own drawing runs, and find its content's cache record without a look-up. A host that draws
+/// the same world again makes the same calls in the same order, and a world of many small meshes
+/// reaches each one's data, cache record and primitive once, from memory: asked for one call
+/// ahead, they arrive meanwhile.
 ///
-/// The addresses are only ever prefetched, never read: what they pointed to may be gone. Used on
-/// the host's thread alone, for immediate worlds.
+/// The addresses are only ever prefetched, never read: what they pointed to may be gone. The cache
+/// reads a hint's record only when it knows it is there still. Used on the host's thread alone,
+/// for immediate worlds.
 class CallPrefetcher
 {
 
 	public :
 
-		static const size_t addressesPerCall = 5;
-
-		/// Where one call found its memory; null addresses are passed over.
+		/// Where one call found its memory.
 		struct Call
 		{
-			const void *addresses[addressesPerCall];
+			const void *points;
+			Detail::CacheHint record;
+			const void *primitive;
+			size_t primitiveSize;
 		};
 
-		/// Records the call that a world is making and asks for the memory of the next one as the
-		/// last world made it. A world other than the one of the last call starts a new record,
-		/// keeping the last one's as the prediction; consecutive worlds are told apart by their
-		/// drawing modes, alive at once while one replaces the other.
-		void record( const void *world, const Call &call )
+		/// Begins a call of the world that `world` names and gives the hint of the last world's
+		/// call at the same place. A world other than the one of the last call starts a new
+		/// record, keeping the last one's as the prediction; consecutive worlds are told apart by
+		/// their drawing modes, which are alive at once while one replaces the other.
+		Detail::CacheHint begin( const void *world )
 		{
 			if( world != m_world )
 			{
@@ -40,22 +45,36 @@ class CallPrefetcher
 				m_current.clear();
 				m_world = world;
 			}
+			const size_t index = m_current.size();
+			return index < m_previous.size() ? m_previous[index].record : Detail::CacheHint();
+		}
+
+		/// Ends the call begun last, recording where it found its memory, and asks for the memory
+		/// of the call predicted to follow.
+		void end( const Call &call )
+		{
 			if( m_current.size() >= m_maxCalls )
 			{
 				return;
 			}
 			m_current.push_back( call );
 			const size_t next = m_current.size();
-			if( next < m_previous.size() )
+			if( next >= m_previous.size() )
 			{
-				for( const void *address : m_previous[next].addresses )
-				{
-					if( address )
-					{
-						__builtin_prefetch( address );
-					}
-				}
+				return;
 			}
+			const Call &predicted = m_previous[next];
+			__builtin_prefetch( predicted.points );
+			// A record may straddle two lines, and a primitive's draw reads the whole of it.
+			const char *record = static_cast<const char *>( predicted.record.item );
+			__builtin_prefetch( record );
+			__builtin_prefetch( record + 64 );
+			const char *primitive = static_cast<const char *>( predicted.primitive );
+			for( size_t offset = 0; offset < predicted.primitiveSize; offset += 64 )
+			{
+				__builtin_prefetch( primitive + offset );
+			}
+			__builtin_prefetch( primitive + predicted.primitiveSize - 1 );
 		}
 
 	private :

@@ -12,6 +12,7 @@
 #include "VorcelGL/Font.h"
 #include "VorcelGL/FontLoader.h"
 #include "VorcelGL/Group.h"
+#include "VorcelGL/MeshPrimitive.h"
 #include "VorcelGL/Primitive.h"
 #include "VorcelGL/QuadPrimitive.h"
 #include "VorcelGL/ShaderStateComponent.h"
@@ -272,24 +273,22 @@ void Renderer::mesh( Vorcel::ConstIntVectorDataPtr verticesPerFace, Vorcel::Cons
 			const Vorcel::MurmurHash hash = VorcelScene::MeshPrimitive::describedHash(
 				verticesPerFace.get(), vertexIds.get(), numVertices, interpolation, primVars
 			);
-			const void *record = nullptr;
-			Vorcel::RunTimeTypedPtr converted = Detail::convertDescribed(
-				*data->cachedConverter, hash, [&]() -> Vorcel::ConstObjectPtr { return makeMesh(); }, &record
-			);
+			const auto make = [&]() -> Vorcel::ConstObjectPtr { return makeMesh(); };
 			RendererImplementation *implementation = data->implementation.get();
 			if( data->inWorld && !data->currentInstance && implementation->typeId() == ImmediateRendererImplementation::staticTypeId() )
 			{
-				// What this call read from memory, for the next world's; and the next call's, asked
-				// for while this one draws. Each record and primitive may straddle two lines.
-				const char *recordBytes = static_cast<const char *>( record );
-				const char *primitiveBytes = reinterpret_cast<const char *>( converted.get() );
-				data->meshPrefetcher.record( implementation, { {
-					points->readable().data(),
-					recordBytes, recordBytes ? recordBytes + 64 : nullptr,
-					primitiveBytes, primitiveBytes ? primitiveBytes + 64 : nullptr
-				} } );
+				// A world drawn again calls in the same order: the last world's call at this place
+				// tells where this content's record probably is, and this call tells the next
+				// world's, while it asks for the memory of the call after it.
+				Detail::CacheHint hint = data->meshPrefetcher.begin( implementation );
+				Vorcel::RunTimeTypedPtr converted = Detail::convertDescribed( *data->cachedConverter, hash, make, &hint );
+				data->meshPrefetcher.end( { points->readable().data(), hint, converted.get(), sizeof( MeshPrimitive ) } );
+				addConverted( data, std::move( converted ), VorcelScene::MeshPrimitive::staticTypeName() );
 			}
-			addConverted( data, std::move( converted ), VorcelScene::MeshPrimitive::staticTypeName() );
+			else
+			{
+				addConverted( data, Detail::convertDescribed( *data->cachedConverter, hash, make ), VorcelScene::MeshPrimitive::staticTypeName() );
+			}
 		}
 		else
 		{

@@ -138,15 +138,15 @@ Vorcel::RunTimeTypedPtr CachedConverter::convert( const Vorcel::Object *object )
 
 struct VorcelGL::Detail::CachedConverterAccess
 {
-	static Vorcel::RunTimeTypedPtr convert( CachedConverter &cache, const CacheGetterKey &key, const void **where )
+	static Vorcel::RunTimeTypedPtr convert( CachedConverter &cache, const CacheGetterKey &key, CacheHint *hint )
 	{
-		return cache.m_data->cache.get( key, where );
+		return cache.m_data->cache.get( key, hint );
 	}
 };
 
-Vorcel::RunTimeTypedPtr VorcelGL::Detail::convertDescribed( CachedConverter &cache, const Vorcel::MurmurHash &hash, ObjectMaker make, const void *context, const void **where )
+Vorcel::RunTimeTypedPtr VorcelGL::Detail::convertDescribed( CachedConverter &cache, const Vorcel::MurmurHash &hash, ObjectMaker make, const void *context, CacheHint *hint )
 {
-	return CachedConverterAccess::convert( cache, CacheGetterKey( hash, make, context ), where );
+	return CachedConverterAccess::convert( cache, CacheGetterKey( hash, make, context ), hint );
 }
 
 size_t CachedConverter::getMaxMemory() const

@@ -336,6 +336,45 @@ TEST_F( LRUCacheTest, ClearPassesEveryValueToTheRemovalCallbackAndForgetsErrors 
 	EXPECT_EQ( cache.currentCost(), 2u );
 }
 
+TEST_F( LRUCacheTest, AHintFindsItsOwnKeyOnlyAndIsNotTrustedOnceItsBinHasLostAnItem )
+{
+	// A hint names a record in memory: used for another key, or after its record was evicted and
+	// freed, it must give what a look-up gives, and never read the freed record.
+	Cache &cache = makeCache( 100 );
+	Cache::Hint first;
+	EXPECT_EQ( cache.get( request( 1, 10 ), &first )->value, 10 );
+	EXPECT_NE( first.item, nullptr );
+
+	Cache::Hint hint = first;
+	EXPECT_EQ( cache.get( request( 1, 99 ), &hint )->value, 10 );
+	EXPECT_EQ( hint.item, first.item );
+
+	hint = first;
+	EXPECT_EQ( cache.get( request( 2, 20 ), &hint )->value, 20 );
+	EXPECT_NE( hint.item, first.item );
+	EXPECT_EQ( calls( 1 ), 1 );
+	EXPECT_EQ( calls( 2 ), 1 );
+
+	// Every record goes, and new ones may take their memory.
+	cache.setMaxCost( 0 );
+	cache.setMaxCost( 100 );
+	for( uint64_t i = 3; i < 40; ++i )
+	{
+		cache.get( request( i, int( i ) ) );
+	}
+	hint = first;
+	EXPECT_EQ( cache.get( request( 1, 11 ), &hint )->value, 11 );
+	EXPECT_EQ( calls( 1 ), 2 );
+
+	// A hint of another cache is not this one's.
+	Cache::Hint other = hint;
+	{
+		Cache second( []( const Request &r, size_t &cost ) { cost = 1; return std::make_shared<Tracked>( r.payload ); }, 100 );
+		EXPECT_EQ( second.get( request( 1, 12 ), &other )->value, 12 );
+	}
+	EXPECT_EQ( cache.get( request( 1, 13 ), &other )->value, 11 );
+}
+
 TEST_F( LRUCacheTest, GetterMayUseTheCacheForOtherKeys )
 {
 	// Each value is one more than the previous key's, so one request computes a whole chain

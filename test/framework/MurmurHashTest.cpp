@@ -46,6 +46,29 @@ TEST( MurmurHashTest, LongPassesGiveXXH3WhicheverVectorUnitRunsThem )
 	}
 }
 
+TEST( MurmurHashTest, ShortPassesOfARunningHashAreXXH3SeededWithItsFirstWord )
+{
+	// Short appends take XXH3's short paths directly: every length of each of them, with a seed as
+	// a running hash gives it, must give what the whole XXH3 function gives.
+	for( uint64_t seed : { uint64_t( 0 ), uint64_t( 0x9e3779b97f4a7c15ULL ), ~uint64_t( 0 ) } )
+	{
+		for( size_t length = 1; length <= 260; ++length )
+		{
+			std::vector<unsigned char> bytes( length );
+			for( size_t i = 0; i < length; ++i )
+			{
+				bytes[i] = static_cast<unsigned char>( i * 37 + 11 );
+			}
+			const XXH128_hash_t expected = XXH3_128bits_withSeed( bytes.data(), length, seed );
+			// A second word of 0 is folded in unchanged.
+			MurmurHash h( seed, 0 );
+			h.appendBytes( bytes.data(), length );
+			EXPECT_EQ( h.h1(), expected.low64 ) << "length " << length << " seed " << seed;
+			EXPECT_EQ( h.h2(), expected.high64 ) << "length " << length << " seed " << seed;
+		}
+	}
+}
+
 TEST( MurmurHashTest, EveryByteOfEveryLengthCounts )
 {
 	// A tail byte that the block loop or the tail mixing forgot would leave the hash unchanged.

@@ -57,13 +57,6 @@ class LRUCache : private boost::noncopyable
 		/// Releases every value and kept exception without calling the removal callback.
 		virtual ~LRUCache();
 
-		/// The value for the key, from the cache or from the getter. Throws what the getter threw,
-		/// now or when it was first asked for the key. With `where`, also gives the address of the
-		/// key's record in the cache, for a caller that will ask for its memory ahead of a later
-		/// `get()` of the same key; the record may be gone by then, so the address is only ever
-		/// prefetched, never read.
-		Value get( const GetterKey &key, const void **where = nullptr );
-
 		/// Sets the budget; when it is lower than before, evicts down to it before returning, as
 		/// far as entries that other threads are using at that moment allow.
 		void setMaxCost( Cost maxCost );
@@ -102,6 +95,18 @@ class LRUCache : private boost::noncopyable
 		};
 
 		typedef Policy<Key, Entry, Hash> Storage;
+
+	public :
+
+		typedef typename Storage::Hint Hint;
+
+		/// The value for the key, from the cache or from the getter. Throws what the getter threw,
+		/// now or when it was first asked for the key. With `hint`, the key's record is found
+		/// without a look-up when the hint is one that an earlier `get()` of the same key gave
+		/// and the record is known to be there still; the hint is then set to the record found.
+		Value get( const GetterKey &key, Hint *hint = nullptr );
+
+	private :
 
 		/// Makes this the one thread that sweeps or clears. Without `wait`, fails when another
 		/// thread holds that right.

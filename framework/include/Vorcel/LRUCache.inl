@@ -103,17 +103,13 @@ LRUCache<Key, Value, Policy, GetterKey, Hash>::~LRUCache()
 }
 
 template<typename Key, typename Value, template<typename, typename, typename> class Policy, typename GetterKey, typename Hash>
-Value LRUCache<Key, Value, Policy, GetterKey, Hash>::get( const GetterKey &getterKey, const void **where )
+Value LRUCache<Key, Value, Policy, GetterKey, Hash>::get( const GetterKey &getterKey, Hint *hint )
 {
 	const Key key = static_cast<Key>( getterKey );
 
 	typename Storage::Handle handle;
-	m_storage.acquire( key, handle );
+	m_storage.acquire( key, handle, hint );
 	Entry &entry = handle.entry();
-	if( where )
-	{
-		*where = handle.address();
-	}
 
 	if( const Value *value = entry.value() )
 	{

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -20,6 +21,17 @@ namespace Vorcel
 
 namespace LRUCachePolicy
 {
+
+/// Where a key's item was found in a `Parallel` storage: given back to `acquire()` for the same
+/// key, it finds the item without a look-up as long as nothing has left the item's bin since. Its
+/// item is read only while that holds; otherwise its address is good for prefetching alone.
+struct ParallelHint
+{
+	const void *item = nullptr;
+	uint64_t storage = 0;
+	size_t bin = 0;
+	uint64_t removals = 0;
+};
 
 /// The storage of an `LRUCache` that any number of threads may use at once.
 ///
@@ -63,8 +75,6 @@ class Parallel : private boost::noncopyable
 				bool isWriter() const;
 				/// Gives the item a second chance at the next sweep.
 				void setRecentlyUsed();
-				/// Where the item lies in memory.
-				const void *address() const { return m_item; }
 				void release();
 
 			private :
@@ -76,11 +86,14 @@ class Parallel : private boost::noncopyable
 
 		};
 
+		typedef ParallelHint Hint;
+
 		/// Finds the item for `key`, inserting an empty one when it is missing, and locks it: as a
 		/// writer when its entry is empty (the entry may have been filled by the time the write lock
 		/// is had, so read it again), as a reader otherwise. While another thread holds the item in
-		/// a way that excludes this one, it retries.
-		void acquire( const Key &key, Handle &handle );
+		/// a way that excludes this one, it retries. With `hint`, the item it names is taken when
+		/// it is still this key's, and the hint is then set to the item found.
+		void acquire( const Key &key, Handle &handle, Hint *hint = nullptr );
 
 		/// One step of the second-chance sweep: moves the next victim out of the cache and returns
 		/// its key and entry. Items that are locked are passed over, recently used ones lose their
@@ -126,12 +139,18 @@ class Parallel : private boost::noncopyable
 		{
 			ItemContainer items;
 			tbb::spin_rw_mutex mutex;
+			// Items taken out of the bin so far, under its write lock: a hint of an equal count
+			// names an item that is still here, since the table's nodes never move.
+			uint64_t removals = 0;
 		};
 
 		static bool tryLock( const Item &item, bool inserted, Handle &handle );
+		static uint64_t nextSerial();
 
 		static constexpr float g_maxLoadFactor = 0.25f;
 
+		// Tells hints of this storage from those of another made later at the same address.
+		const uint64_t m_serial;
 		std::vector<Bin> m_bins;
 		// Where the sweep stands. Touched only by the one sweeping thread.
 		size_t m_sweepBin;

@@ -77,7 +77,7 @@ void Parallel<Key, Entry, Hash>::Handle::release()
 
 template<typename Key, typename Entry, typename Hash>
 Parallel<Key, Entry, Hash>::Parallel( size_t binCount )
-	:	m_bins( std::max<size_t>( binCount, 1 ) ), m_sweepBin( 0 ), m_sweepCursor()
+	:	m_serial( nextSerial() ), m_bins( std::max<size_t>( binCount, 1 ) ), m_sweepBin( 0 ), m_sweepCursor()
 {
 	// A hit costs a memory fetch for every item the look-up passes in its bucket, and a world of
 	// many distinct objects reaches each item once, from memory: a sparse table passes few.
@@ -146,25 +146,50 @@ bool Parallel<Key, Entry, Hash>::tryLock( const Item &item, bool inserted, Handl
 }
 
 template<typename Key, typename Entry, typename Hash>
-void Parallel<Key, Entry, Hash>::acquire( const Key &key, Handle &handle )
+uint64_t Parallel<Key, Entry, Hash>::nextSerial()
+{
+	static std::atomic<uint64_t> g_serial( 0 );
+	return ++g_serial;
+}
+
+template<typename Key, typename Entry, typename Hash>
+void Parallel<Key, Entry, Hash>::acquire( const Key &key, Handle &handle, Hint *hint )
 {
 	handle.release();
-	Bin &bin = m_bins[ Hash()( key ) % m_bins.size() ];
+	const size_t binIndex = Hash()( key ) % m_bins.size();
+	Bin &bin = m_bins[binIndex];
 	while( true )
 	{
 		{
 			tbb::spin_rw_mutex::scoped_lock binLock( bin.mutex, /* write = */ false );
-			ItemIterator it = bin.items.find( key );
+			const Item *item = nullptr;
 			bool inserted = false;
-			if( it == bin.items.end() )
+			if(
+				hint && hint->item && hint->storage == m_serial && hint->bin == binIndex &&
+				hint->removals == bin.removals && static_cast<const Item *>( hint->item )->key == key
+			)
 			{
-				// The upgrade may let go of the lock on the way, so another thread may have
-				// inserted the key meanwhile: emplace then hands back its item.
-				binLock.upgrade_to_writer();
-				std::tie( it, inserted ) = bin.items.emplace( key );
+				// Nothing has left the bin since the hint was given, so its item is still here.
+				item = static_cast<const Item *>( hint->item );
 			}
-			if( tryLock( *it, inserted, handle ) )
+			else
 			{
+				ItemIterator it = bin.items.find( key );
+				if( it == bin.items.end() )
+				{
+					// The upgrade may let go of the lock on the way, so another thread may have
+					// inserted the key meanwhile: emplace then hands back its item.
+					binLock.upgrade_to_writer();
+					std::tie( it, inserted ) = bin.items.emplace( key );
+				}
+				item = &*it;
+			}
+			if( tryLock( *item, inserted, handle ) )
+			{
+				if( hint )
+				{
+					*hint = { item, m_serial, binIndex, bin.removals };
+				}
 				return;
 			}
 		}
@@ -231,6 +256,7 @@ std::optional<std::pair<Key, Entry>> Parallel<Key, Entry, Hash>::evict()
 		item.mutex.unlock();
 		// Nobody can take the item's lock again without this bin's lock, so it can go now.
 		cursor = bin->items.erase( cursor );
+		++bin->removals;
 		break;
 	}
 
@@ -255,6 +281,7 @@ void Parallel<Key, Entry, Hash>::clear( std::vector<std::pair<Key, Entry>> &remo
 			removed.emplace_back( it->key, std::move( it->entry ) );
 			it->mutex.unlock();
 			it = bin.items.erase( it );
+			++bin.removals;
 		}
 	}
 	// The cursor may have stood on an item that is gone.

@@ -69,7 +69,12 @@ MurmurHash &MurmurHash::appendBytes( const void *data, size_t bytes )
 	}
 	// The first word seeds the pass and the second is folded into its result, so neither is lost;
 	// on a fresh hash (both 0) one pass is exactly XXH3-128 with seed 0.
-	const XXH128_hash_t pass = hash128( data, bytes, m_h1 );
+	// Most appends are single numbers: XXH3's own path for up to 16 bytes, taken here directly so
+	// that it is compiled in place rather than behind the dispatch on the length.
+	const XXH128_hash_t pass = bytes <= 16 ?
+		XXH3_len_0to16_128b( static_cast<const xxh_u8 *>( data ), bytes, XXH3_kSecret, m_h1 ) :
+		hash128( data, bytes, m_h1 )
+	;
 	m_h1 = pass.low64 ^ m_h2;
 	m_h2 = pass.high64 + fmix( m_h2 );
 	return *this;
