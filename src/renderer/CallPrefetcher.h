@@ -27,6 +27,8 @@ class CallPrefetcher
 		/// Where one call found its memory.
 		struct Call
 		{
+			// The data object of the points, whose count the host's variable takes, and its values.
+			const void *pointsObject;
 			const void *points;
 			Detail::CacheHint record;
 			const void *primitive;
@@ -64,6 +66,7 @@ class CallPrefetcher
 				return;
 			}
 			const Call &predicted = m_previous[next];
+			__builtin_prefetch( predicted.pointsObject );
 			__builtin_prefetch( predicted.points );
 			// A record may straddle two lines, and a primitive's draw reads the whole of it.
 			const char *record = static_cast<const char *>( predicted.record.item );

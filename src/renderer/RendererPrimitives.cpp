@@ -282,7 +282,7 @@ void Renderer::mesh( Vorcel::ConstIntVectorDataPtr verticesPerFace, Vorcel::Cons
 				// world's, while it asks for the memory of the call after it.
 				Detail::CacheHint hint = data->meshPrefetcher.begin( implementation );
 				Vorcel::RunTimeTypedPtr converted = Detail::convertDescribed( *data->cachedConverter, hash, make, &hint );
-				data->meshPrefetcher.end( { points->readable().data(), hint, converted.get(), sizeof( MeshPrimitive ) } );
+				data->meshPrefetcher.end( { points, points->readable().data(), hint, converted.get(), sizeof( MeshPrimitive ) } );
 				addConverted( data, std::move( converted ), VorcelScene::MeshPrimitive::staticTypeName() );
 			}
 			else
