@@ -518,6 +518,8 @@ TEST( LRUCacheStressTest, ManyThreadsAtOnceLoseNothingAndComputeNoCachedKeyAgain
 				std::mt19937 random( t );
 				std::uniform_int_distribution<size_t> hot( 0, hotKeyCount - 1 );
 				std::uniform_int_distribution<size_t> any( 0, keyCount - 1 );
+				// Odd threads give hints, now and then another key's, while other threads evict.
+				std::vector<Cache::Hint> hints( keyCount );
 				while( !go.load() )
 				{
 					std::this_thread::yield();
@@ -535,7 +537,8 @@ TEST( LRUCacheStressTest, ManyThreadsAtOnceLoseNothingAndComputeNoCachedKeyAgain
 					const size_t i = ( random() & 1 ) ? hot( random ) : any( random );
 					try
 					{
-						if( cache.get( request( i ) )->value != int( i ) )
+						Cache::Hint *hint = t % 2 ? &hints[n % 7 ? i : ( i + 1 ) % keyCount] : nullptr;
+						if( cache.get( request( i ), hint )->value != int( i ) )
 						{
 							++wrongValues;
 						}
