@@ -66,9 +66,15 @@ class CallPrefetcher
 				return;
 			}
 			const Call &predicted = m_previous[next];
+			// So is this list's entry for the call after next: a whole call's drawing lies between
+			// the reads of two entries.
+			if( next + 1 < m_previous.size() )
+			{
+				__builtin_prefetch( &m_previous[next + 1] );
+			}
 			__builtin_prefetch( predicted.pointsObject );
 			__builtin_prefetch( predicted.points );
-			// A record may straddle two lines, and a primitive's draw reads the whole of it.
+			// A cache record may straddle two lines, and a primitive's draw reads the whole of it.
 			const char *record = static_cast<const char *>( predicted.record.item );
 			__builtin_prefetch( record );
 			__builtin_prefetch( record + 64 );
@@ -82,7 +88,7 @@ class CallPrefetcher
 
 	private :
 
-		// A world far longer than this is seldom drawn twice in a row the same way: the record
+		// A world far longer than this is seldom drawn twice in a row the same way: the list
 		// stops growing rather than hold memory for it.
 		static const size_t m_maxCalls = 1 << 20;
 
