@@ -60,56 +60,121 @@ tbb::task_arena &releaseArena()
 const size_t g_membersAhead = 12;
 const size_t g_contentsAhead = 8;
 const size_t g_childrenAhead = 4;
-/// How far ahead a release of references asks for the objects it counts down.
-const size_t g_countsAhead = 8;
-
-/// Releases references a task took out of what it took apart: each object once, with the number of
-/// references the task held, so that the few objects thousands of states share are counted down
-/// once per task rather than once per state by every thread. The last reference to an object is
-/// given to `last`.
-template<typename Last>
-void releaseEachOnce( std::vector<Vorcel::ConstRefCountedPtr> &held, Last &&last )
+/// Counts down the references a task takes out of what it takes apart: each object once for as many
+/// references to it as came close together, so that the few objects thousands of states share are
+/// counted down once in many times rather than once per state by every thread. A reference waits in
+/// a slot chosen by its object's address until another object needs the slot, and the object is
+/// asked for when it comes: by the time it goes, its memory has arrived.
+class Countdown
 {
-	std::sort(
-		held.begin(), held.end(),
-		[]( const Vorcel::ConstRefCountedPtr &a, const Vorcel::ConstRefCountedPtr &b ) { return std::less<const Vorcel::RefCounted *>()( a.get(), b.get() ); }
-	);
-	for( size_t i = 0; i < held.size(); )
-	{
-		// A count is changed atomically, which waits for every read before it: one object's memory
-		// waited for after another's unless it was asked for before.
-		if( i + g_countsAhead < held.size() )
-		{
-			Detail::prefetchForRelease( held[i + g_countsAhead].get() );
-		}
-		const Vorcel::RefCounted *object = held[i].get();
-		int count = 0;
-		for( ; i < held.size() && held[i].get() == object; ++i )
-		{
-			held[i].detach();
-			++count;
-		}
-		// Not the last: someone else frees it later, wherever that is.
-		if( !object->removeRefsUnlessLast( count ) )
-		{
-			last( Vorcel::ConstRefCountedPtr( object, false ) );
-		}
-	}
-	held.clear();
-}
 
-/// What a task took out of the groups it took apart.
-struct Held
-{
-	/// References to what may hold GL objects, or may be released last by another holder.
-	std::vector<Vorcel::ConstRefCountedPtr> gl;
-	/// References to components of plain values, which may go on any thread.
-	std::vector<Vorcel::ConstRefCountedPtr> plain;
+	public :
+
+		/// With `last`, objects are never freed here: the reference that would be the last is given
+		/// to it. Without, they are freed here.
+		explicit Countdown( std::vector<Vorcel::ConstRefCountedPtr> *last )
+			:	m_last( last )
+		{
+			for( Slot &slot : m_slots )
+			{
+				slot = Slot{ nullptr, 0 };
+			}
+		}
+
+		~Countdown()
+		{
+			try
+			{
+				flush();
+			}
+			catch( ... )
+			{
+				// Out of memory only: what is left waiting is not released.
+			}
+		}
+
+		/// Takes over a reference; never throws.
+		void add( const Vorcel::RefCounted *object )
+		{
+			// Fibonacci hashing of the address: objects of one size lie at steps of it.
+			Slot &slot = m_slots[( reinterpret_cast<std::uintptr_t>( object ) * std::uintptr_t( 0x9E3779B97F4A7C15ull ) ) >> ( 64 - g_slotBits )];
+			if( slot.object == object )
+			{
+				++slot.count;
+				return;
+			}
+			if( slot.object )
+			{
+				release( slot );
+			}
+			Detail::prefetchForRelease( object );
+			slot = Slot{ object, 1 };
+		}
+
+		void add( Vorcel::ConstRefCountedPtr &reference )
+		{
+			add( reference.detach() );
+		}
+
+		/// Counts down everything waiting.
+		void flush()
+		{
+			for( Slot &slot : m_slots )
+			{
+				if( slot.object )
+				{
+					const Slot waiting = slot;
+					slot = Slot{ nullptr, 0 };
+					release( waiting );
+				}
+			}
+		}
+
+	private :
+
+		struct Slot
+		{
+			const Vorcel::RefCounted *object;
+			int count;
+		};
+
+		void release( const Slot &slot )
+		{
+			if( !m_last )
+			{
+				slot.object->removeRefs( slot.count );
+			}
+			// Not the last: someone else frees it later, wherever that is.
+			else if( !slot.object->removeRefsUnlessLast( slot.count ) )
+			{
+				// Should the vector fail to grow, the reference is left unreleased rather than freed
+				// on the wrong thread.
+				m_last->emplace_back( slot.object, false );
+			}
+		}
+
+		static const int g_slotBits = 5;
+		Slot m_slots[1 << g_slotBits];
+		std::vector<Vorcel::ConstRefCountedPtr> *m_last;
+
 };
 
-/// From this many references on, a task lets go of what it holds before it goes on: the objects
-/// many states share are still counted down only once in this many, and the sort stays short.
-const size_t g_heldAtMost = 256;
+/// What a task takes out of the groups it takes apart.
+struct Held
+{
+	Held()
+		:	gl( &last ), plain( nullptr )
+	{
+	}
+
+	/// The last references to what may hold GL objects, for the releasing thread. Declared first,
+	/// so that it outlives the countdown that fills it.
+	std::vector<Vorcel::ConstRefCountedPtr> last;
+	/// References to what may hold GL objects, or may be released last by another holder.
+	Countdown gl;
+	/// References to components of plain values, which may go on any thread.
+	Countdown plain;
+};
 
 /// A task hands half of the groups it has yet to reach to a new task while fewer than this many
 /// handed-over tasks wait for a thread: enough that a thread that comes free finds one at once.
@@ -263,9 +328,11 @@ class TreeRelease
 		void takeApartBelow( std::vector<GroupPtr> groups )
 		{
 			Held held;
-			std::vector<Vorcel::ConstRefCountedPtr> last;
 			GroupQueue pending;
 			std::vector<RenderablePtr> children;
+			// What a state lets go of, kept apart by where it may go.
+			std::vector<Vorcel::ConstRefCountedPtr> stateGL;
+			std::vector<Vorcel::ConstRefCountedPtr> statePlain;
 			pending.reserve( groups.size() );
 			for( GroupPtr &group : groups )
 			{
@@ -299,7 +366,17 @@ class TreeRelease
 					Detail::GroupRelease::takeApart( next.get(), state, children );
 					// Emptied, and ours alone: freed here without counting.
 					delete next.detach();
-					Detail::releaseOffTheGLThread( state, held.gl, &held.plain );
+					Detail::releaseOffTheGLThread( state, stateGL, &statePlain );
+					for( Vorcel::ConstRefCountedPtr &reference : stateGL )
+					{
+						held.gl.add( reference );
+					}
+					stateGL.clear();
+					for( Vorcel::ConstRefCountedPtr &reference : statePlain )
+					{
+						held.plain.add( reference );
+					}
+					statePlain.clear();
 
 					pending.reserve( children.size() );
 					for( RenderablePtr &child : children )
@@ -307,7 +384,7 @@ class TreeRelease
 						// Counted after the parent let its children go: one reference is ours alone.
 						if( !isPlainGroup( child.get() ) || child->refCount() != 1 )
 						{
-							held.gl.emplace_back( child.detach(), false );
+							held.gl.add( child.detach() );
 							continue;
 						}
 						Group *childGroup = static_cast<Group *>( child.detach() );
@@ -315,17 +392,15 @@ class TreeRelease
 						pending.push( GroupPtr( childGroup, false ) );
 					}
 					children.clear();
-
-					if( held.gl.size() + held.plain.size() >= g_heldAtMost || pending.empty() )
-					{
-						letGo( held, last );
-					}
 				}
+				held.plain.flush();
+				held.gl.flush();
 			}
 			catch( ... )
 			{
 				// Only allocation can fail here: what this task has not taken apart goes whole, to
-				// the releasing thread.
+				// the releasing thread, and what it took out goes as it would have.
+				std::vector<Vorcel::ConstRefCountedPtr> &last = held.last;
 				for( RenderablePtr &child : children )
 				{
 					last.emplace_back( std::move( child ) );
@@ -334,20 +409,15 @@ class TreeRelease
 				{
 					last.emplace_back( std::move( group ) );
 				}
-				std::move( held.gl.begin(), held.gl.end(), std::back_inserter( last ) );
-				std::move( held.plain.begin(), held.plain.end(), std::back_inserter( last ) );
+				std::move( stateGL.begin(), stateGL.end(), std::back_inserter( last ) );
+				std::move( statePlain.begin(), statePlain.end(), std::back_inserter( last ) );
+				held.plain.flush();
+				held.gl.flush();
 			}
-			if( !last.empty() )
+			if( !held.last.empty() )
 			{
-				hand( last );
+				hand( held.last );
 			}
-		}
-
-		static void letGo( Held &held, std::vector<Vorcel::ConstRefCountedPtr> &last )
-		{
-			releaseEachOnce( held.plain, []( Vorcel::ConstRefCountedPtr ) {} );
-			// The last references to what may hold GL objects go to the thread that must free them.
-			releaseEachOnce( held.gl, [&last]( Vorcel::ConstRefCountedPtr object ) { last.push_back( std::move( object ) ); } );
 		}
 
 		/// Takes groups apart on whichever thread the scheduler picks. The scheduler passes its
