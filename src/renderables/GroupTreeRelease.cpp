@@ -55,11 +55,13 @@ tbb::task_arena &releaseArena()
 }
 
 /// How far ahead of the group it takes apart a walk asks for what it reads of the groups it
-/// reaches next: each step reads what the step before asked for, a few groups earlier, so that the
-/// memory arrives while the walk does other work rather than one wait after another.
-const size_t g_membersAhead = 12;
-const size_t g_contentsAhead = 8;
-const size_t g_childrenAhead = 4;
+/// reaches next: a group's members when it is found, then its state and child list, then what those
+/// point to, each step reading what the step before asked for, so that the memory arrives while the
+/// walk does other work rather than one wait after another. On a deferred build's tree of thousands
+/// of groups, asking further ahead measured slower.
+const size_t g_contentsAhead = 3;
+const size_t g_childrenAhead = 1;
+
 /// Counts down the references a task takes out of what it takes apart: each object once for as many
 /// references to it as came close together, so that the few objects thousands of states share are
 /// counted down once in many times rather than once per state by every thread. A reference waits in
