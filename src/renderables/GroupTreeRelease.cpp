@@ -456,8 +456,10 @@ class TreeRelease
 
 			void operator()() const
 			{
-				release.m_waiting.value.fetch_sub( 1, std::memory_order_relaxed );
+				// Taken first: everything the thread that queued the task wrote, the release's own
+				// members included, comes before what follows.
 				std::unique_ptr<std::vector<GroupPtr>> owned( groups.exchange( nullptr, std::memory_order_acq_rel ) );
+				release.m_waiting.value.fetch_sub( 1, std::memory_order_relaxed );
 				if( owned )
 				{
 					release.takeApartBelow( std::move( *owned ) );
