@@ -5,17 +5,14 @@
 #include "tbb/task_arena.h"
 #include "tbb/task_group.h"
 
-#include "boost/container/small_vector.hpp"
-
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <cstdint>
 #include <iterator>
 #include <memory>
-#include <typeinfo>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_set>
-#include <exception>
 #include <vector>
 
 using namespace VorcelGL;
@@ -95,7 +92,7 @@ class Countdown
 			}
 		}
 
-		/// Takes over a reference; never throws.
+		/// Takes over a reference. Throws only when the releasing thread's share cannot grow.
 		void add( const Vorcel::RefCounted *object )
 		{
 			// Fibonacci hashing of the address: objects of one size lie at steps of it.
