@@ -16,6 +16,7 @@
 
 #include "GLBenchmark.h"
 
+#include "VorcelGL/Group.h"
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Scene.h"
 
@@ -202,6 +203,29 @@ void BM_TreeRelease( benchmark::State &state )
 	}
 }
 BENCHMARK( BM_TreeRelease )->Args( { 1, 1 } )->Args( { 1, 8 } )->Args( { 8, 1 } )->Args( { 8, 8 } )->Unit( benchmark::kMillisecond )->UseManualTime();
+
+/// What the release of the same tree, built by tasks on as many threads as the argument says,
+/// takes with plain destructors on one thread, careless of where what may hold GL objects goes:
+/// divided by the threads of BM_TreeRelease, the least that a release on them could take if it
+/// scaled perfectly.
+void BM_TreePlainRelease( benchmark::State &state )
+{
+	using Clock = std::chrono::steady_clock;
+	for( auto _ : state )
+	{
+		GroupPtr root;
+		{
+			tbb::global_control limit( tbb::global_control::max_allowed_parallelism, int( state.range( 0 ) ) );
+			ScenePtr scene = buildTree( true );
+			// Held here too, the root is left whole by the scene's release.
+			root = scene->root();
+		}
+		const Clock::time_point start = Clock::now();
+		root = nullptr;
+		state.SetIterationTime( std::chrono::duration<double>( Clock::now() - start ).count() );
+	}
+}
+BENCHMARK( BM_TreePlainRelease )->Arg( 1 )->Arg( 8 )->Unit( benchmark::kMillisecond )->UseManualTime();
 
 /// What the machine gives the expansion on several threads when nothing at all is shared but the
 /// library's process-wide tables: as many renderers as threads, each expanding the whole tree inline

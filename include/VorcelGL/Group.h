@@ -21,6 +21,7 @@ namespace Detail
 {
 
 struct GroupChanges;
+struct GroupRelease;
 
 /// Where the nodes of groups' child lists come from: the same pool as groups themselves, so that
 /// a scene built on many threads neither contends in the general heap nor frees slowly.
@@ -123,6 +124,7 @@ class VORCELGL_API Group : public Renderable
 	private :
 
 		friend struct Detail::GroupChanges;
+		friend struct Detail::GroupRelease;
 
 		struct MemberData;
 		std::unique_ptr<MemberData> m_data;

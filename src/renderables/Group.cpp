@@ -1,6 +1,7 @@
 #include "VorcelGL/Group.h"
 
 #include "GroupChanges.h"
+#include "GroupTreeRelease.h"
 
 #include "../shading/DeferredGLState.h"
 #include "../shading/Pooled.h"
@@ -425,6 +426,57 @@ void Detail::GroupChanges::unwatch( Group *group )
 uint64_t Detail::GroupChanges::count()
 {
 	return g_watchedChanges.load( std::memory_order_relaxed );
+}
+
+void Detail::GroupRelease::prefetchMembers( const Group *group )
+{
+	// The state leads the members and the child list follows the transform: two lines.
+	const char *data = reinterpret_cast<const char *>( group->m_data.get() );
+	__builtin_prefetch( data, 1 );
+	__builtin_prefetch( data + 64, 1 );
+}
+
+void Detail::GroupRelease::prefetchContents( const Group *group )
+{
+	const Group::MemberData &data = *group->m_data;
+	__builtin_prefetch( data.state.get(), 1 );
+	if( !data.children.empty() )
+	{
+		__builtin_prefetch( &data.children.front(), 1 );
+	}
+}
+
+void Detail::GroupRelease::prefetchChildren( const Group *group )
+{
+	const Group::MemberData &data = *group->m_data;
+	if( data.state )
+	{
+		prefetchState( *data.state, false );
+		prefetchForRelease( data.state.get() );
+	}
+	prefetchForRelease( group );
+	prefetchForRelease( &data );
+	for( const RenderablePtr &child : data.children )
+	{
+		// The node's own block; the child is the next group's or its holder's to free.
+		prefetchForRelease( &child );
+		__builtin_prefetch( child.get(), 1 );
+	}
+}
+
+void Detail::GroupRelease::takeApart( Group *group, StatePtr &state, std::vector<RenderablePtr> &children )
+{
+	Group::MemberData &data = *group->m_data;
+	children.reserve( children.size() + data.children.size() );
+	state.swap( data.state );
+	for( RenderablePtr &child : data.children )
+	{
+		children.emplace_back( child.detach(), false );
+	}
+	// The nodes hold nothing now: freed without a look at the children.
+	data.children.clear();
+	data.positions.reset();
+	data.changed();
 }
 
 Imath::Box3f Group::bound() const

@@ -1,18 +1,18 @@
 #include "GroupTreeRelease.h"
 
+#include "../shading/Pooled.h"
+
 #include "tbb/task_arena.h"
 #include "tbb/task_group.h"
 
-#include "boost/container/small_vector.hpp"
-
 #include <algorithm>
 #include <atomic>
-#include <deque>
-#include <functional>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_set>
-#include <exception>
 #include <vector>
 
 using namespace VorcelGL;
@@ -24,7 +24,9 @@ namespace
 /// of its own when it goes.
 bool isPlainGroup( const Renderable *renderable )
 {
-	return renderable->typeId() == Group::staticTypeId();
+	// By the address of the class's type information, which the library holds once: a class that
+	// did not tell its own type id still counts as another.
+	return &typeid( *renderable ) == &typeid( Group );
 }
 
 /// Whether the group has a plain group among its children.
@@ -49,50 +51,221 @@ tbb::task_arena &releaseArena()
 	return *arena;
 }
 
-/// Releases references a task took out of what it took apart: each object once, with the number of
-/// references the task held, so that the few objects thousands of states share are counted down
-/// once per task rather than once per state by every thread. The last reference to an object is
-/// given to `last`.
-template<typename Last>
-void releaseEachOnce( std::vector<Vorcel::ConstRefCountedPtr> &held, Last &&last )
-{
-	std::sort(
-		held.begin(), held.end(),
-		[]( const Vorcel::ConstRefCountedPtr &a, const Vorcel::ConstRefCountedPtr &b ) { return std::less<const Vorcel::RefCounted *>()( a.get(), b.get() ); }
-	);
-	for( size_t i = 0; i < held.size(); )
-	{
-		const Vorcel::RefCounted *object = held[i].get();
-		int count = 0;
-		for( ; i < held.size() && held[i].get() == object; ++i )
-		{
-			held[i].detach();
-			++count;
-		}
-		// Not the last: someone else frees it later, wherever that is.
-		if( !object->removeRefsUnlessLast( count ) )
-		{
-			last( Vorcel::ConstRefCountedPtr( object, false ) );
-		}
-	}
-	held.clear();
-}
+/// How far ahead of the group it takes apart a walk asks for what it reads of the groups it
+/// reaches next: a group's members when it is found, then its state and child list, then what those
+/// point to, each step reading what the step before asked for, so that the memory arrives while the
+/// walk does other work rather than one wait after another. On a deferred build's tree of thousands
+/// of groups, asking further ahead measured slower.
+const size_t g_contentsAhead = 3;
+const size_t g_childrenAhead = 1;
 
-/// What a task took out of the groups it took apart.
-struct Held
+/// Counts down the references a task takes out of what it takes apart: each object once for as many
+/// references to it as came close together, so that the few objects thousands of states share are
+/// counted down once in many times rather than once per state by every thread. A reference waits in
+/// a slot chosen by its object's address until another object needs the slot, and the object is
+/// asked for when it comes: by the time it goes, its memory has arrived.
+class Countdown
 {
-	/// References to what may hold GL objects, or may be released last by another holder.
-	std::vector<Vorcel::ConstRefCountedPtr> gl;
-	/// References to components of plain values, which may go on any thread.
-	std::vector<Vorcel::ConstRefCountedPtr> plain;
+
+	public :
+
+		/// With `last`, objects are never freed here: the reference that would be the last is given
+		/// to it. Without, they are freed here.
+		explicit Countdown( std::vector<Vorcel::ConstRefCountedPtr> *last )
+			:	m_last( last )
+		{
+			for( Slot &slot : m_slots )
+			{
+				slot = Slot{ nullptr, 0 };
+			}
+		}
+
+		~Countdown()
+		{
+			try
+			{
+				flush();
+			}
+			catch( ... )
+			{
+				// Out of memory only: what is left waiting is not released.
+			}
+		}
+
+		/// Takes over a reference. Throws only when the releasing thread's share cannot grow.
+		void add( const Vorcel::RefCounted *object )
+		{
+			// Fibonacci hashing of the address: objects of one size lie at steps of it.
+			Slot &slot = m_slots[( reinterpret_cast<std::uintptr_t>( object ) * std::uintptr_t( 0x9E3779B97F4A7C15ull ) ) >> ( 64 - g_slotBits )];
+			if( slot.object == object )
+			{
+				++slot.count;
+				return;
+			}
+			if( slot.object )
+			{
+				release( slot );
+			}
+			Detail::prefetchForRelease( object );
+			slot = Slot{ object, 1 };
+		}
+
+		void add( Vorcel::ConstRefCountedPtr &reference )
+		{
+			add( reference.detach() );
+		}
+
+		/// Counts down everything waiting.
+		void flush()
+		{
+			for( Slot &slot : m_slots )
+			{
+				if( slot.object )
+				{
+					const Slot waiting = slot;
+					slot = Slot{ nullptr, 0 };
+					release( waiting );
+				}
+			}
+		}
+
+	private :
+
+		struct Slot
+		{
+			const Vorcel::RefCounted *object;
+			int count;
+		};
+
+		void release( const Slot &slot )
+		{
+			if( !m_last )
+			{
+				slot.object->removeRefs( slot.count );
+			}
+			// Not the last: someone else frees it later, wherever that is.
+			else if( !slot.object->removeRefsUnlessLast( slot.count ) )
+			{
+				// Should the vector fail to grow, the reference is left unreleased rather than freed
+				// on the wrong thread.
+				m_last->emplace_back( slot.object, false );
+			}
+		}
+
+		static const int g_slotBits = 5;
+		Slot m_slots[1 << g_slotBits];
+		std::vector<Vorcel::ConstRefCountedPtr> *m_last;
+
 };
 
-/// From this many references on, a task lets go of what it holds before it goes on: the objects
-/// many states share are still counted down only once in this many, and the sort stays short.
-const size_t g_heldAtMost = 256;
+/// What a task takes out of the groups it takes apart.
+struct Held
+{
+	Held()
+		:	gl( &last ), plain( nullptr )
+	{
+	}
 
-/// How many of the groups a task has yet to reach it looks at for one to hand over.
-const size_t g_lookedAtMost = 8;
+	/// The last references to what may hold GL objects, for the releasing thread. Declared first,
+	/// so that it outlives the countdown that fills it.
+	std::vector<Vorcel::ConstRefCountedPtr> last;
+	/// References to what may hold GL objects, or may be released last by another holder.
+	Countdown gl;
+	/// References to components of plain values, which may go on any thread.
+	Countdown plain;
+};
+
+/// A task hands half of the groups it has yet to reach to a new task while fewer than this many
+/// handed-over tasks wait for a thread: enough that a thread that comes free finds one at once.
+const int g_waitingAtMost = 2;
+/// It looks at that every so many groups, and only while it has this many left: a handover costs
+/// the scheduler's work and a few atomics that every thread shares.
+const size_t g_handOverEvery = 4;
+const size_t g_handOverFrom = 4;
+
+/// Groups waiting to be taken apart, in the order they were found. Taken from the front, so that
+/// the groups a walk reaches next are known far enough ahead to be asked for early, and so that
+/// the half handed to another task is the half nearest the top: the larger.
+class GroupQueue
+{
+
+	public :
+
+		bool empty() const
+		{
+			return m_front == m_groups.size();
+		}
+
+		size_t size() const
+		{
+			return m_groups.size() - m_front;
+		}
+
+		/// The group `i` places behind the front, or null.
+		const Group *ahead( size_t i ) const
+		{
+			return m_front + i < m_groups.size() ? m_groups[m_front + i].get() : nullptr;
+		}
+
+		GroupPtr pop()
+		{
+			GroupPtr result = std::move( m_groups[m_front++] );
+			if( m_front == m_groups.size() )
+			{
+				m_groups.clear();
+				m_front = 0;
+			}
+			return result;
+		}
+
+		/// Room for `n` more, so that pushing them cannot throw.
+		void reserve( size_t n )
+		{
+			if( m_groups.size() + n > m_groups.capacity() && m_front >= m_groups.size() / 2 )
+			{
+				m_groups.erase( m_groups.begin(), m_groups.begin() + m_front );
+				m_front = 0;
+			}
+			if( m_groups.size() + n > m_groups.capacity() )
+			{
+				m_groups.reserve( std::max( 2 * m_groups.capacity(), m_groups.size() + n ) );
+			}
+		}
+
+		void push( GroupPtr group )
+		{
+			m_groups.push_back( std::move( group ) );
+		}
+
+		/// The front half, to hand over.
+		std::vector<GroupPtr> takeFrontHalf()
+		{
+			const size_t n = size() / 2;
+			std::vector<GroupPtr> result;
+			result.reserve( n );
+			for( size_t i = 0; i < n; ++i )
+			{
+				result.push_back( std::move( m_groups[m_front + i] ) );
+			}
+			m_front += n;
+			return result;
+		}
+
+		/// What is left, to go whole.
+		std::vector<GroupPtr> takeAll()
+		{
+			std::vector<GroupPtr> result( std::make_move_iterator( m_groups.begin() + m_front ), std::make_move_iterator( m_groups.end() ) );
+			m_groups.clear();
+			m_front = 0;
+			return result;
+		}
+
+	private :
+
+		std::vector<GroupPtr> m_groups;
+		size_t m_front = 0;
+
+};
 
 class TreeRelease
 {
@@ -100,20 +273,18 @@ class TreeRelease
 	public :
 
 		TreeRelease()
-			:	m_queued( 0 ), m_queuedAtMost( 0 ), m_finished( 0 )
+			:	m_finished( 0 ), m_waiting( 0 )
 		{
 		}
 
 		void run( GroupPtr root )
 		{
 			releaseArena().execute( [this, &root] {
-				// Enough tasks that every thread finds one while the others run theirs; beyond it
-				// a task empties what it finds itself, since every task counts on a few atomics
-				// that every thread shares.
-				m_queuedAtMost = 2 * tbb::this_task_arena::max_concurrency();
+				std::vector<GroupPtr> groups;
 				try
 				{
-					queue( std::move( root ) );
+					groups.push_back( std::move( root ) );
+					queue( std::move( groups ) );
 					m_tasks.wait();
 				}
 				catch( ... )
@@ -135,142 +306,166 @@ class TreeRelease
 
 	private :
 
-		void queue( GroupPtr group )
+		void queue( std::vector<GroupPtr> groups )
 		{
-			m_queued.fetch_add( 1, std::memory_order_relaxed );
-			m_tasks.run( Handover( *this, std::move( group ) ) );
+			m_waiting.value.fetch_add( 1, std::memory_order_relaxed );
+			m_tasks.run( Handover( *this, std::move( groups ) ) );
 		}
 
-		/// A group that only the task holds, and how many children it has.
-		struct Pending
+		/// Whether a thread that comes free may find no task: then this one hands over half of what
+		/// it has left. One handover at a time is decided, so that threads that look at once do not
+		/// all hand over.
+		bool handOver()
 		{
-			GroupPtr group;
-			size_t children;
-		};
-
-		/// Empties a group that only the caller holds, putting into `held` the references it held
-		/// to what may hold GL objects or has other holders, and the groups below it that nothing
-		/// else holds into `pending`.
-		static void takeApart( Group *group, Held &held, std::deque<Pending> &pending )
-		{
-			// The state goes here, but for what may free GL objects.
-			StatePtr state = group->getState();
-			group->setState( nullptr );
-			Detail::releaseOffTheGLThread( state, held.gl, &held.plain );
-			boost::container::small_vector<RenderablePtr, 8> children( group->children().begin(), group->children().end() );
-			group->clearChildren();
-
-			for( RenderablePtr &child : children )
-			{
-				// Counted after the group let its children go: one reference is ours alone.
-				if( !isPlainGroup( child.get() ) || child->refCount() != 1 )
-				{
-					held.gl.emplace_back( child.detach(), false );
-					continue;
-				}
-				Group *childGroup = static_cast<Group *>( child.detach() );
-				pending.push_back( Pending{ GroupPtr( childGroup, false ), childGroup->children().size() } );
-			}
+			int waiting = m_waiting.value.load( std::memory_order_relaxed );
+			return waiting < g_waitingAtMost && m_waiting.value.compare_exchange_strong( waiting, waiting + 1, std::memory_order_relaxed );
 		}
 
-		/// Takes a group and what only it holds apart, depth first. While fewer tasks are queued
-		/// than threads can take, the groups nearest the top that it has yet to reach, the largest
-		/// parts of what is left, go to tasks of their own: so the threads that finish early find
-		/// more, whatever the shape of the tree. A group over one child, or over none, costs less
-		/// to empty here than to hand over; the number of its children tells it without a look at
-		/// their memory, which would wait on it here and again wherever the task ran.
-		void takeApartBelow( GroupPtr group )
+		/// Takes apart the groups given and those below them that nothing else holds. Each group's
+		/// state goes here, but for what may free GL objects; so does every child that is a plain
+		/// group held only by its parent, which joins the queue.
+		void takeApartBelow( std::vector<GroupPtr> groups )
 		{
 			Held held;
-			std::vector<Vorcel::ConstRefCountedPtr> last;
-			std::deque<Pending> pending;
-			pending.push_back( Pending{ std::move( group ), 0 } );
-			while( !pending.empty() )
+			GroupQueue pending;
+			std::vector<RenderablePtr> children;
+			// What a state lets go of, kept apart by where it may go.
+			std::vector<Vorcel::ConstRefCountedPtr> stateGL;
+			std::vector<Vorcel::ConstRefCountedPtr> statePlain;
+			pending.reserve( groups.size() );
+			for( GroupPtr &group : groups )
 			{
-				GroupPtr next = std::move( pending.back().group );
-				pending.pop_back();
-				takeApart( next.get(), held, pending );
-				// Emptied, the group itself is freed here.
-				next = nullptr;
-				// Only the first few are looked at: the largest parts of what is left come first,
-				// and a look at every one of thousands of leaves for every leaf would cost more than
-				// the leaves.
-				size_t looked = 0;
-				for( auto it = pending.begin(); it != pending.end() && looked < g_lookedAtMost && pending.size() > 1 && m_queued.load( std::memory_order_relaxed ) < m_queuedAtMost; ++looked )
-				{
-					if( it->children >= 2 )
-					{
-						queue( std::move( it->group ) );
-						it = pending.erase( it );
-					}
-					else
-					{
-						++it;
-					}
-				}
-				if( held.gl.size() + held.plain.size() >= g_heldAtMost || pending.empty() )
-				{
-					letGo( held, last );
-				}
+				Detail::GroupRelease::prefetchMembers( group.get() );
+				pending.push( std::move( group ) );
 			}
-			if( !last.empty() )
+			groups.clear();
+
+			try
 			{
-				hand( last );
+				size_t taken = 0;
+				while( !pending.empty() )
+				{
+					if( ++taken % g_handOverEvery == 0 && pending.size() >= g_handOverFrom && handOver() )
+					{
+						// Counted as waiting already.
+						m_tasks.run( Handover( *this, pending.takeFrontHalf() ) );
+					}
+
+					if( const Group *g = pending.ahead( g_contentsAhead ) )
+					{
+						Detail::GroupRelease::prefetchContents( g );
+					}
+					if( const Group *g = pending.ahead( g_childrenAhead ) )
+					{
+						Detail::GroupRelease::prefetchChildren( g );
+					}
+
+					GroupPtr next = pending.pop();
+					StatePtr state;
+					Detail::GroupRelease::takeApart( next.get(), state, children );
+					// Emptied, and ours alone: freed here without counting.
+					delete next.detach();
+					Detail::releaseOffTheGLThread( state, stateGL, &statePlain );
+					for( Vorcel::ConstRefCountedPtr &reference : stateGL )
+					{
+						held.gl.add( reference );
+					}
+					stateGL.clear();
+					for( Vorcel::ConstRefCountedPtr &reference : statePlain )
+					{
+						held.plain.add( reference );
+					}
+					statePlain.clear();
+
+					pending.reserve( children.size() );
+					for( RenderablePtr &child : children )
+					{
+						// Counted after the parent let its children go: one reference is ours alone.
+						if( !isPlainGroup( child.get() ) || child->refCount() != 1 )
+						{
+							held.gl.add( child.detach() );
+							continue;
+						}
+						Group *childGroup = static_cast<Group *>( child.detach() );
+						Detail::GroupRelease::prefetchMembers( childGroup );
+						pending.push( GroupPtr( childGroup, false ) );
+					}
+					children.clear();
+				}
+				held.plain.flush();
+				held.gl.flush();
+			}
+			catch( ... )
+			{
+				// Only allocation can fail here: what this task has not taken apart goes whole, to
+				// the releasing thread, and what it took out goes as it would have.
+				std::vector<Vorcel::ConstRefCountedPtr> &last = held.last;
+				for( RenderablePtr &child : children )
+				{
+					last.emplace_back( std::move( child ) );
+				}
+				for( GroupPtr &group : pending.takeAll() )
+				{
+					last.emplace_back( std::move( group ) );
+				}
+				std::move( stateGL.begin(), stateGL.end(), std::back_inserter( last ) );
+				std::move( statePlain.begin(), statePlain.end(), std::back_inserter( last ) );
+				held.plain.flush();
+				held.gl.flush();
+			}
+			if( !held.last.empty() )
+			{
+				hand( held.last );
 			}
 		}
 
-		static void letGo( Held &held, std::vector<Vorcel::ConstRefCountedPtr> &last )
-		{
-			releaseEachOnce( held.plain, []( Vorcel::ConstRefCountedPtr ) {} );
-			// The last references to what may hold GL objects go to the thread that must free them.
-			releaseEachOnce( held.gl, [&last]( Vorcel::ConstRefCountedPtr object ) { last.push_back( std::move( object ) ); } );
-		}
-
-		/// Takes one group apart on whichever thread the scheduler picks. The scheduler passes its
-		/// tasks between threads inside a library that ThreadSanitizer does not see, so the group
-		/// travels through an atomic, whose release and acquire order what the thread that queued
-		/// it wrote before the one that runs it reads it.
+		/// Takes groups apart on whichever thread the scheduler picks. The scheduler passes its
+		/// tasks between threads inside a library that ThreadSanitizer does not see, so the groups
+		/// travel through an atomic, whose release and acquire order what the thread that queued
+		/// them wrote before the one that runs the task reads it.
 		struct Handover
 		{
 			// Left uninitialised and stored: an initialisation is a plain write, which the thread
 			// that runs the task would race with, and only a store releases what came before it.
-			Handover( TreeRelease &release, GroupPtr group )
+			Handover( TreeRelease &release, std::vector<GroupPtr> groups )
 				:	release( release )
 			{
-				this->group.store( group.detach(), std::memory_order_release );
+				this->groups.store( new std::vector<GroupPtr>( std::move( groups ) ), std::memory_order_release );
 			}
 
-			// The scheduler copies the task it is given, and the copy takes the group over.
+			// The scheduler copies the task it is given, and the copy takes the groups over.
 			Handover( const Handover &other )
 				:	release( other.release )
 			{
-				group.store( other.group.exchange( nullptr, std::memory_order_acq_rel ), std::memory_order_release );
+				groups.store( other.groups.exchange( nullptr, std::memory_order_acq_rel ), std::memory_order_release );
 			}
 
 			~Handover()
 			{
-				// A task the scheduler dropped unrun: its group goes whole, on the calling thread.
-				if( Group *left = group.exchange( nullptr, std::memory_order_acq_rel ) )
+				// A task the scheduler dropped unrun: its groups go whole, on the calling thread.
+				if( std::vector<GroupPtr> *left = groups.exchange( nullptr, std::memory_order_acq_rel ) )
 				{
-					std::vector<Vorcel::ConstRefCountedPtr> last;
-					last.emplace_back( left, false );
+					std::unique_ptr<std::vector<GroupPtr>> owned( left );
+					std::vector<Vorcel::ConstRefCountedPtr> last( std::make_move_iterator( owned->begin() ), std::make_move_iterator( owned->end() ) );
 					release.hand( last );
 				}
 			}
 
 			void operator()() const
 			{
-				GroupPtr owned( group.exchange( nullptr, std::memory_order_acq_rel ), false );
+				// Taken first: everything the thread that queued the task wrote, the release's own
+				// members included, comes before what follows.
+				std::unique_ptr<std::vector<GroupPtr>> owned( groups.exchange( nullptr, std::memory_order_acq_rel ) );
+				release.m_waiting.value.fetch_sub( 1, std::memory_order_relaxed );
 				if( owned )
 				{
-					release.takeApartBelow( std::move( owned ) );
+					release.takeApartBelow( std::move( *owned ) );
 				}
-				release.m_queued.fetch_sub( 1, std::memory_order_relaxed );
 				release.m_finished.fetch_add( 1, std::memory_order_release );
 			}
 
 			TreeRelease &release;
-			mutable std::atomic<Group *> group;
+			mutable std::atomic<std::vector<GroupPtr> *> groups;
 		};
 
 		/// Only for what a task could not let go of, which is little: no storage of the
@@ -285,10 +480,15 @@ class TreeRelease
 		tbb::task_group m_tasks;
 		std::mutex m_lastMutex;
 		std::vector<Vorcel::ConstRefCountedPtr> m_last;
-		// Tasks queued and not yet finished, and how many of them there may be.
-		std::atomic<int> m_queued;
-		int m_queuedAtMost;
 		std::atomic<int> m_finished;
+		// Tasks handed over and not yet started. Alone on its line: every task reads it often,
+		// and a line that other threads write would be fetched again at every read.
+		struct alignas( 64 ) Waiting
+		{
+			Waiting( int value ) : value( value ) {}
+			std::atomic<int> value;
+			char padding[64 - sizeof( std::atomic<int> )];
+		} m_waiting;
 
 };
 

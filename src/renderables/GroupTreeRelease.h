@@ -3,6 +3,8 @@
 
 #include "VorcelGL/Group.h"
 
+#include <vector>
+
 namespace VorcelGL
 {
 
@@ -24,6 +26,24 @@ void releaseGroupTree( GroupPtr group );
 /// Tells `releaseGroupTree` that groups below the root were made on several threads, so that
 /// releasing them on several threads pays.
 void markBuiltOnSeveralThreads( const Group *root );
+
+/// What the release of a tree takes from a group's insides directly: the public operations count
+/// every reference they copy and note every change, which the release of a group that only it
+/// holds does not need. The prefetches come in an order, each reading what the one before asked
+/// for, so that a walk can ask for the groups it reaches next a few steps ahead.
+struct GroupRelease
+{
+	/// Asks for the group's members; the group itself has been read.
+	static void prefetchMembers( const Group *group );
+	/// Asks for the state and the first node of the child list.
+	static void prefetchContents( const Group *group );
+	/// Asks for the state's insides and for every child.
+	static void prefetchChildren( const Group *group );
+	/// Empties a group that only the caller holds: the reference to its state moves to `state`
+	/// (null before), those to its children to the end of `children`, in order. Throws only before
+	/// anything has moved.
+	static void takeApart( Group *group, StatePtr &state, std::vector<RenderablePtr> &children );
+};
 
 } // namespace Detail
 

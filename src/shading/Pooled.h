@@ -2,6 +2,7 @@
 #define VORCELGL_POOLED_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -48,6 +49,23 @@ inline void pooledRelease( void *p ) noexcept
 	::operator delete( p );
 #else
 	scalable_free( p );
+#endif
+}
+
+/// Asks the memory system, with the intent to write, for what freeing an object from the pool
+/// touches: the object itself, the word before it, which the scalable allocator reads to tell a
+/// large object from a small one, and the bookkeeping at the start of the 16 KB block a small object
+/// came from, whose list of objects other threads freed is changed atomically. A walk that frees
+/// thousands of objects made on other threads waits there at every free otherwise. Only a hint: an
+/// object that came from elsewhere costs a wasted fetch.
+inline void prefetchForRelease( const void *p )
+{
+	__builtin_prefetch( p, 1 );
+	__builtin_prefetch( static_cast<const char *>( p ) - sizeof( void * ) );
+#ifndef VORCELGL_POOLED_BY_SANITIZER
+	const char *block = reinterpret_cast<const char *>( reinterpret_cast<std::uintptr_t>( p ) & ~std::uintptr_t( 16 * 1024 - 1 ) );
+	__builtin_prefetch( block, 1 );
+	__builtin_prefetch( block + 64, 1 );
 #endif
 }
 

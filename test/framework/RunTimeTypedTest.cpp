@@ -149,6 +149,77 @@ TEST( RefCountedTest, OfThreadsDroppingTheLastReferencesUnlessLastExactlyOneKeep
 	}
 }
 
+TEST( RefCountedTest, RemovingSeveralReferencesDeletesExactlyWhenTheyWereTheLast )
+{
+	struct Case { int held; int others; bool destroyed; };
+	const Case cases[] = {
+		{ 1, 0, true },
+		{ 5, 0, true },
+		{ 1, 1, false },
+		{ 3, 2, false },
+	};
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << "held " << c.held << ", others " << c.others );
+		bool destroyed = false;
+		Counted *raw = new Counted( destroyed );
+		for( int i = 0; i < c.held + c.others; ++i )
+		{
+			raw->addRef();
+		}
+		raw->removeRefs( c.held );
+		EXPECT_EQ( destroyed, c.destroyed );
+		if( !c.destroyed )
+		{
+			EXPECT_EQ( raw->refCount(), c.others );
+			for( int i = 0; i < c.others; ++i )
+			{
+				raw->removeRef();
+			}
+			EXPECT_TRUE( destroyed );
+		}
+	}
+}
+
+TEST( RefCountedTest, OfThreadsRemovingSeveralReferencesEachExactlyOneDeletes )
+{
+	const int threads = 8;
+	for( int round = 0; round < 200; ++round )
+	{
+		// Counts the deletions: a second would also be a double free.
+		std::atomic<int> deletions( 0 );
+		struct Watched : public RefCounted
+		{
+			explicit Watched( std::atomic<int> &deletions ) : deletions( deletions ) {}
+			~Watched() override { deletions.fetch_add( 1 ); }
+			std::atomic<int> &deletions;
+		};
+		Watched *raw = new Watched( deletions );
+		for( int i = 0; i < threads * ( 1 + round % 3 ); ++i )
+		{
+			raw->addRef();
+		}
+		std::atomic<bool> go( false );
+		std::vector<std::thread> workers;
+		for( int i = 0; i < threads; ++i )
+		{
+			workers.emplace_back( [&] {
+				while( !go.load( std::memory_order_acquire ) )
+				{
+					std::this_thread::yield();
+				}
+				raw->removeRefs( 1 + round % 3 );
+			} );
+		}
+		go.store( true, std::memory_order_release );
+		for( std::thread &worker : workers )
+		{
+			worker.join();
+		}
+		ASSERT_EQ( deletions.load(), 1 );
+	}
+}
+
 TEST( RunTimeTypedTest, CoreClassesAreRegisteredWithTheirBases )
 {
 	struct Case { TypeId id; const char *name; TypeId base; };

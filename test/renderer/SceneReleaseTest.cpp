@@ -97,6 +97,22 @@ class HostGroup : public Group
 
 };
 
+/// A group of the host's class that answers the library's type id: its class, not its id, tells
+/// that only its holder knows what its release frees.
+class HostGroupOfTheLibrarysType : public Group
+{
+
+	public :
+
+		explicit HostGroupOfTheLibrarysType( Releases &releases ) : m_releases( releases ) {}
+		~HostGroupOfTheLibrarysType() override { m_releases.note(); }
+
+	private :
+
+		Releases &m_releases;
+
+};
+
 /// A deferred world of one square that a procedural task added: a scene as tasks leave it.
 ScenePtr sceneOfATaskSquare()
 {
@@ -170,6 +186,13 @@ TEST_F( SceneReleaseTest, ReleasingALargeSceneOnThreadsFreesWhatOnlyItHeldOnTheR
 				if( j == 5 )
 				{
 					GroupPtr hostGroup = new HostGroup( releases );
+					hostGroup->addChild( new HostRenderable( releases ) );
+					expected += 2;
+					inner->addChild( hostGroup );
+				}
+				if( j == 7 )
+				{
+					GroupPtr hostGroup = new HostGroupOfTheLibrarysType( releases );
 					hostGroup->addChild( new HostRenderable( releases ) );
 					expected += 2;
 					inner->addChild( hostGroup );

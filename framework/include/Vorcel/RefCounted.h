@@ -76,6 +76,19 @@ class VORCEL_API RefCounted : boost::noncopyable
 			}
 		}
 
+		/// Drops `count` references that the caller holds, deleting the object when they were the
+		/// last. Held by the caller alone, the object goes without an atomic change of its count,
+		/// which waits for every memory access before it: nobody else can take a reference then.
+		void removeRefs( int count ) const
+		{
+			// acquire as in removeRef: what was written through the references that other threads
+			// released comes before the destructor.
+			if( m_refCount.load( std::memory_order_acquire ) == count || m_refCount.fetch_sub( count, std::memory_order_acq_rel ) == count )
+			{
+				delete this;
+			}
+		}
+
 		/// One reference, as `removeRefsUnlessLast`: false, and the reference still held, when it
 		/// is the last.
 		bool removeRefUnlessLast() const
