@@ -22,11 +22,11 @@ extern "C" __attribute__( ( visibility( "default" ) ) ) const char *__tsan_defau
 		// waited on inside libtbb: a group on memory an earlier group used looks raced. Our code
 		// never runs below the counter's functions.
 		"race:tbb::detail::d1::wait_context\n"
-		// The atomic through which a scene's release hands each group to its task lives in the
+		// The atomic through which a scene's release hands its groups to a task lives in the
 		// task's memory, which the scheduler recycles between threads inside libtbb: its first
 		// access by the thread that runs the task looks unordered with that memory's last use.
-		// Only accesses to that atomic itself are left out; what the group holds still shows.
-		"race_top:std::__atomic_base<VorcelGL::Group*>::\n"
+		// Only accesses to that atomic itself are left out; what the groups hold still shows.
+		"race_top:std::__atomic_base<std::vector<boost::intrusive_ptr<VorcelGL::Group>\n"
 		// The image writers' own worker threads, inside OpenImageIO.
 		"race:libOpenImageIO_Util.so\n"
 		// Mesa's rasteriser threads, inside the driver.
