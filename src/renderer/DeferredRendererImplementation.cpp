@@ -131,31 +131,13 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 		{
 			const RenderContext *parent = implementation.currentContext();
 
-			// Components of inner levels replace outer ones, so merge outermost first. Merging
-			// keeps user attributes the merged state already has, so those are taken innermost
-			// first instead: the innermost value wins either way, as it does inline.
-			StatePtr merged = new State( false );
-			bool userAttributes = false;
-			for( size_t level = parent->stateStack.size(); level--; )
-			{
-				if( !parent->userAttributeLevels[level] )
-				{
-					continue;
-				}
-				Vorcel::CompoundDataMap &mergedAttributes = merged->userAttributes()->writable();
-				for( const auto &attribute : static_cast<const State *>( parent->stateStack[level].get() )->userAttributes()->readable() )
-				{
-					mergedAttributes.insert( attribute );
-				}
-				userAttributes = true;
-			}
-			// The outermost level of a task's parent is that task's own merged state, so this
-			// shares it and merges only the levels opened since: a level's entries are copied once
-			// per task that starts inside it, not once per level above it.
-			for( const auto &state : parent->stateStack )
-			{
-				merged->add( state );
-			}
+			// Components of inner levels replace outer ones, and the innermost value of a user
+			// attribute wins, as inline. The outermost level of a task's parent is that task's own
+			// merged state, on which this one stands: its components are borrowed rather than
+			// counted, and only the levels opened since are merged in, once per task that starts
+			// inside them.
+			StatePtr merged = Detail::mergeLevels( parent->stateStack.data(), parent->stateStack.size() );
+			const bool userAttributes = std::find( parent->userAttributeLevels.begin(), parent->userAttributeLevels.end(), true ) != parent->userAttributeLevels.end();
 
 			context->localTransform = parent->localTransform;
 			context->transformStack.push_back( parent->transformStack.back() );
