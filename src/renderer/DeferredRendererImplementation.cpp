@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace VorcelGL;
 using namespace Imath;
@@ -61,7 +62,8 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 
 	public :
 
-		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContextPtr context, ProceduralTask *task, const char *name )
+		/// The context must outlive the scope: the task that runs through it holds it.
+		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContext *context, ProceduralTask *task, const char *name )
 			:	m_implementation( implementation ), m_context( context ), m_name( name ),
 				m_uncaughtExceptions( std::uncaught_exceptions() )
 		{
@@ -99,7 +101,7 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 	private :
 
 		DeferredRendererImplementation &m_implementation;
-		RenderContextPtr m_context;
+		RenderContext *m_context;
 		const char *m_name;
 		const int m_uncaughtExceptions;
 
@@ -124,7 +126,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			:	subtaskCount( 0 ),
 				context( new RenderContext ),
 				implementation( implementation ),
-				procedural( procedural ),
+				procedural( std::move( procedural ) ),
 				renderer( renderer ),
 				taskList( nullptr ),
 				finished( false )
@@ -141,7 +143,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 
 			context->localTransform = parent->localTransform;
 			context->transformStack.push_back( parent->transformStack.back() );
-			context->pushState( merged, userAttributes );
+			context->pushState( std::move( merged ), userAttributes );
 			context->groupStack.push_back( parent->groupStack.back() );
 		}
 
@@ -175,7 +177,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				}
 				TaskList &children;
 			} joinScope( children );
-			ScopedRenderContext scope( implementation, context, this, "DeferredRendererImplementation::ProceduralTask::execute" );
+			ScopedRenderContext scope( implementation, context.get(), this, "DeferredRendererImplementation::ProceduralTask::execute" );
 
 			{
 				struct TaskListScope
@@ -201,7 +203,9 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			// as one of the orders the scheduler could have picked, but without handing its
 			// context and its groups to another core. Each child builds through the context it
 			// was given at its call either way, so the tree is the same.
-			tbb::task_group group;
+			// Made only for a child handed to the scheduler: a group is a context of the
+			// scheduler's own to set up and tear down, and on one thread none is ever needed.
+			std::optional<tbb::task_group> group;
 			const int slack = implementation.m_spawnSlack;
 			std::atomic<int> &queued = implementation.m_queuedTasks.count;
 			boost::container::small_vector<ProceduralTask *, TaskListInPlace> keptChildren;
@@ -212,7 +216,11 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 					if( queued.load( std::memory_order_relaxed ) < slack )
 					{
 						queued.fetch_add( 1, std::memory_order_relaxed );
-						group.run( ChildRunner( child.get(), &queued ) );
+						if( !group )
+						{
+							group.emplace();
+						}
+						group->run( ChildRunner( child.get(), &queued ) );
 					}
 					else
 					{
@@ -226,11 +234,17 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			}
 			catch( ... )
 			{
-				group.cancel();
-				group.wait();
+				if( group )
+				{
+					group->cancel();
+					group->wait();
+				}
 				throw;
 			}
-			group.wait();
+			if( group )
+			{
+				group->wait();
+			}
 		}
 
 		std::atomic<int> subtaskCount;
@@ -296,11 +310,13 @@ tbb::task_arena &expansionArena()
 
 /// How many tasks may wait in the expansion arena before further children are expanded by the
 /// thread that queued them: enough that a thread that runs out of work finds one to take, and
-/// more would only hand subtrees to other cores for nothing.
+/// more would only hand subtrees to other cores for nothing. None on one thread, where a queued
+/// task waits for the very thread that queued it.
 int spawnSlack()
 {
 	const size_t allowed = tbb::global_control::active_value( tbb::global_control::max_allowed_parallelism );
-	return 2 * int( std::min<size_t>( size_t( expansionArena().max_concurrency() ), std::max<size_t>( allowed, 1 ) ) );
+	const int threads = int( std::min<size_t>( size_t( expansionArena().max_concurrency() ), std::max<size_t>( allowed, 1 ) ) );
+	return threads > 1 ? 2 * threads : 0;
 }
 
 /// Where the calling thread last found its context stack.
@@ -408,10 +424,10 @@ DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::c
 	{
 		throw Vorcel::Exception( "Invalid thread used on deferred render! Procedurals should not instantiate threads!" );
 	}
-	return stack.back().context.get();
+	return stack.back().context;
 }
 
-void DeferredRendererImplementation::pushContext( RenderContextPtr context, ProceduralTask *task )
+void DeferredRendererImplementation::pushContext( RenderContext *context, ProceduralTask *task )
 {
 	threadContextStack().push_back( ContextEntry{ context, task } );
 }
@@ -717,7 +733,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::procedural", "Incompatible parent task type!" );
 			return;
 		}
-		std::unique_ptr<ProceduralTask> child( new ProceduralTask( *this, procedural, renderer ) );
+		std::unique_ptr<ProceduralTask> child( new ProceduralTask( *this, std::move( procedural ), renderer ) );
 		if( !parent->taskList )
 		{
 			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::ProceduralTask::addSubtask", "No tasklist!" );
@@ -730,7 +746,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 
 	// The top level. The root's context is a snapshot of the default one, taken before the
 	// expansion switches every call over to the threads' stacks.
-	ProceduralTask root( *this, procedural, renderer );
+	ProceduralTask root( *this, std::move( procedural ), renderer );
 	// Its groups will come from the heaps of several threads, and are best released that way.
 	Detail::markBuiltOnSeveralThreads( m_scene->root().get() );
 
