@@ -124,7 +124,6 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 		/// Runs on the thread that asks for the expansion, reading that thread's current context.
 		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
 			:	subtaskCount( 0 ),
-				context( new RenderContext ),
 				implementation( implementation ),
 				procedural( std::move( procedural ) ),
 				renderer( renderer ),
@@ -141,10 +140,10 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			StatePtr merged = Detail::mergeLevels( parent->stateStack.data(), parent->stateStack.size() );
 			const bool userAttributes = std::find( parent->userAttributeLevels.begin(), parent->userAttributeLevels.end(), true ) != parent->userAttributeLevels.end();
 
-			context->localTransform = parent->localTransform;
-			context->transformStack.push_back( parent->transformStack.back() );
-			context->pushState( std::move( merged ), userAttributes );
-			context->groupStack.push_back( parent->groupStack.back() );
+			context.localTransform = parent->localTransform;
+			context.transformStack.push_back( parent->transformStack.back() );
+			context.pushState( std::move( merged ), userAttributes );
+			context.groupStack.push_back( parent->groupStack.back() );
 		}
 
 		void execute()
@@ -157,7 +156,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				std::atomic<bool> &finished;
 			} finishScope( finished );
 
-			if( context->transformStack.size() != 1 || context->stateStack.size() != 1 || context->groupStack.size() != 1 )
+			if( context.transformStack.size() != 1 || context.stateStack.size() != 1 || context.groupStack.size() != 1 )
 			{
 				throw Vorcel::Exception( "The given context must have just one element at each stack member!" );
 			}
@@ -177,7 +176,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				}
 				TaskList &children;
 			} joinScope( children );
-			ScopedRenderContext scope( implementation, context.get(), this, "DeferredRendererImplementation::ProceduralTask::execute" );
+			ScopedRenderContext scope( implementation, &context, this, "DeferredRendererImplementation::ProceduralTask::execute" );
 
 			{
 				struct TaskListScope
@@ -248,7 +247,9 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 		}
 
 		std::atomic<int> subtaskCount;
-		RenderContextPtr context;
+		// Part of the task rather than counted apart from it: nothing outlives the task that reads
+		// it, and the thread stacks hold plain pointers to it.
+		RenderContext context;
 		DeferredRendererImplementation &implementation;
 		VorcelScene::Renderer::ProceduralPtr procedural;
 		// Plain: the renderer may live on the host's stack, or be counted by nobody yet.
@@ -432,14 +433,14 @@ void DeferredRendererImplementation::pushContext( RenderContext *context, Proced
 	threadContextStack().push_back( ContextEntry{ context, task } );
 }
 
-DeferredRendererImplementation::RenderContextPtr DeferredRendererImplementation::popContext()
+DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::popContext()
 {
 	ContextStack &stack = threadContextStack();
 	if( stack.empty() )
 	{
 		throw Vorcel::Exception( "Corrupted thread context stack!" );
 	}
-	RenderContextPtr result = stack.back().context;
+	RenderContext *result = stack.back().context;
 	stack.pop_back();
 	return result;
 }

@@ -144,7 +144,7 @@ class DeferredRendererImplementation : public RendererImplementation
 
 		void pushContext( RenderContext *context, ProceduralTask *task );
 		/// Throws "Corrupted thread context stack!" when this thread's stack is empty.
-		RenderContextPtr popContext();
+		RenderContext *popContext();
 		ContextStack &threadContextStack() const;
 
 		bool cameraVisible() const;
