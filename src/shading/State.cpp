@@ -338,21 +338,16 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 	// others share too: only the last holder of each frees what it holds, so the others let go of
 	// it without a look inside, which is also what keeps thousands of threads' releases off the
 	// few components every state of a tree shares.
-	boost::intrusive_ptr<const State::Implementation> next( state->m_implementation.detach(), false );
-	while( const State::Implementation *held = next.get() )
+	const State::Implementation *held = state->m_implementation.detach();
+	while( held )
 	{
-		State::Implementation *implementation = const_cast<State::Implementation *>( held );
-		// A count of one read with acquire: everything written through the other holders comes
-		// before what follows.
-		int count = implementation->refCount.load( std::memory_order_acquire );
-		while( count > 1 && !implementation->refCount.compare_exchange_weak( count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire ) )
+		// Counted down once, without retrying under contention; the last holder reads one, with
+		// acquire, so that everything written through the others comes before what follows.
+		if( held->refCount.fetch_sub( 1, std::memory_order_acq_rel ) != 1 )
 		{
-		}
-		if( count > 1 )
-		{
-			next.detach();
 			break;
 		}
+		State::Implementation *implementation = const_cast<State::Implementation *>( held );
 		// Moved rather than shared, so that a component every state holds is not counted up
 		// and down again by every thread. Borrowed entries are the base's to release.
 		for( State::Implementation::Component &entry : implementation->components )
@@ -375,8 +370,8 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 			keep.emplace_back( implementation->userAttributes.detach(), false );
 		}
 		// What is left here is plain; the base goes the same way in turn.
-		boost::intrusive_ptr<const State::Implementation> base( implementation->base.detach(), false );
-		next = std::move( base );
+		held = implementation->base.detach();
+		delete implementation;
 	}
 	state = nullptr;
 }
