@@ -41,6 +41,12 @@ void releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCounted
 /// first, its implementation; with `components`, for the components too, which must be asked for
 /// after the implementation has arrived. For walks that know which state they bind next.
 void prefetchState( const State &state, bool components );
+/// Internal to the library: a new state holding the components of `count` states merged in order,
+/// as State::add merges them, and their user attributes, the innermost value of each. It stands
+/// on the first state's implementation, sharing or borrowing its components rather than counting
+/// each of them: for the state a procedural task starts from, made of levels that every task below
+/// them shares.
+StatePtr mergeLevels( const StatePtr *levels, size_t count );
 } // namespace Detail
 
 /// The render state everything is drawn under: at most one component per component type, each
@@ -146,6 +152,7 @@ class VORCELGL_API State : public Bindable
 		class Implementation;
 		friend void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRefCountedPtr> &keep, std::vector<Vorcel::ConstRefCountedPtr> *plain );
 		friend void Detail::prefetchState( const State &state, bool components );
+		friend StatePtr Detail::mergeLevels( const StatePtr *levels, size_t count );
 		friend void intrusive_ptr_add_ref( const Implementation *implementation );
 		friend void intrusive_ptr_release( const Implementation *implementation );
 

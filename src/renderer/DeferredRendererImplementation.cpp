@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace VorcelGL;
 using namespace Imath;
@@ -61,7 +62,8 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 
 	public :
 
-		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContextPtr context, ProceduralTask *task, const char *name )
+		/// The context must outlive the scope: the task that runs through it holds it.
+		ScopedRenderContext( DeferredRendererImplementation &implementation, RenderContext *context, ProceduralTask *task, const char *name )
 			:	m_implementation( implementation ), m_context( context ), m_name( name ),
 				m_uncaughtExceptions( std::uncaught_exceptions() )
 		{
@@ -99,7 +101,7 @@ class DeferredRendererImplementation::ScopedRenderContext : boost::noncopyable
 	private :
 
 		DeferredRendererImplementation &m_implementation;
-		RenderContextPtr m_context;
+		RenderContext *m_context;
 		const char *m_name;
 		const int m_uncaughtExceptions;
 
@@ -122,45 +124,26 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 		/// Runs on the thread that asks for the expansion, reading that thread's current context.
 		ProceduralTask( DeferredRendererImplementation &implementation, VorcelScene::Renderer::ProceduralPtr procedural, VorcelScene::Renderer *renderer )
 			:	subtaskCount( 0 ),
-				context( new RenderContext ),
 				implementation( implementation ),
-				procedural( procedural ),
+				procedural( std::move( procedural ) ),
 				renderer( renderer ),
 				taskList( nullptr ),
 				finished( false )
 		{
 			const RenderContext *parent = implementation.currentContext();
 
-			// Components of inner levels replace outer ones, so merge outermost first. Merging
-			// keeps user attributes the merged state already has, so those are taken innermost
-			// first instead: the innermost value wins either way, as it does inline.
-			StatePtr merged = new State( false );
-			bool userAttributes = false;
-			for( size_t level = parent->stateStack.size(); level--; )
-			{
-				if( !parent->userAttributeLevels[level] )
-				{
-					continue;
-				}
-				Vorcel::CompoundDataMap &mergedAttributes = merged->userAttributes()->writable();
-				for( const auto &attribute : static_cast<const State *>( parent->stateStack[level].get() )->userAttributes()->readable() )
-				{
-					mergedAttributes.insert( attribute );
-				}
-				userAttributes = true;
-			}
-			// The outermost level of a task's parent is that task's own merged state, so this
-			// shares it and merges only the levels opened since: a level's entries are copied once
-			// per task that starts inside it, not once per level above it.
-			for( const auto &state : parent->stateStack )
-			{
-				merged->add( state );
-			}
+			// Components of inner levels replace outer ones, and the innermost value of a user
+			// attribute wins, as inline. The outermost level of a task's parent is that task's own
+			// merged state, on which this one stands: its components are borrowed rather than
+			// counted, and only the levels opened since are merged in, once per task that starts
+			// inside them.
+			StatePtr merged = Detail::mergeLevels( parent->stateStack.data(), parent->stateStack.size() );
+			const bool userAttributes = std::find( parent->userAttributeLevels.begin(), parent->userAttributeLevels.end(), true ) != parent->userAttributeLevels.end();
 
-			context->localTransform = parent->localTransform;
-			context->transformStack.push_back( parent->transformStack.back() );
-			context->pushState( merged, userAttributes );
-			context->groupStack.push_back( parent->groupStack.back() );
+			context.localTransform = parent->localTransform;
+			context.transformStack.push_back( parent->transformStack.back() );
+			context.pushState( std::move( merged ), userAttributes );
+			context.groupStack.push_back( parent->groupStack.back() );
 		}
 
 		void execute()
@@ -173,7 +156,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				std::atomic<bool> &finished;
 			} finishScope( finished );
 
-			if( context->transformStack.size() != 1 || context->stateStack.size() != 1 || context->groupStack.size() != 1 )
+			if( context.transformStack.size() != 1 || context.stateStack.size() != 1 || context.groupStack.size() != 1 )
 			{
 				throw Vorcel::Exception( "The given context must have just one element at each stack member!" );
 			}
@@ -193,7 +176,7 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 				}
 				TaskList &children;
 			} joinScope( children );
-			ScopedRenderContext scope( implementation, context, this, "DeferredRendererImplementation::ProceduralTask::execute" );
+			ScopedRenderContext scope( implementation, &context, this, "DeferredRendererImplementation::ProceduralTask::execute" );
 
 			{
 				struct TaskListScope
@@ -219,7 +202,9 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			// as one of the orders the scheduler could have picked, but without handing its
 			// context and its groups to another core. Each child builds through the context it
 			// was given at its call either way, so the tree is the same.
-			tbb::task_group group;
+			// Made only for a child handed to the scheduler: a group is a context of the
+			// scheduler's own to set up and tear down, and on one thread none is ever needed.
+			std::optional<tbb::task_group> group;
 			const int slack = implementation.m_spawnSlack;
 			std::atomic<int> &queued = implementation.m_queuedTasks.count;
 			boost::container::small_vector<ProceduralTask *, TaskListInPlace> keptChildren;
@@ -230,7 +215,11 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 					if( queued.load( std::memory_order_relaxed ) < slack )
 					{
 						queued.fetch_add( 1, std::memory_order_relaxed );
-						group.run( ChildRunner( child.get(), &queued ) );
+						if( !group )
+						{
+							group.emplace();
+						}
+						group->run( ChildRunner( child.get(), &queued ) );
 					}
 					else
 					{
@@ -244,15 +233,23 @@ class DeferredRendererImplementation::ProceduralTask : boost::noncopyable, publi
 			}
 			catch( ... )
 			{
-				group.cancel();
-				group.wait();
+				if( group )
+				{
+					group->cancel();
+					group->wait();
+				}
 				throw;
 			}
-			group.wait();
+			if( group )
+			{
+				group->wait();
+			}
 		}
 
 		std::atomic<int> subtaskCount;
-		RenderContextPtr context;
+		// Part of the task rather than counted apart from it: nothing outlives the task that reads
+		// it, and the thread stacks hold plain pointers to it.
+		RenderContext context;
 		DeferredRendererImplementation &implementation;
 		VorcelScene::Renderer::ProceduralPtr procedural;
 		// Plain: the renderer may live on the host's stack, or be counted by nobody yet.
@@ -314,11 +311,13 @@ tbb::task_arena &expansionArena()
 
 /// How many tasks may wait in the expansion arena before further children are expanded by the
 /// thread that queued them: enough that a thread that runs out of work finds one to take, and
-/// more would only hand subtrees to other cores for nothing.
+/// more would only hand subtrees to other cores for nothing. None on one thread, where a queued
+/// task waits for the very thread that queued it.
 int spawnSlack()
 {
 	const size_t allowed = tbb::global_control::active_value( tbb::global_control::max_allowed_parallelism );
-	return 2 * int( std::min<size_t>( size_t( expansionArena().max_concurrency() ), std::max<size_t>( allowed, 1 ) ) );
+	const int threads = int( std::min<size_t>( size_t( expansionArena().max_concurrency() ), std::max<size_t>( allowed, 1 ) ) );
+	return threads > 1 ? 2 * threads : 0;
 }
 
 /// Where the calling thread last found its context stack.
@@ -426,22 +425,22 @@ DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::c
 	{
 		throw Vorcel::Exception( "Invalid thread used on deferred render! Procedurals should not instantiate threads!" );
 	}
-	return stack.back().context.get();
+	return stack.back().context;
 }
 
-void DeferredRendererImplementation::pushContext( RenderContextPtr context, ProceduralTask *task )
+void DeferredRendererImplementation::pushContext( RenderContext *context, ProceduralTask *task )
 {
 	threadContextStack().push_back( ContextEntry{ context, task } );
 }
 
-DeferredRendererImplementation::RenderContextPtr DeferredRendererImplementation::popContext()
+DeferredRendererImplementation::RenderContext *DeferredRendererImplementation::popContext()
 {
 	ContextStack &stack = threadContextStack();
 	if( stack.empty() )
 	{
 		throw Vorcel::Exception( "Corrupted thread context stack!" );
 	}
-	RenderContextPtr result = stack.back().context;
+	RenderContext *result = stack.back().context;
 	stack.pop_back();
 	return result;
 }
@@ -735,7 +734,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::procedural", "Incompatible parent task type!" );
 			return;
 		}
-		std::unique_ptr<ProceduralTask> child( new ProceduralTask( *this, procedural, renderer ) );
+		std::unique_ptr<ProceduralTask> child( new ProceduralTask( *this, std::move( procedural ), renderer ) );
 		if( !parent->taskList )
 		{
 			Vorcel::msg( Vorcel::Msg::Error, "DeferredRendererImplementation::ProceduralTask::addSubtask", "No tasklist!" );
@@ -748,7 +747,7 @@ void DeferredRendererImplementation::addProcedural( VorcelScene::Renderer::Proce
 
 	// The top level. The root's context is a snapshot of the default one, taken before the
 	// expansion switches every call over to the threads' stacks.
-	ProceduralTask root( *this, procedural, renderer );
+	ProceduralTask root( *this, std::move( procedural ), renderer );
 	// Its groups will come from the heaps of several threads, and are best released that way.
 	Detail::markBuiltOnSeveralThreads( m_scene->root().get() );
 

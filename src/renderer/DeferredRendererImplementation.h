@@ -134,16 +134,17 @@ class DeferredRendererImplementation : public RendererImplementation
 		/// during an expansion.
 		RenderContext *currentContext() const;
 
+		/// Plain pointers: each entry lives within the scope of the task that holds its context.
 		struct ContextEntry
 		{
-			RenderContextPtr context;
+			RenderContext *context;
 			ProceduralTask *task;
 		};
 		typedef std::vector<ContextEntry> ContextStack;
 
-		void pushContext( RenderContextPtr context, ProceduralTask *task );
+		void pushContext( RenderContext *context, ProceduralTask *task );
 		/// Throws "Corrupted thread context stack!" when this thread's stack is empty.
-		RenderContextPtr popContext();
+		RenderContext *popContext();
 		ContextStack &threadContextStack() const;
 
 		bool cameraVisible() const;

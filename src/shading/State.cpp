@@ -77,18 +77,112 @@ inline size_t registeredPosition( Vorcel::TypeId type )
 /// What a state holds. Copies of a state share one until one of them changes: a deferred build
 /// copies the state in effect into every group it makes, and most of those copies never change.
 /// Only implementations without user attributes are shared, since a copy deep-copies those.
+///
+/// An implementation may also stand on another, its base, whose entries it starts from: those it
+/// has not replaced are borrowed, held through the base rather than counted one by one. A procedural
+/// task's state is its parent's with one level merged in; borrowed, the components of the outer
+/// levels, which every task of a tree holds, are not counted up and down by every task on every
+/// thread. Entries stay flat either way, so a lookup or a binding never looks at the base.
 class State::Implementation : public Detail::Pooled
 {
 
 	public :
 
+		/// One entry. Copied, it counts its own reference, whatever it was; only an implementation
+		/// that holds the same base may keep an entry borrowed (`borrowedCopy`).
 		struct Component
 		{
+			Component( Vorcel::TypeId type, bool override, StateComponentPtr component )
+				:	type( type ), override( override ), borrowed( false ), component( std::move( component ) )
+			{
+			}
+
+			Component( const Component &other )
+				:	type( other.type ), override( other.override ), borrowed( false ), component( other.component )
+			{
+			}
+
+			Component( Component &&other ) noexcept
+				:	type( other.type ), override( other.override ), borrowed( other.borrowed ), component( std::move( other.component ) )
+			{
+				other.borrowed = false;
+			}
+
+			Component &operator=( const Component &other )
+			{
+				if( this != &other )
+				{
+					type = other.type;
+					override = other.override;
+					take( other.component );
+				}
+				return *this;
+			}
+
+			Component &operator=( Component &&other ) noexcept
+			{
+				if( this != &other )
+				{
+					type = other.type;
+					override = other.override;
+					letGo();
+					component = std::move( other.component );
+					borrowed = other.borrowed;
+					other.borrowed = false;
+				}
+				return *this;
+			}
+
+			~Component()
+			{
+				letGo();
+			}
+
+			/// The same component, not counted: for an implementation that holds the base which
+			/// keeps `other`'s reference, or holds `other`'s implementation itself as its base.
+			static Component borrowedCopy( const Component &other )
+			{
+				Component result( other.type, other.override, StateComponentPtr( other.component.get(), false ) );
+				result.borrowed = true;
+				return result;
+			}
+
+			/// Holds `c` counted, letting go of what it held.
+			void take( StateComponentPtr c )
+			{
+				letGo();
+				component = std::move( c );
+			}
+
+			/// Counts the reference it holds, so that it can be handed on as a counted one.
+			void own()
+			{
+				if( borrowed )
+				{
+					intrusive_ptr_add_ref( component.get() );
+					borrowed = false;
+				}
+			}
+
 			// The component's own typeId(), kept beside it so that a lookup calls nothing.
 			Vorcel::TypeId type;
 			// While set on an entry of a current state, scoped bindings leave that type alone.
 			bool override;
+			// The reference belongs to the implementation's base, not to this entry.
+			bool borrowed;
 			StateComponentPtr component;
+
+			private :
+
+				// A borrowed reference is dropped without counting it down.
+				void letGo()
+				{
+					if( borrowed )
+					{
+						component.detach();
+						borrowed = false;
+					}
+				}
 		};
 
 		// Ascending by type id, which is the order of binding; contiguous, so that a lookup by
@@ -101,10 +195,29 @@ class State::Implementation : public Detail::Pooled
 		{
 		}
 
-		/// The components and their flags; user attributes are the caller's to copy or share.
-		explicit Implementation( const Components &components )
-			:	components( components ), refCount( 0 )
+		/// The components and their flags, on the same base; user attributes are the caller's to
+		/// copy or share.
+		explicit Implementation( const Implementation &other )
+			:	base( other.base ), refCount( 0 )
 		{
+			components.reserve( other.components.size() );
+			for( const Component &c : other.components )
+			{
+				components.push_back( c.borrowed ? Component::borrowedCopy( c ) : c );
+			}
+		}
+
+		struct Borrowing {};
+
+		/// Every entry of `shared` borrowed, with its flag: `shared` becomes the base.
+		Implementation( const Implementation *shared, Borrowing )
+			:	base( shared ), refCount( 0 )
+		{
+			components.reserve( shared->components.size() + 2 );
+			for( const Component &c : shared->components )
+			{
+				components.push_back( Component::borrowedCopy( c ) );
+			}
 		}
 
 		Components::iterator lowerBound( Vorcel::TypeId type )
@@ -152,12 +265,12 @@ class State::Implementation : public Detail::Pooled
 			auto it = lowerBound( type );
 			if( it != components.end() && it->type == type )
 			{
-				it->component = component;
+				it->take( component );
 				it->override = override;
 			}
 			else
 			{
-				components.insert( it, Component{ type, override, component } );
+				components.insert( it, Component( type, override, component ) );
 			}
 		}
 
@@ -173,6 +286,9 @@ class State::Implementation : public Detail::Pooled
 			return false;
 		}
 
+		// Keeps the references of borrowed entries; never changed while this implementation lives,
+		// as it is shared by whoever else holds it.
+		boost::intrusive_ptr<const Implementation> base;
 		Components components;
 		Vorcel::CompoundDataPtr userAttributes;
 		// Taken with acquire before an implementation is changed in place, so that everything read
@@ -218,45 +334,44 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 		keep.push_back( std::move( state ) );
 		return;
 	}
-	if( State::Implementation *implementation = state->m_implementation.get() )
+	// Copies of a state share its implementation, and an implementation may stand on a base that
+	// others share too: only the last holder of each frees what it holds, so the others let go of
+	// it without a look inside, which is also what keeps thousands of threads' releases off the
+	// few components every state of a tree shares.
+	const State::Implementation *held = state->m_implementation.detach();
+	while( held )
 	{
-		// Copies of a state share its implementation: only the last of them frees what it holds,
-		// so the others let go of it without a look inside, which is also what keeps thousands of
-		// threads' releases off the few components every state of a tree shares.
-		// A count of one read with acquire: everything written through the other copies comes
-		// before what follows.
-		int count = implementation->refCount.load( std::memory_order_acquire );
-		while( count > 1 && !implementation->refCount.compare_exchange_weak( count, count - 1, std::memory_order_acq_rel, std::memory_order_acquire ) )
+		// Counted down once, without retrying under contention; the last holder reads one, with
+		// acquire, so that everything written through the others comes before what follows.
+		if( held->refCount.fetch_sub( 1, std::memory_order_acq_rel ) != 1 )
 		{
+			break;
 		}
-		if( count > 1 )
+		State::Implementation *implementation = const_cast<State::Implementation *>( held );
+		// Moved rather than shared, so that a component every state holds is not counted up
+		// and down again by every thread. Borrowed entries are the base's to release.
+		for( State::Implementation::Component &entry : implementation->components )
 		{
-			state->m_implementation.detach();
-		}
-		else
-		{
-			// Moved rather than shared, so that a component every state holds is not counted up
-			// and down again by every thread.
-			for( State::Implementation::Component &entry : implementation->components )
+			if( !entry.component || entry.borrowed )
 			{
-				if( !entry.component )
-				{
-					continue;
-				}
-				if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
-				{
-					keep.emplace_back( entry.component.detach(), false );
-				}
-				else if( plain )
-				{
-					plain->emplace_back( entry.component.detach(), false );
-				}
+				continue;
 			}
-			if( implementation->userAttributes )
+			if( std::find( std::begin( g_plainTypes ), std::end( g_plainTypes ), entry.type ) == std::end( g_plainTypes ) )
 			{
-				keep.emplace_back( implementation->userAttributes.detach(), false );
+				keep.emplace_back( entry.component.detach(), false );
+			}
+			else if( plain )
+			{
+				plain->emplace_back( entry.component.detach(), false );
 			}
 		}
+		if( implementation->userAttributes )
+		{
+			keep.emplace_back( implementation->userAttributes.detach(), false );
+		}
+		// What is left here is plain; the base goes the same way in turn.
+		held = implementation->base.detach();
+		delete implementation;
 	}
 	state = nullptr;
 }
@@ -279,6 +394,59 @@ void Detail::prefetchState( const State &state, bool components )
 	{
 		__builtin_prefetch( entry.component.get() );
 	}
+}
+
+StatePtr Detail::mergeLevels( const StatePtr *levels, size_t count )
+{
+	StatePtr merged = new State( false );
+	if( !count )
+	{
+		return merged;
+	}
+	const State::Implementation *first = levels[0]->m_implementation.get();
+	if( count == 1 && ( !first || ( !first->userAttributes && !first->hasOverrides() ) ) )
+	{
+		merged->m_implementation = levels[0]->m_implementation;
+		return merged;
+	}
+	State::Implementation *mine = first ? new State::Implementation( first, State::Implementation::Borrowing() ) : new State::Implementation;
+	merged->m_implementation = mine;
+	// Merging clears the flags; the entries are our own to change, whatever they borrow.
+	for( State::Implementation::Component &entry : mine->components )
+	{
+		entry.override = false;
+	}
+	for( size_t level = 1; level < count; ++level )
+	{
+		if( const State::Implementation *other = levels[level]->m_implementation.get() )
+		{
+			for( const State::Implementation::Component &entry : other->components )
+			{
+				mine->set( entry.type, entry.component, false );
+			}
+		}
+	}
+	// Innermost first, each key taken where no inner level has it: the innermost value wins. Read
+	// in place, since asking a state for its compound would take it out of sharing.
+	for( size_t level = count; level--; )
+	{
+		const State::Implementation *other = levels[level]->m_implementation.get();
+		if( !other || !other->userAttributes )
+		{
+			continue;
+		}
+		const Vorcel::CompoundDataMap &members = other->userAttributes->readable();
+		if( members.empty() )
+		{
+			continue;
+		}
+		if( !mine->userAttributes )
+		{
+			mine->userAttributes = new Vorcel::CompoundData;
+		}
+		mine->userAttributes->writable().insert( members.begin(), members.end() );
+	}
+	return merged;
 }
 
 } // namespace VorcelGL
@@ -320,7 +488,7 @@ State::State( const State &other )
 {
 	if( m_implementation && m_implementation->userAttributes )
 	{
-		Implementation *implementation = new Implementation( m_implementation->components );
+		Implementation *implementation = new Implementation( *m_implementation );
 		m_implementation = implementation;
 		implementation->userAttributes = boost::static_pointer_cast<Vorcel::CompoundData>(
 			other.m_implementation->userAttributes->copy()
@@ -350,8 +518,12 @@ State::Implementation &State::writableImplementation() const
 	}
 	else if( m_implementation->refCount.load( std::memory_order_acquire ) != 1 )
 	{
-		// Shared implementations hold no user attributes, so there are none to copy here.
-		m_implementation = new Implementation( m_implementation->components );
+		// Copies share only implementations without user attributes; one that has them is shared
+		// by the states standing on it, which never read its user attributes, so they are handed
+		// on rather than copied.
+		Implementation *implementation = new Implementation( *m_implementation );
+		implementation->userAttributes = m_implementation->userAttributes;
+		m_implementation = implementation;
 	}
 	return *m_implementation;
 }
@@ -584,6 +756,7 @@ State::ScopedBinding::ScopedBinding( const State &state, State &currentState, bo
 			// The entry takes the applied component and its replaced one is saved before binding,
 			// so that a bind which throws is undone by binding that again. Swapped rather than
 			// copied: only the applied component's count changes, now and at the end.
+			entry.own();
 			Saved &saved = m_savedComponents.emplace_back( Saved{ applied.component, applied.type, unsigned( position ) } );
 			saved.component.swap( entry.component );
 			entry.override = applied.override;
@@ -639,12 +812,12 @@ void State::ScopedBinding::restore()
 			) - current.begin();
 			if( position == current.size() || current[position].type != saved.type )
 			{
-				current.insert( current.begin() + position, Implementation::Component{ saved.type, false, std::move( saved.component ) } );
+				current.insert( current.begin() + position, Implementation::Component( saved.type, false, std::move( saved.component ) ) );
 				continue;
 			}
 		}
 		Implementation::Component &entry = current[position];
-		entry.component = std::move( saved.component );
+		entry.take( std::move( saved.component ) );
 		entry.override = false;
 	}
 	m_savedComponents.clear();

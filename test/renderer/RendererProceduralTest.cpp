@@ -258,6 +258,101 @@ TEST_F( RendererProceduralThreadsTest, UserAttributesReadTheInnermostValueInline
 	}
 }
 
+TEST_F( RendererProceduralThreadsTest, ATaskThatChangesTheStateItStartsFromChangesNeitherItsParentNorItsSiblings )
+{
+	// A task starts from its parent's state with its own level merged in, and leaves share the state
+	// in effect until it changes: each change here comes after a leaf took the state, and each
+	// level's outer state is taken up again afterwards, by a leaf, a sibling or the world.
+	const Color4f red( 1, 0, 0, 1 ), green( 0, 1, 0, 1 ), blue( 0, 0, 1, 1 ), white( 1 );
+	const auto colour = []( VorcelScene::Renderer *r, const Color4f &c ) {
+		r->setAttribute( "gl:color", new Vorcel::Color4fData( c ) );
+	};
+	const auto square = []( VorcelScene::Renderer *r, const std::string &name ) {
+		setName( r, name );
+		addSquare( r, V2f( 0 ), 0.5f );
+	};
+	const auto build = [&]( bool reentrant ) {
+		Renderer renderer;
+		beginDeferredWorld( renderer, reentrant );
+		colour( &renderer, red );
+		renderer.setAttribute( "user:tag", new Vorcel::StringData( "world" ) );
+		renderer.procedural( procedural( [&]( VorcelScene::Renderer *r ) {
+			square( r, "parentBefore" );
+			for( int i = 0; i < 2; ++i )
+			{
+				const std::string child = "child" + std::to_string( i );
+				r->attributeBegin();
+				colour( r, green );
+				r->procedural( procedural( [&, i, child]( VorcelScene::Renderer *c ) {
+					square( c, child + "Before" );
+					if( i == 0 )
+					{
+						colour( c, blue );
+						c->setAttribute( "user:tag", new Vorcel::StringData( "child0" ) );
+					}
+					square( c, child + "After" );
+					c->procedural( procedural( [child]( VorcelScene::Renderer *g ) {
+						addSquare( g, V2f( 0 ), 0.25f );
+						setName( g, child + "Grandchild" );
+						addSquare( g, V2f( 0 ), 0.25f );
+					} ) );
+				} ) );
+				r->attributeEnd();
+			}
+			square( r, "parentAfter" );
+		} ) );
+		colour( &renderer, white );
+		square( &renderer, "world" );
+		renderer.worldEnd();
+		return describeScene( renderer.scene().get() );
+	};
+
+	struct Leaf
+	{
+		const char *name;
+		Color4f color;
+		const char *user;
+	};
+	const Leaf leaves[] = {
+		{ "parentBefore", red, "world" },
+		{ "parentAfter", red, "world" },
+		{ "child0Before", green, "world" },
+		{ "child0After", blue, "child0" },
+		// Unnamed within its own level, it carries the name its parent's level had last.
+		{ "child0After", blue, "child0" },
+		{ "child0Grandchild", blue, "child0" },
+		{ "child1Before", green, "world" },
+		{ "child1After", green, "world" },
+		{ "child1After", green, "world" },
+		{ "child1Grandchild", green, "world" },
+		{ "world", white, "world" },
+	};
+	std::vector<std::string> expected;
+	for( const Leaf &leaf : leaves )
+	{
+		LeafDescription d;
+		d.name = leaf.name;
+		d.color = leaf.color;
+		d.user = leaf.user;
+		d.rightHanded = true;
+		d.transform = M44f();
+		expected.push_back( d.str() );
+	}
+	std::sort( expected.begin(), expected.end() );
+
+	EXPECT_EQ( build( false ), expected );
+	for( size_t threads : { 0, 1 } )
+	{
+		SCOPED_TRACE( "tasks on " + std::to_string( threads ) + " threads" );
+		std::unique_ptr<tbb::global_control> limit;
+		if( threads )
+		{
+			limit.reset( new tbb::global_control( tbb::global_control::max_allowed_parallelism, threads ) );
+		}
+		EXPECT_EQ( build( true ), expected );
+	}
+}
+
 TEST_F( RendererProceduralThreadsTest, ThreadOfAProceduralsOwnMakingCannotCallTheRenderer )
 {
 	Renderer renderer;
