@@ -109,6 +109,34 @@ TEST( RefCountedTest, RemovingReferencesUnlessLastDropsThemAllOrAllButTheLastAnd
 	}
 }
 
+namespace
+{
+
+/// Runs `work` on `threads` threads, released together so that their counts race.
+template<typename Work>
+void onThreadsAtOnce( int threads, const Work &work )
+{
+	std::atomic<bool> go( false );
+	std::vector<std::thread> workers;
+	for( int i = 0; i < threads; ++i )
+	{
+		workers.emplace_back( [&] {
+			while( !go.load( std::memory_order_acquire ) )
+			{
+				std::this_thread::yield();
+			}
+			work();
+		} );
+	}
+	go.store( true, std::memory_order_release );
+	for( std::thread &worker : workers )
+	{
+		worker.join();
+	}
+}
+
+} // namespace
+
 TEST( RefCountedTest, OfThreadsDroppingTheLastReferencesUnlessLastExactlyOneKeepsOne )
 {
 	const int threads = 8;
@@ -121,26 +149,12 @@ TEST( RefCountedTest, OfThreadsDroppingTheLastReferencesUnlessLastExactlyOneKeep
 			raw->addRef();
 		}
 		std::atomic<int> kept( 0 );
-		std::atomic<bool> go( false );
-		std::vector<std::thread> workers;
-		for( int i = 0; i < threads; ++i )
-		{
-			workers.emplace_back( [&] {
-				while( !go.load( std::memory_order_acquire ) )
-				{
-					std::this_thread::yield();
-				}
-				if( !raw->removeRefUnlessLast() )
-				{
-					kept.fetch_add( 1 );
-				}
-			} );
-		}
-		go.store( true, std::memory_order_release );
-		for( std::thread &worker : workers )
-		{
-			worker.join();
-		}
+		onThreadsAtOnce( threads, [&] {
+			if( !raw->removeRefUnlessLast() )
+			{
+				kept.fetch_add( 1 );
+			}
+		} );
 		ASSERT_EQ( kept.load(), 1 );
 		ASSERT_EQ( raw->refCount(), 1 );
 		ASSERT_FALSE( destroyed );
@@ -199,23 +213,7 @@ TEST( RefCountedTest, OfThreadsRemovingSeveralReferencesEachExactlyOneDeletes )
 		{
 			raw->addRef();
 		}
-		std::atomic<bool> go( false );
-		std::vector<std::thread> workers;
-		for( int i = 0; i < threads; ++i )
-		{
-			workers.emplace_back( [&] {
-				while( !go.load( std::memory_order_acquire ) )
-				{
-					std::this_thread::yield();
-				}
-				raw->removeRefs( 1 + round % 3 );
-			} );
-		}
-		go.store( true, std::memory_order_release );
-		for( std::thread &worker : workers )
-		{
-			worker.join();
-		}
+		onThreadsAtOnce( threads, [&] { raw->removeRefs( 1 + round % 3 ); } );
 		ASSERT_EQ( deletions.load(), 1 );
 	}
 }
