@@ -20,7 +20,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <type_traits>
 
 using namespace VorcelGL;
@@ -31,6 +33,31 @@ using namespace VorcelGL;
 
 namespace
 {
+
+/// A value as a number of the uniform's type. A floating value beyond an integer type's range
+/// gives the nearer end of the range and NaN gives 0, where a plain conversion is undefined.
+template<typename Number, typename Value>
+Number uniformNumber( Value value )
+{
+	if constexpr( std::is_integral_v<Number> && std::is_floating_point_v<Value> )
+	{
+		if( std::isnan( value ) )
+		{
+			return 0;
+		}
+		// The ends as the floating type holds them: the upper one may round up past the range,
+		// which is why a value at it is taken as the end rather than converted.
+		if( value <= static_cast<Value>( std::numeric_limits<Number>::lowest() ) )
+		{
+			return std::numeric_limits<Number>::lowest();
+		}
+		if( value >= static_cast<Value>( std::numeric_limits<Number>::max() ) )
+		{
+			return std::numeric_limits<Number>::max();
+		}
+	}
+	return static_cast<Number>( value );
+}
 
 /// Flattens numeric data into numbers of the container's type: every component of every element,
 /// in storage order.
@@ -57,7 +84,7 @@ struct UniformDataConverter
 		result.reserve( result.size() + size );
 		for( size_t i = 0; i < size; ++i )
 		{
-			result.push_back( static_cast<Number>( static_cast<Widened>( numbers[i] ) ) );
+			result.push_back( uniformNumber<Number>( static_cast<Widened>( numbers[i] ) ) );
 		}
 	}
 

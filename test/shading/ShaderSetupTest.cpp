@@ -13,6 +13,8 @@
 
 #include "gtest/gtest.h"
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -263,6 +265,9 @@ TEST_F( ShaderSetupTest, ValuesAreBoundAndTheirPredecessorsRestored )
 		{ "i", new Vorcel::HalfData( Imath::half( 3.75f ) ), new Vorcel::DoubleData( 9.99 ), { 3 }, { 9 } },
 		{ "i2", new Vorcel::V2iData( Imath::V2i( 1, 2 ) ), new Vorcel::V2fData( Imath::V2f( 3.5f, -4.5f ) ), { 1, 2 }, { 3, -4 } },
 		{ "i3", new Vorcel::V3iData( Imath::V3i( 1, 2, 3 ) ), new Vorcel::Box2iData( Imath::Box2i( Imath::V2i( 4, 5 ), Imath::V2i( 6, 7 ) ) ), { 1, 2, 3 }, { 4, 5, 6 } },
+		// Floating values beyond an integer's range take the range's nearer end, NaN takes 0.
+		{ "i2", new Vorcel::V2iData( Imath::V2i( 1, 2 ) ), new Vorcel::V2fData( Imath::V2f( 1e20f, -1e20f ) ), { 1, 2 }, { 2147483647.0f, -2147483648.0f } },
+		{ "i3", new Vorcel::V3iData( Imath::V3i( 1, 2, 3 ) ), new Vorcel::V3dData( Imath::V3d( std::nan( "" ), 3e9, -2147483648.5 ) ), { 1, 2, 3 }, { 0, 2147483647.0f, -2147483648.0f } },
 		{ "f", new Vorcel::FloatData( 0.5f ), new Vorcel::IntData( 4 ), { 0.5f }, { 4 } },
 		{ "f", new Vorcel::DoubleData( 0.25 ), new Vorcel::HalfData( Imath::half( 1.5f ) ), { 0.25f }, { 1.5f } },
 		{ "f2", new Vorcel::V2fData( Imath::V2f( 1, 2 ) ), new Vorcel::V2dData( Imath::V2d( 3, 4 ) ), { 1, 2 }, { 3, 4 } },
