@@ -381,7 +381,7 @@ class TreeRelease
 					for( RenderablePtr &child : children )
 					{
 						// Counted after the parent let its children go: one reference is ours alone.
-						if( !isPlainGroup( child.get() ) || child->refCount() != 1 )
+						if( !isPlainGroup( child.get() ) || !child->isLastRef() )
 						{
 							held.gl.add( child.detach() );
 							continue;
@@ -528,7 +528,7 @@ void Detail::releaseGroupTree( GroupPtr group )
 	{
 		return;
 	}
-	if( group->refCount() != 1 || !isPlainGroup( group.get() ) || !hasGroupChildren( group.get() ) )
+	if( !group->isLastRef() || !isPlainGroup( group.get() ) || !hasGroupChildren( group.get() ) )
 	{
 		return;
 	}

@@ -328,7 +328,7 @@ void Detail::releaseOffTheGLThread( StatePtr &state, std::vector<Vorcel::ConstRe
 	{
 		return;
 	}
-	if( state->refCount() != 1 )
+	if( !state->isLastRef() )
 	{
 		// Another holder may release it last, anywhere.
 		keep.push_back( std::move( state ) );

@@ -52,6 +52,14 @@ class VORCEL_API RefCounted : boost::noncopyable
 			return m_refCount.load( std::memory_order_relaxed );
 		}
 
+		/// True when the caller's reference is the only one. Read with acquire, so that whatever
+		/// other threads did through references they have dropped since comes before what the
+		/// caller then does to the object: taking it apart, say.
+		bool isLastRef() const
+		{
+			return m_refCount.load( std::memory_order_acquire ) == 1;
+		}
+
 		/// Drops `count` references that the caller holds unless they are all that is left: then
 		/// it drops all but one, which the caller still holds, and returns false. Nothing is ever
 		/// deleted here, so a thread that must not free an object (one that may hold GL objects,
