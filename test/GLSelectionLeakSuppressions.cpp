@@ -2,14 +2,7 @@
 // purpose, because the driver makes them. Compiled into every GL test program and into the
 // renderer's fuzz target, and only into AddressSanitizer builds.
 
-// gcc says so by a macro, clang by a feature test that gcc cannot parse.
-#if defined( __SANITIZE_ADDRESS__ )
-#define VORCELGL_TEST_ADDRESS_SANITIZER
-#elif defined( __has_feature )
-#if __has_feature( address_sanitizer )
-#define VORCELGL_TEST_ADDRESS_SANITIZER
-#endif
-#endif
+#include "AddressSanitizerBuild.h"
 
 #if defined( VORCELGL_TEST_ADDRESS_SANITIZER )
 

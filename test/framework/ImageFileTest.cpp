@@ -1,3 +1,4 @@
+#include "AddressSanitizerBuild.h"
 #include "CapturedMessages.h"
 #include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
@@ -377,6 +378,37 @@ TEST_F( ImageFileTest, HeadersClaimingMoreMemoryThanTheLimitAreRefusedBeforeAnyt
 		EXPECT_EQ( thrownText<IOException>( [&] { reader->read(); } ), "Unable to read \"" + fileName + "\" : " + c.reason );
 	}
 }
+
+#if !defined( VORCELGL_TEST_ADDRESS_SANITIZER )
+// AddressSanitizer ends the process at an allocation past its largest, by design, instead of
+// letting `new` throw: the test exists only where `new` throws as it does for a host.
+TEST_F( ImageFileTest, ATiffThatMakesOpenImageIOAskForPetabytesFailsAsAReadDoes )
+{
+	// 65,283 x 4 pixels of grey and alpha, deflated with a predictor: a few hundred kilobytes of
+	// channels, but OpenImageIO's TIFF reader asks for a buffer of petabytes for its strip.
+	const std::string contents(
+		"\x49\x49\x2a\x00\x08\x00\x00\x00\x0f\x00\x00\x01\x03\x00\x01\x00\x00\x00\x03\xff\xff\xfd\x01\x01"
+		"\x03\x00\x01\x00\x00\x00\x04\x00\x00\x00\x02\x01\x03\x00\x02\x00\x00\x00\x08\x00\x08\x00\x03\x01"
+		"\x03\x00\x01\x00\x00\x00\x08\x00\x00\x00\x06\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x11\x01"
+		"\x04\x00\x01\x00\x00\x00\xd6\x00\x00\x00\x12\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x15\x01"
+		"\x03\x00\x01\x00\x00\x00\x02\x00\x00\x00\x16\x01\x03\x00\x01\x00\x00\x00\x20\x73\x72\x32\x17\x01"
+		"\x04\x00\x01\x00\x00\x00\x17\x00\x00\x00\x1c\x01\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x32\x01"
+		"\x02\x00\x14\x00\x00\x00\xc2\x00\x00\x00\x3d\x01\x03\x00\x01\x00\x00\x00\x02\x00\x00\x00\x52\x01"
+		"\x03\x00\x01\x00\x00\x00\x01\x00\x00\x00\x53\x01\x03\x00\x02\x00\x00\x00\x01\x00\x01\x00\x00\x00"
+		"\x00\x00\x32\x30\x32\x36\x3a\x31\x32\x3a\x33\x31\x20\x31\x34\x3a\x33\x32\x3a\x34\x32\x00\x78\x9c"
+		"\x63\xd0\x0e\x05\x01\x6d\x28\xa5\x13\xda\x00\xa5\x56\x81\xa9\x50\x00\x93\xa8\x09\x80",
+		237
+	);
+	const std::string fileName = path( "damaged.tif" );
+	std::ofstream( fileName, std::ios::binary ) << contents;
+	ReaderPtr reader = Reader::create( fileName );
+	ASSERT_TRUE( reader );
+	EXPECT_EQ(
+		thrownText<IOException>( [&] { reader->read(); } ),
+		"Unable to read \"" + fileName + "\" : the pixels could not be read into memory."
+	);
+}
+#endif
 
 TEST_F( ImageFileTest, OpenEXRHeadersClaimingMoreThanTheLimitAreRefusedBeforeOpenEXRSeesThem )
 {

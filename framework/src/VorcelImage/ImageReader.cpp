@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 
 using namespace Vorcel;
@@ -215,17 +216,26 @@ ObjectPtr ImageReader::doRead( const CompoundObject *operands )
 	{
 		const OIIO::TypeDesc type = spec.channelformat( c );
 		DataPtr data;
-		if( readAsHalf( type ) )
+		try
 		{
-			data = readChannel<Imath::half>( *input, c, type, size );
+			if( readAsHalf( type ) )
+			{
+				data = readChannel<Imath::half>( *input, c, type, size );
+			}
+			else if( type == OIIO::TypeDesc::UINT )
+			{
+				data = readChannel<unsigned int>( *input, c, type, size );
+			}
+			else
+			{
+				data = readChannel<float>( *input, c, OIIO::TypeDesc::FLOAT, size );
+			}
 		}
-		else if( type == OIIO::TypeDesc::UINT )
+		catch( const std::bad_alloc & )
 		{
-			data = readChannel<unsigned int>( *input, c, type, size );
-		}
-		else
-		{
-			data = readChannel<float>( *input, c, OIIO::TypeDesc::FLOAT, size );
+			// The channel itself is within the limit, but a damaged file can make OpenImageIO's
+			// TIFF reader ask for a buffer of petabytes: a read that fails, like any other.
+			fail( "the pixels could not be read into memory." );
 		}
 		if( !data )
 		{
