@@ -94,8 +94,11 @@ Imath::Box3f Scene::bound() const
 size_t Scene::select( Selector::Mode mode, const Imath::Box2f &region, std::vector<HitRecord> &hits ) const
 {
 	// The program is no attribute state, and a child that throws past the selector must not leave
-	// its own current.
+	// its own current. The unit is, but the set-ups of textured shaders change it inside levels of
+	// their own, which the selector's pop misses, as in `render`.
 	Detail::ScopedProgram program;
+	Detail::workaround( Detail::Workaround::OuterPopMissesInnerLevelChanges );
+	Detail::ScopedActiveTexture activeTexture;
 	if( m_data->camera )
 	{
 		m_data->camera->render( State::defaultState().get() );
