@@ -502,7 +502,15 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 	size_t start = 0;
 	do
 	{
-		size_t end = text.find( '\n', start );
+		// A line ends at a newline (a carriage return before it stays in the line, where the
+		// patterns allow it) or at a carriage return alone, which ends a line for the preprocessor
+		// and the compiler too: a directive must be read here as they read it.
+		size_t end = text.find_first_of( "\r\n", start );
+		while( end != std::string::npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' )
+		{
+			end = text.find_first_of( "\r\n", end + 1 );
+		}
+		const char terminator = end == std::string::npos ? '\n' : text[end];
 		if( end == std::string::npos )
 		{
 			end = text.size();
@@ -521,7 +529,7 @@ std::string VorcelGL::Detail::prepareGLSLText( const std::string &text )
 		{
 			result += line;
 		}
-		result += '\n';
+		result += terminator;
 		start = end + 1;
 	} while( start < text.size() );
 	return result;

@@ -164,4 +164,15 @@ TEST_F( ShaderLoaderHostileSourceTest, APragmaWithNothingAfterItReachesTheCompil
 		const std::string &source = shader->fragmentSource();
 		EXPECT_EQ( source.substr( 0, 7 ), "#pragma" ) << source;
 	}
+	// A carriage return alone ends a line for the preprocessor and the compiler alike, so what
+	// follows it on the same line of the file is no part of the pragma.
+	for( const std::string pragma : { "#pragma\r// optimize( off )\n", "#pragma \r\r\n", "#pragma\r" } )
+	{
+		SCOPED_TRACE( pragma );
+		ShaderLoader loader( Vorcel::SearchPath(), &noIncludes );
+		ShaderPtr shader;
+		ASSERT_NO_THROW( shader = loader.create( "", "", pragma + g_redFragment ) );
+		const std::string &source = shader->fragmentSource();
+		EXPECT_EQ( source.substr( 0, source.find( '\n' ) ), pragma.substr( 0, pragma.find( '\r' ) ) ) << source;
+	}
 }
