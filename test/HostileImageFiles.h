@@ -91,9 +91,13 @@ inline std::string pngFile( uint32_t width, uint32_t height, uint8_t colourType,
 	return "\x89PNG\r\n\x1a\n" + Detail::pngChunk( "IHDR", header ) + Detail::pngChunk( "IDAT", data ) + Detail::pngChunk( "IEND", "" );
 }
 
-/// An uncompressed little-endian TIFF file claiming `width` x `height` pixels of one (grey) or
-/// three (RGB) samples of `bitsPerSample` bits, in one strip holding `strip`.
-inline std::string tiffFile( uint32_t width, uint32_t height, uint16_t bitsPerSample, uint16_t samplesPerPixel, const std::string &strip )
+/// A little-endian TIFF file claiming `width` x `height` pixels of one (grey) or three (RGB)
+/// samples of `bitsPerSample` bits, in one strip holding `strip`: uncompressed, or of another
+/// `compression` (8 for zlib), claiming `rowsPerStrip` rows (0 for the height).
+inline std::string tiffFile(
+	uint32_t width, uint32_t height, uint16_t bitsPerSample, uint16_t samplesPerPixel, const std::string &strip,
+	uint16_t compression = 1, uint32_t rowsPerStrip = 0
+)
 {
 	struct Entry
 	{
@@ -110,11 +114,11 @@ inline std::string tiffFile( uint32_t width, uint32_t height, uint16_t bitsPerSa
 		{ 256, 4, 1, width }, // ImageWidth
 		{ 257, 4, 1, height }, // ImageLength
 		{ 258, 3, samplesPerPixel, bitsInline ? bitsPerSample : bitsOffset }, // BitsPerSample
-		{ 259, 3, 1, 1 }, // Compression: none
+		{ 259, 3, 1, compression }, // Compression
 		{ 262, 3, 1, bitsInline ? 1u : 2u }, // PhotometricInterpretation: grey or RGB
 		{ 273, 4, 1, stripOffset }, // StripOffsets
 		{ 277, 3, 1, samplesPerPixel }, // SamplesPerPixel
-		{ 278, 4, 1, height }, // RowsPerStrip
+		{ 278, 4, 1, rowsPerStrip ? rowsPerStrip : height }, // RowsPerStrip
 		{ 279, 4, 1, uint32_t( strip.size() ) }, // StripByteCounts
 		{ 284, 3, 1, 1 }, // PlanarConfiguration: contiguous
 	};

@@ -310,24 +310,45 @@ void checkSize( ImageCache *cache, const std::string &path, const std::optional<
 	}
 
 	const size_t limit = budget( maxSize );
+	// A level read from a file without tiles comes in through a run of rows. Level 0's is weighed
+	// when other levels are made from it, and a level's whenever its strips claim more rows than it
+	// has, which makes the run larger than the level by as much as the claim says.
+	const auto addRun = [&]( std::vector<Claim> &claims, int level, bool always ) {
+		ImageSpec native;
+		if( !cache->get_imagespec( ustring( path ), native, 0, level, /* native = */ true ) || native.tile_width > 0 )
+		{
+			return;
+		}
+		const int64_t rowsPerStrip = native.get_int_attribute( "tiff:RowsPerStrip", 0 );
+		// OpenImageIO multiplies a strip's values as an int: past that it asks for petabytes, and
+		// its cache, failing to get them, stops the process.
+		if( int64_t( native.width ) * native.nchannels * rowsPerStrip > std::numeric_limits<int>::max() )
+		{
+			throw Exception( boost::str(
+				boost::format( "Couldn't load \"%s\" : its strips of %d rows of %d values are more than OpenImageIO can read." ) %
+					path % rowsPerStrip % ( int64_t( native.width ) * native.nchannels )
+			) );
+		}
+		if( always || rowsPerStrip > native.height )
+		{
+			if( const std::optional<Claim> run = scanlineRun( native ) )
+			{
+				claims.push_back( *run );
+			}
+		}
+	};
 	// What the cache reads, and our copy of the chosen level's display window.
 	const Claim display{ chosen.full_width, chosen.full_height, 1, numChannels };
-	const std::vector<Claim> stored = { Claim{ chosen.width, chosen.height, chosen.depth, chosen.nchannels }, display };
+	std::vector<Claim> stored = { Claim{ chosen.width, chosen.height, chosen.depth, chosen.nchannels }, display };
 	std::vector<Claim> made = { Claim{ levelZero.width, levelZero.height, levelZero.depth, levelZero.nchannels }, display };
+	addRun( made, 0, /* always = */ mipLevel > 0 );
 	if( mipLevel > 0 )
 	{
 		// A level the file does not store is made from the one above it, and so on up to level 0:
 		// the cache holds each level on the way whole, sized as its own header of the level says,
 		// which a header claiming a display window far larger than its data makes enormous.
-		// Level 0 itself comes in through a run of rows when the file has no tiles.
+		addRun( stored, mipLevel, /* always = */ false );
 		ImageSpec level;
-		if( cache->get_imagespec( ustring( path ), level, 0, 0, /* native = */ true ) )
-		{
-			if( const std::optional<Claim> run = scanlineRun( level ) )
-			{
-				made.push_back( *run );
-			}
-		}
 		for( int l = 1; l <= mipLevel && cache->get_imagespec( ustring( path ), level, 0, l ); ++l )
 		{
 			made.push_back( Claim{ level.width, level.height, level.depth, level.nchannels } );

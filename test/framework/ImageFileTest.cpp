@@ -1,4 +1,3 @@
-#include "AddressSanitizerBuild.h"
 #include "CapturedMessages.h"
 #include "HostileImageFiles.h"
 #include "TemporaryDirectory.h"
@@ -379,13 +378,29 @@ TEST_F( ImageFileTest, HeadersClaimingMoreMemoryThanTheLimitAreRefusedBeforeAnyt
 	}
 }
 
-#if !defined( VORCELGL_TEST_ADDRESS_SANITIZER )
-// AddressSanitizer ends the process at an allocation past its largest, by design, instead of
-// letting `new` throw: the test exists only where `new` throws as it does for a host.
-TEST_F( ImageFileTest, ATiffThatMakesOpenImageIOAskForPetabytesFailsAsAReadDoes )
+TEST_F( ImageFileTest, TiffStripsClaimingMoreThanTheImageAreReadByTheRowsThereAre )
 {
-	// 65,283 x 4 pixels of grey and alpha, deflated with a predictor: a few hundred kilobytes of
-	// channels, but OpenImageIO's TIFF reader asks for a buffer of petabytes for its strip.
+	// OpenImageIO's TIFF reader sizes a buffer by the rows a strip claims, multiplied as an int:
+	// past 2^31 values a strip it asked for petabytes, and the read failed or, under
+	// AddressSanitizer, ended the process. A strip may legally claim more rows than the image has.
+	std::string pixels;
+	for( int i = 0; i < 1024 * 4; ++i )
+	{
+		pixels.push_back( char( i * 7 % 256 ) );
+	}
+	const std::string fileName = path( "tallStrip.tif" );
+	std::ofstream( fileName, std::ios::binary ) << tiffFile( 1024, 4, 8, 1, zlibStored( pixels ), 8, 3000000 );
+	ImagePrimitivePtr read = runTimeCast<ImagePrimitive>( Reader::create( fileName )->read() );
+	ASSERT_TRUE( read );
+	const std::vector<float> &values = read->getChannel<float>( "Y" )->readable();
+	ASSERT_EQ( values.size(), pixels.size() );
+	for( size_t i = 0; i < values.size(); ++i )
+	{
+		ASSERT_NEAR( values[i], float( (unsigned char)pixels[i] ) / 255.0f, 1e-6f ) << i;
+	}
+
+	// 65,283 x 4 pixels of grey and alpha, deflated with a predictor, whose 23 bytes of strip are
+	// far too few: a failed read, with OpenImageIO's reason.
 	const std::string contents(
 		"\x49\x49\x2a\x00\x08\x00\x00\x00\x0f\x00\x00\x01\x03\x00\x01\x00\x00\x00\x03\xff\xff\xfd\x01\x01"
 		"\x03\x00\x01\x00\x00\x00\x04\x00\x00\x00\x02\x01\x03\x00\x02\x00\x00\x00\x08\x00\x08\x00\x03\x01"
@@ -399,16 +414,13 @@ TEST_F( ImageFileTest, ATiffThatMakesOpenImageIOAskForPetabytesFailsAsAReadDoes 
 		"\x63\xd0\x0e\x05\x01\x6d\x28\xa5\x13\xda\x00\xa5\x56\x81\xa9\x50\x00\x93\xa8\x09\x80",
 		237
 	);
-	const std::string fileName = path( "damaged.tif" );
-	std::ofstream( fileName, std::ios::binary ) << contents;
-	ReaderPtr reader = Reader::create( fileName );
-	ASSERT_TRUE( reader );
-	EXPECT_EQ(
-		thrownText<IOException>( [&] { reader->read(); } ),
-		"Unable to read \"" + fileName + "\" : the pixels could not be read into memory."
-	);
+	const std::string damagedName = path( "damaged.tif" );
+	std::ofstream( damagedName, std::ios::binary ) << contents;
+	const std::string prefix = "Unable to read \"" + damagedName + "\" : ";
+	const std::string text = thrownText<IOException>( [&] { Reader::create( damagedName )->read(); } );
+	EXPECT_EQ( text.substr( 0, prefix.size() ), prefix ) << text;
+	EXPECT_GT( text.size(), prefix.size() ) << text;
 }
-#endif
 
 TEST_F( ImageFileTest, OpenEXRHeadersClaimingMoreThanTheLimitAreRefusedBeforeOpenEXRSeesThem )
 {

@@ -576,6 +576,9 @@ TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRea
 		// A level made from a file of scanlines reads level 0 through a run of at least 256 rows of
 		// its width: here 192 MB of bytes at once, for a level 0 of 3 MB as floats.
 		{ "rgb262144x1Limited.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 262144, 1, 8, 3, std::string( 16, '\0' ) ) ); }, 128, 1, 262144, 256, 3, 768 },
+		// A strip may claim more rows than the image has, and the run is as long as the claim: here
+		// 1,000,000 rows of 1 KB for 4 KB of pixels.
+		{ "grey1024x4TallStrip.tif", []( const std::filesystem::path &p ) { writeBytes( p, tiffFile( 1024, 4, 8, 1, zlibStored( std::string( 4096, '\1' ) ), 8, 1000000 ) ); }, 128, g_noLimit, 1024, 1000000, 1, 3907 },
 	};
 
 	TextureLoaderPtr l = loader();
@@ -595,6 +598,18 @@ TEST_F( TextureLoaderTest, LoadsPastTheMemoryBudgetAreRefusedBeforeAnythingIsRea
 			" MB as floats, more than the loader's budget of " + std::to_string( c.imageSizeLimit ? c.imageSizeLimit : glBudget ) + " MB.";
 		EXPECT_EQ( thrownText<VorcelGL::Exception>( [&] { l->load( c.name, c.limit ); } ), expected );
 	}
+	EXPECT_TRUE( takeMessages().empty() );
+}
+
+TEST_F( TextureLoaderTest, StripsOfMoreValuesThanAnIntCountsAreRefusedBeforeTheCacheReadsThem )
+{
+	// OpenImageIO counts a strip's values in an int: a TIFF of 1024 x 4 pixels whose strip claims
+	// 3,000,000 rows made it ask for petabytes, and its cache stopped the host's process.
+	writeBytes( m_directory.path() / "tallStrip.tif", tiffFile( 1024, 4, 8, 1, zlibStored( std::string( 4096, '\1' ) ), 8, 3000000 ) );
+	EXPECT_EQ(
+		thrownText<VorcelGL::Exception>( [&] { loader()->load( "tallStrip.tif", g_noLimit ); } ),
+		"Couldn't load \"" + path( "tallStrip.tif" ) + "\" : its strips of 3000000 rows of 1024 values are more than OpenImageIO can read."
+	);
 	EXPECT_TRUE( takeMessages().empty() );
 }
 

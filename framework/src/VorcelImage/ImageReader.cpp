@@ -19,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <vector>
 
 using namespace Vorcel;
 using namespace VorcelImage;
@@ -54,12 +55,52 @@ bool readsInRuns( const OIIO::ImageInput &input, int channel, OIIO::TypeDesc typ
 		std::strcmp( input.format_name(), "openexr" ) == 0;
 }
 
+// OpenImageIO's TIFF reader reads a run of strips through a buffer it sizes from the strip's claim,
+// not the image: a strip claiming more rows than the image has asks for rows that are not there,
+// and a claim past 2^31 values a strip (width x channels x rows, multiplied as an int) wraps to a
+// request for petabytes. Both are legal claims of a few bytes; such files are read a row at a time,
+// which decodes only the rows there are, into the same values.
+bool readsRowByRow( const OIIO::ImageInput &input )
+{
+	const OIIO::ImageSpec &spec = input.spec();
+	if( spec.tile_width || std::strcmp( input.format_name(), "tiff" ) != 0 )
+	{
+		return false;
+	}
+	const int64_t rowsPerStrip = spec.get_int_attribute( "tiff:RowsPerStrip", 0 );
+	return rowsPerStrip > spec.height ||
+		int64_t( spec.width ) * spec.nchannels * rowsPerStrip > std::numeric_limits<int>::max();
+}
+
+template<class T>
+bool readRowByRow( OIIO::ImageInput &input, int channel, OIIO::TypeDesc type, T *values )
+{
+	const OIIO::ImageSpec &spec = input.spec();
+	std::vector<T> row( size_t( spec.width ) * size_t( spec.nchannels ) );
+	for( int y = 0; y < spec.height; ++y )
+	{
+		if( !input.read_scanline( spec.y + y, spec.z, type, row.data() ) )
+		{
+			return false;
+		}
+		for( int x = 0; x < spec.width; ++x )
+		{
+			*values++ = row[size_t( x ) * size_t( spec.nchannels ) + size_t( channel )];
+		}
+	}
+	return true;
+}
+
 template<class T>
 DataPtr readChannel( OIIO::ImageInput &input, int channel, OIIO::TypeDesc type, size_t size )
 {
 	boost::intrusive_ptr<TypedData<std::vector<T>>> data = new TypedData<std::vector<T>>;
 	std::vector<T> &values = data->writable();
 	values.resize( size );
+	if( readsRowByRow( input ) )
+	{
+		return readRowByRow( input, channel, type, values.data() ) ? data : nullptr;
+	}
 	if( !readsInRuns( input, channel, type ) )
 	{
 		return input.read_image( 0, 0, channel, channel + 1, type, values.data() ) ? data : nullptr;
