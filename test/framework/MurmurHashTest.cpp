@@ -6,6 +6,7 @@
 #include "xxhash.h"
 
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <string>
@@ -101,6 +102,52 @@ TEST( MurmurHashTest, AppendsAreOrderedAndStringsKeepTheirBoundaries )
 	{
 		EXPECT_NE( c.a, c.b ) << c.what;
 	}
+}
+
+TEST( MurmurHashTest, ABufferGathersShortAppendsIntoOnePassAndPassesLongRunsOn )
+{
+	// What a buffer gives is fixed by what was appended alone, wherever its passes fall.
+	const std::vector<unsigned char> run( HashBuffer::capacity + 1, 7 );
+	const std::vector<unsigned char> fills( HashBuffer::capacity - 4, 9 );
+	struct Case { const char *what; std::function<void ( HashBuffer & )> appends; MurmurHash expected; };
+	const Case cases[] = {
+		{
+			"short values, one pass over their bytes",
+			[]( HashBuffer &b ) { b.append( 1 ).append( true ).append( std::string( "ab" ) ); },
+			MurmurHash().appendBytes( "\1\0\0\0\1\2\0\0\0\0\0\0\0ab", 15 )
+		},
+		{
+			"a run longer than the buffer, a pass of its own after what came before",
+			[&]( HashBuffer &b ) { b.append( 1 ); b.appendBytes( run.data(), run.size() ); b.append( 2 ); },
+			MurmurHash().append( 1 ).appendBytes( run.data(), run.size() ).append( 2 )
+		},
+		{
+			"a value the full buffer has no room for, the first of the next pass",
+			[&]( HashBuffer &b ) { b.appendBytes( fills.data(), fills.size() ); b.append( uint64_t( 3 ) ); },
+			MurmurHash().appendBytes( fills.data(), fills.size() ).append( uint64_t( 3 ) )
+		},
+		{
+			"a flush in the middle, for appends made to the hash itself",
+			[]( HashBuffer &b ) { b.append( 1 ); b.flush().append( 2 ); b.append( 3 ); },
+			MurmurHash().append( 1 ).append( 2 ).append( 3 )
+		},
+	};
+	for( const auto &c : cases )
+	{
+		MurmurHash h;
+		{
+			HashBuffer buffer( h );
+			c.appends( buffer );
+		}
+		EXPECT_EQ( h, c.expected ) << c.what;
+	}
+
+	// Strings keep their boundaries in a buffer too.
+	MurmurHash split;
+	MurmurHash joined;
+	HashBuffer( split ).append( std::string( "a" ) ).append( std::string( "bc" ) );
+	HashBuffer( joined ).append( std::string( "ab" ) ).append( std::string( "c" ) );
+	EXPECT_NE( split, joined );
 }
 
 TEST( MurmurHashTest, TextsHashAlikeWhateverTheirStringType )

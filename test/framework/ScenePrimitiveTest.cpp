@@ -327,6 +327,12 @@ TEST( PrimitiveTest, AMeshDescriptionHashesAndValidatesAsTheMeshItMakes )
 			{ "s", PrimitiveVariable( PrimitiveVariable::FaceVarying, nullptr ) },
 			{ "uv", PrimitiveVariable( PrimitiveVariable::Constant, new FloatData( 2 ) ) },
 		} },
+		// Too many for the one pass a small mesh is hashed in.
+		{ "many points", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 100, "linear", { { "P", PrimitiveVariable( PrimitiveVariable::Vertex, new V3fVectorData( std::vector<V3f>( 100, V3f( 1 ) ) ) ) } } },
+		// Data that is not made of numbers hashes itself between gathered passes.
+		{ "a variable of strings", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", {
+			{ "P", p }, { "names", PrimitiveVariable( PrimitiveVariable::Constant, new StringVectorData( { "a", "bc" } ) ) },
+		} },
 		{ "too few vertices", ints( { 4 } ), ints( { 0, 1, 2, 3 } ), 3, "linear", { { "P", p } } },
 		{ "counts that do not add up", ints( { 4 } ), ints( { 0, 1, 2 } ), 4, "linear", { { "P", p } } },
 		{ "a face of two", ints( { 2, 2 } ), ints( { 0, 1, 2, 3 } ), 4, "linear", { { "P", p } } },
@@ -336,7 +342,7 @@ TEST( PrimitiveTest, AMeshDescriptionHashesAndValidatesAsTheMeshItMakes )
 	};
 
 	// The cases before this one are valid, the rest are not.
-	const size_t firstInvalid = 7;
+	const size_t firstInvalid = 9;
 	std::vector<MurmurHash> hashes;
 	for( size_t i = 0; i < cases.size(); ++i )
 	{

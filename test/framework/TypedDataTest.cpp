@@ -29,6 +29,19 @@ struct BaseSize
 	}
 };
 
+/// What the data appends to a hash that gathers small values, as a primitive's hash gathers its
+/// variables.
+MurmurHash gathered( const Data *data )
+{
+	MurmurHash h;
+	{
+		HashBuffer buffer( h );
+		buffer.append( 1 );
+		data->appendTo( buffer );
+	}
+	return h;
+}
+
 template<class T>
 typename T::Ptr copyOf( const T *data )
 {
@@ -47,10 +60,12 @@ TEST( TypedDataTest, EqualContentHashesAlike )
 		{ "points", new V3fVectorData( { Imath::V3f( 1 ) }, GeometricData::Point ), new V3fVectorData( { Imath::V3f( 1 ) }, GeometricData::Point ) },
 		{ "spline", new SplineffData( Splineff( CubicBasisf::linear(), { { 0.0f, 1.0f }, { 1.0f, 2.0f } } ) ), new SplineffData( Splineff( CubicBasisf::linear(), { { 0.0f, 1.0f }, { 1.0f, 2.0f } } ) ) },
 		{ "time", new DateTimeData( boost::posix_time::ptime( boost::gregorian::date( 2024, 2, 29 ) ) ), new DateTimeData( boost::posix_time::ptime( boost::gregorian::date( 2024, 2, 29 ) ) ) },
+		{ "more floats than one gathered pass holds", new FloatVectorData( std::vector<float>( 100, 2.0f ) ), new FloatVectorData( std::vector<float>( 100, 2.0f ) ) },
 	};
 	for( const auto &c : cases )
 	{
 		EXPECT_EQ( c.a->hash(), c.b->hash() ) << c.what;
+		EXPECT_EQ( gathered( c.a.get() ), gathered( c.b.get() ) ) << c.what;
 		EXPECT_TRUE( c.a->isEqualTo( c.b.get() ) ) << c.what;
 	}
 }
@@ -78,10 +93,12 @@ TEST( TypedDataTest, DifferentTypesOrContentsHashDifferently )
 		{ "content", new FloatVectorData( { 1, 2, 3 } ), new FloatVectorData( { 1, 2, 4 } ) },
 		{ "spline basis", new SplineffData( Splineff( CubicBasisf::linear() ) ), new SplineffData( Splineff( CubicBasisf::bSpline() ) ) },
 		{ "interned and plain string", new InternedStringData( InternedString( "x" ) ), new StringData( "x" ) },
+		{ "the last of many floats", new FloatVectorData( std::vector<float>( 100, 2.0f ) ), new FloatVectorData( [] { std::vector<float> v( 100, 2.0f ); v.back() = 3.0f; return v; }() ) },
 	};
 	for( const auto &c : cases )
 	{
 		EXPECT_NE( c.a->hash(), c.b->hash() ) << c.what;
+		EXPECT_NE( gathered( c.a.get() ), gathered( c.b.get() ) ) << c.what;
 		EXPECT_FALSE( c.a->isEqualTo( c.b.get() ) ) << c.what;
 	}
 }

@@ -18,6 +18,12 @@ class VORCEL_API Data : public Object
 		Data();
 		~Data() override;
 
+		/// Appends what `hash()` would to a buffer of a hash that gathers many small values
+		/// (a primitive's variables): numeric typed data gathers its type, count and values,
+		/// other data hands the buffer's bytes to the hash and then hashes itself into it.
+		/// Equal data appends equally.
+		virtual void appendTo( HashBuffer &buffer ) const;
+
 };
 
 VORCEL_DECLAREPTR( Data )

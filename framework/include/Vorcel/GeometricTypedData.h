@@ -79,6 +79,12 @@ class VORCEL_API GeometricTypedData : public TypedData<T>
 			h.append( int( m_interpretation ) );
 		}
 
+		void appendTo( HashBuffer &buffer ) const override
+		{
+			TypedData<T>::appendTo( buffer );
+			buffer.append( int( m_interpretation ) );
+		}
+
 		size_t memoryUsage() const override
 		{
 			return TypedData<T>::memoryUsage() + sizeof( GeometricTypedData ) - sizeof( TypedData<T> );

@@ -12,6 +12,7 @@
 #include "Imath/half.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <type_traits>
@@ -157,6 +158,94 @@ class VORCEL_API MurmurHash
 };
 
 VORCEL_API std::ostream &operator<<( std::ostream &o, const MurmurHash &hash );
+
+/// Gathers the appends of a value made of many small parts (a primitive's type, names, counts
+/// and short arrays) into one pass of a running hash, where appending each would be a pass of its
+/// own: the passes of a running hash depend on one another, so a dozen short ones cost a dozen
+/// times one. The bytes gathered reach the hash when the buffer fills, at `flush()` and when the
+/// buffer goes. A run too long for the buffer flushes it and is a pass of its own.
+///
+/// Nothing marks where one append ends and the next begins: a value of varying length is told
+/// apart by the count appended before it (strings do so themselves). Equal appends give equal
+/// hashes; what a buffer gives differs from the same appends made to the hash directly.
+class HashBuffer
+{
+
+	public :
+
+		/// The most bytes one pass takes: XXH3's short and middle paths, which have no set-up.
+		static constexpr size_t capacity = 240;
+
+		explicit HashBuffer( MurmurHash &hash )
+			:	m_hash( hash ), m_size( 0 )
+		{
+		}
+
+		HashBuffer( const HashBuffer & ) = delete;
+		HashBuffer &operator=( const HashBuffer & ) = delete;
+
+		~HashBuffer()
+		{
+			flush();
+		}
+
+		HashBuffer &append( bool data )
+		{
+			const unsigned char byte = data ? 1 : 0;
+			return appendBytes( &byte, 1 );
+		}
+
+		/// Numbers and the Imath values made of them, as their bytes.
+		template<class T, std::enable_if_t<Detail::IsHashedAsBytes<T>::value, int> = 0>
+		HashBuffer &append( const T &data )
+		{
+			return appendBytes( &data, sizeof( T ) );
+		}
+
+		/// Pointers other than strings would otherwise be taken as a bool.
+		template<class T> HashBuffer &append( const T *data ) = delete;
+
+		/// The length, then the bytes, as a running hash takes a string.
+		HashBuffer &append( const std::string &data )
+		{
+			append( uint64_t( data.size() ) );
+			return appendBytes( data.data(), data.size() );
+		}
+
+		HashBuffer &appendBytes( const void *data, size_t bytes )
+		{
+			if( bytes > capacity - m_size )
+			{
+				flush();
+				if( bytes > capacity )
+				{
+					m_hash.appendBytes( data, bytes );
+					return *this;
+				}
+			}
+			if( bytes )
+			{
+				std::memcpy( m_bytes + m_size, data, bytes );
+				m_size += bytes;
+			}
+			return *this;
+		}
+
+		/// Hands what is gathered to the hash, which it gives for appends of its own.
+		MurmurHash &flush()
+		{
+			m_hash.appendBytes( m_bytes, m_size );
+			m_size = 0;
+			return m_hash;
+		}
+
+	private :
+
+		MurmurHash &m_hash;
+		size_t m_size;
+		unsigned char m_bytes[capacity];
+
+};
 
 } // namespace Vorcel
 

@@ -324,6 +324,28 @@ class VORCEL_API TypedData : public Data
 			Detail::DataValue<T>::hash( h, m_data );
 		}
 
+		void appendTo( HashBuffer &buffer ) const override
+		{
+			if constexpr( Detail::DataValue<T>::Base::numeric )
+			{
+				// What `hash()` appends, in the same order: the type, an array's count, the bytes.
+				buffer.append( int( typeId() ) );
+				if constexpr( Detail::DataValue<T>::isVector )
+				{
+					buffer.append( uint64_t( m_data.size() ) );
+					buffer.appendBytes( m_data.data(), m_data.size() * sizeof( typename T::value_type ) );
+				}
+				else
+				{
+					buffer.appendBytes( &m_data, sizeof( T ) );
+				}
+			}
+			else
+			{
+				Data::appendTo( buffer );
+			}
+		}
+
 		size_t memoryUsage() const override
 		{
 			return sizeof( TypedData ) + Detail::DataValue<T>::memory( m_data );

@@ -67,18 +67,22 @@ class VORCELSCENE_API Primitive : public Vorcel::Object
 		virtual void render( Renderer *renderer ) const = 0;
 
 		// Object. Subclasses hash, compare and count their topology and call these
-		// for the variables.
+		// for the variables. The hash gathers the type and the variables into one pass.
 		void hash( Vorcel::MurmurHash &h ) const override;
 		bool isEqualTo( const Vorcel::Object *other ) const override;
 		size_t memoryUsage() const override;
 
-		/// What `hash()` appends for these variables after the type: for subclasses that hash a
+		/// What `hash()` gathers for these variables after the type: for subclasses that hash a
 		/// primitive described by its parts without making it.
-		static void hashVariables( const PrimitiveVariableMap &variables, Vorcel::MurmurHash &h );
+		static void hashVariables( const PrimitiveVariableMap &variables, Vorcel::HashBuffer &buffer );
 
 	protected :
 
 		Primitive();
+
+		/// What `hash()` gathers, for subclasses that gather their own parts after it into the
+		/// same pass.
+		void appendTypeAndVariables( Vorcel::HashBuffer &buffer ) const;
 
 		/// Deep copy of `other`'s variables into this (for subclasses' `copy()`).
 		void copyVariablesFrom( const Primitive *other );

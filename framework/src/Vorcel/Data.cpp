@@ -14,6 +14,11 @@ Data::~Data()
 {
 }
 
+void Data::appendTo( HashBuffer &buffer ) const
+{
+	hash( buffer.flush() );
+}
+
 namespace
 {
 

@@ -86,12 +86,12 @@ size_t sizeOfInterpolation( PrimitiveVariable::Interpolation interpolation, size
 	}
 }
 
-void hashTopology( MurmurHash &h, const IntVectorData &verticesPerFace, const IntVectorData &vertexIds, size_t numVertices, const std::string &interpolation )
+void hashTopology( HashBuffer &buffer, const IntVectorData &verticesPerFace, const IntVectorData &vertexIds, size_t numVertices, const std::string &interpolation )
 {
-	verticesPerFace.hash( h );
-	vertexIds.hash( h );
-	h.append( uint64_t( numVertices ) );
-	h.append( interpolation );
+	verticesPerFace.appendTo( buffer );
+	vertexIds.appendTo( buffer );
+	buffer.append( uint64_t( numVertices ) );
+	buffer.append( interpolation );
 }
 
 void validateMesh( const std::vector<int> &verticesPerFace, const std::vector<int> &vertexIds, size_t numVertices, const PrimitiveVariableMap &variables, const char *context )
@@ -221,17 +221,22 @@ ObjectPtr MeshPrimitive::copy() const
 
 void MeshPrimitive::hash( MurmurHash &h ) const
 {
-	Primitive::hash( h );
-	hashTopology( h, *m_data->verticesPerFace, *m_data->vertexIds, m_data->numVertices, m_data->interpolation );
+	// A small mesh is one pass in all.
+	HashBuffer buffer( h );
+	appendTypeAndVariables( buffer );
+	hashTopology( buffer, *m_data->verticesPerFace, *m_data->vertexIds, m_data->numVertices, m_data->interpolation );
 }
 
 MurmurHash MeshPrimitive::describedHash( const IntVectorData *verticesPerFace, const IntVectorData *vertexIds, size_t numVertices, const std::string &interpolation, const PrimitiveVariableMap &variables )
 {
-	// As `Object::hash()` begins it, with the type this mesh would have.
+	// As `hash()` gathers it, with the type this mesh would have.
 	MurmurHash h;
-	h.append( int( staticTypeId() ) );
-	Primitive::hashVariables( variables, h );
-	hashTopology( h, orEmpty( verticesPerFace ), orEmpty( vertexIds ), numVertices, interpolation );
+	{
+		HashBuffer buffer( h );
+		buffer.append( int( staticTypeId() ) );
+		Primitive::hashVariables( variables, buffer );
+		hashTopology( buffer, orEmpty( verticesPerFace ), orEmpty( vertexIds ), numVertices, interpolation );
+	}
 	return h;
 }
 

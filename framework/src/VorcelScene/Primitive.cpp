@@ -59,26 +59,33 @@ Imath::Box3f Primitive::bound() const
 
 void Primitive::hash( MurmurHash &h ) const
 {
-	Object::hash( h );
-	hashVariables( variables, h );
+	HashBuffer buffer( h );
+	appendTypeAndVariables( buffer );
 }
 
-void Primitive::hashVariables( const PrimitiveVariableMap &variables, MurmurHash &h )
+void Primitive::appendTypeAndVariables( HashBuffer &buffer ) const
 {
-	h.append( uint64_t( variables.size() ) );
+	// As `Object::hash()` begins.
+	buffer.append( int( typeId() ) );
+	hashVariables( variables, buffer );
+}
+
+void Primitive::hashVariables( const PrimitiveVariableMap &variables, HashBuffer &buffer )
+{
+	buffer.append( uint64_t( variables.size() ) );
 	for( const auto &v : variables )
 	{
-		h.append( v.first );
-		h.append( int( v.second.interpolation ) );
-		h.append( bool( v.second.data ) );
+		buffer.append( v.first );
+		buffer.append( int( v.second.interpolation ) );
+		buffer.append( bool( v.second.data ) );
 		if( v.second.data )
 		{
-			v.second.data->hash( h );
+			v.second.data->appendTo( buffer );
 		}
-		h.append( bool( v.second.indices ) );
+		buffer.append( bool( v.second.indices ) );
 		if( v.second.indices )
 		{
-			v.second.indices->hash( h );
+			v.second.indices->appendTo( buffer );
 		}
 	}
 }
