@@ -66,14 +66,24 @@ class CallPrefetcher
 				return;
 			}
 			const Call &predicted = m_previous[next];
-			// So is this list's entry for the call after next: a whole call's drawing lies between
-			// the reads of two entries.
+			// The points are the call's first reads, before anything it could overlap them with:
+			// they are asked for a call earlier than the rest, and this list's entries one call
+			// earlier still.
 			if( next + 1 < m_previous.size() )
 			{
-				__builtin_prefetch( &m_previous[next + 1] );
+				const Call &afterNext = m_previous[next + 1];
+				__builtin_prefetch( afterNext.pointsObject );
+				__builtin_prefetch( afterNext.points );
+				if( next + 2 < m_previous.size() )
+				{
+					__builtin_prefetch( &m_previous[next + 2] );
+				}
 			}
-			__builtin_prefetch( predicted.pointsObject );
-			__builtin_prefetch( predicted.points );
+			else
+			{
+				__builtin_prefetch( predicted.pointsObject );
+				__builtin_prefetch( predicted.points );
+			}
 			// A cache record may straddle two lines, and a primitive's draw reads the whole of it.
 			const char *record = static_cast<const char *>( predicted.record.item );
 			__builtin_prefetch( record );
