@@ -223,11 +223,8 @@ class HashBuffer
 					return *this;
 				}
 			}
-			if( bytes )
-			{
-				std::memcpy( m_bytes + m_size, data, bytes );
-				m_size += bytes;
-			}
+			copy( m_bytes + m_size, static_cast<const unsigned char *>( data ), bytes );
+			m_size += bytes;
 			return *this;
 		}
 
@@ -240,6 +237,33 @@ class HashBuffer
 		}
 
 	private :
+
+		// Most runs are a name or a short array of a few bytes, whose copy is a call of its own
+		// when the length is not known where it is compiled: up to 16 bytes are two overlapping
+		// moves in place.
+		static void copy( unsigned char *to, const unsigned char *from, size_t bytes )
+		{
+			if( bytes >= 8 && bytes <= 16 )
+			{
+				std::memcpy( to, from, 8 );
+				std::memcpy( to + bytes - 8, from + bytes - 8, 8 );
+			}
+			else if( bytes >= 4 && bytes < 8 )
+			{
+				std::memcpy( to, from, 4 );
+				std::memcpy( to + bytes - 4, from + bytes - 4, 4 );
+			}
+			else if( bytes && bytes < 4 )
+			{
+				to[0] = from[0];
+				to[bytes / 2] = from[bytes / 2];
+				to[bytes - 1] = from[bytes - 1];
+			}
+			else if( bytes )
+			{
+				std::memcpy( to, from, bytes );
+			}
+		}
 
 		MurmurHash &m_hash;
 		size_t m_size;
