@@ -181,8 +181,11 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 				// What every draw reads first: the shader, whether "Cs" is given, and the values in
 				// one contiguous block, rather than each behind pointers of its own.
 				const Shader *m_shader;
-				Direct *m_direct;
+				// The shader's, which never changes: read beside the records rather than behind
+				// the shader's own pointers.
+				GLuint m_program;
 				unsigned m_numDirect;
+				Direct *m_direct;
 				bool m_hasCsValue;
 				// The records of a set-up of few values.
 				alignas( 8 ) unsigned char m_inlineDirect[inlineDirect * directSize];
