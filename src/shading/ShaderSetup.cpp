@@ -2,6 +2,7 @@
 #include "../resources/DriverWorkarounds.h"
 
 #include "DeferredGLState.h"
+#include "Pooled.h"
 
 #include "VorcelGL/Shader.h"
 
@@ -691,14 +692,14 @@ Shader::Setup::~Setup()
 {
 }
 
-const Shader *Shader::Setup::shader() const
+void *Shader::Setup::operator new( std::size_t size )
 {
-	return m_shader;
+	return Detail::pooledAllocate( size );
 }
 
-bool Shader::Setup::hasCsValue() const
+void Shader::Setup::operator delete( void *p ) noexcept
 {
-	return m_hasCsValue;
+	Detail::pooledRelease( p );
 }
 
 void Shader::Setup::updateDirect()
