@@ -342,9 +342,10 @@ BENCHMARK( BM_FairRawGLLoop )->Unit( benchmark::kMillisecond )->UseRealTime();
 ///   binding given back after each attribute.
 /// 6 the renderer's stream as it is (not the sum of the levels before it): the world keeps the
 ///   program current between calls, so that the bindings that find it current switch none; the
-///   depth mask is asked for instead of the attributes pushed; the arrays, the divisors, the
-///   "Active" uniform and the buffer binding are set and given back for every call, the buffer
-///   binding asked for once. What GL costs for what every call must leave as it found.
+///   depth mask is asked for instead of the attributes pushed; the arrays, the "Active" uniform
+///   and the buffer binding are set and given back for every call, the buffer binding asked for
+///   once; the divisors are set, and left at the 0 they were set to. What GL costs for what every
+///   call must leave as it found.
 enum ReplayLevel
 {
 	InstancedDraw,
@@ -497,7 +498,6 @@ void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint norma
 	}
 	GLint previousProgram = 0;
 	glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
-	glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
 
 	GLint previousBuffer = 0;
 	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousBuffer );
@@ -524,10 +524,8 @@ void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint norma
 
 	glDrawArraysInstancedARB( GL_TRIANGLES, 0, 6, 1 );
 
-	glVertexAttribDivisorARB( s.n, 0 );
 	glDisableVertexAttribArray( s.n );
 	glUniform1iv( s.nActive, 1, &previousN );
-	glVertexAttribDivisorARB( s.p, 0 );
 	glDisableVertexAttribArray( s.p );
 	if( s.pActive >= 0 )
 	{

@@ -11,6 +11,7 @@
 
 #include "boost/noncopyable.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,16 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 				Setup( const Setup & ) = delete;
 				Setup &operator=( const Setup & ) = delete;
 
-				const Shader *shader() const;
+				/// Primitives make theirs by the thousand, at their first draws: from a pool, where
+				/// those made one after another lie together, rather than spread over the heap among
+				/// what their buffers cost the driver.
+				static void *operator new( std::size_t size );
+				static void operator delete( void *p ) noexcept;
+
+				const Shader *shader() const
+				{
+					return m_shader;
+				}
 
 				/// A texture for a 2-D sampler uniform, bound on the unit the shader gave it. A null
 				/// texture binds texture 0 there.
@@ -130,7 +140,10 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 				void addVertexAttribute( const std::string &name, Vorcel::ConstDataPtr value, GLuint divisor = 0 );
 
 				/// True once a float value for the uniform "Cs" was added.
-				bool hasCsValue() const;
+				bool hasCsValue() const
+				{
+					return m_hasCsValue;
+				}
 
 				/// Makes the set-up's program current and applies every value for the length of a scope,
 				/// then puts back what each value replaced (in the order they were applied, not reversed)
@@ -181,8 +194,11 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 				// What every draw reads first: the shader, whether "Cs" is given, and the values in
 				// one contiguous block, rather than each behind pointers of its own.
 				const Shader *m_shader;
-				Direct *m_direct;
+				// The shader's, which never changes: read beside the records rather than behind
+				// the shader's own pointers.
+				GLuint m_program;
 				unsigned m_numDirect;
+				Direct *m_direct;
 				bool m_hasCsValue;
 				// The records of a set-up of few values.
 				alignas( 8 ) unsigned char m_inlineDirect[inlineDirect * directSize];

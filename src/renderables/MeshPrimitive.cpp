@@ -808,7 +808,10 @@ void MeshPrimitive::startFromMeshVertices( const std::vector<int> &vertexIds, co
 
 void MeshPrimitive::render( State *currentState ) const
 {
-	// Before the first read of the mesh's own fields, so that both fetches overlap.
+	// The mesh's own fields lie past the base's, on a line of their own: asked for before the
+	// base's first line is waited for, and the set-up before the first read of the mesh's fields,
+	// so that the three fetches overlap.
+	__builtin_prefetch( &m_indexable );
 	prefetchFirstSetup();
 	if( !m_indexable )
 	{

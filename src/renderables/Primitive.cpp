@@ -25,6 +25,7 @@
 #include "boost/format.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <typeinfo>
@@ -337,10 +338,11 @@ void Primitive::prefetchFirstSetup() const
 	// state is read, rather than when the binding needs them.
 	if( const Shader::Setup *setup = m_firstSetup )
 	{
-		const char *bytes = reinterpret_cast<const char *>( setup );
-		for( size_t offset = 0; offset < sizeof( Shader::Setup ); offset += 64 )
+		// Every line the set-up lies on: it need not start on one.
+		const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>( setup );
+		for( std::uintptr_t line = begin & ~std::uintptr_t( 63 ); line < begin + sizeof( Shader::Setup ); line += 64 )
 		{
-			__builtin_prefetch( bytes + offset );
+			__builtin_prefetch( reinterpret_cast<const void *>( line ) );
 		}
 	}
 }

@@ -2,6 +2,7 @@
 #include "../resources/DriverWorkarounds.h"
 
 #include "DeferredGLState.h"
+#include "Pooled.h"
 
 #include "VorcelGL/Shader.h"
 
@@ -357,7 +358,11 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 
 		void unbind() override
 		{
-			glVertexAttribDivisorARB( attributeLocation, 0 );
+			// As the records do: a divisor of 0 is still what GL holds.
+			if( divisor )
+			{
+				glVertexAttribDivisorARB( attributeLocation, 0 );
+			}
 			glDisableVertexAttribArrayARB( attributeLocation );
 		}
 
@@ -507,7 +512,12 @@ struct Shader::Setup::Direct
 		switch( kind )
 		{
 			case Vertex :
-				glVertexAttribDivisorARB( location, 0 );
+				// A divisor of 0 is what the binding set, and what every binding of the location
+				// made meanwhile gave back.
+				if( vertex.divisor )
+				{
+					glVertexAttribDivisorARB( location, 0 );
+				}
 				glDisableVertexAttribArrayARB( location );
 				break;
 			case FloatUniform :
@@ -674,7 +684,7 @@ void warnUnsupported( const char *context, const char *format, const std::string
 //////////////////////////////////////////////////////////////////////////
 
 Shader::Setup::Setup( Shader::ConstPtr shader )
-	:	m_memberData( new MemberData( shader ) ), m_shader( shader.get() ), m_direct( nullptr ), m_numDirect( 0 ), m_hasCsValue( false )
+	:	m_memberData( new MemberData( shader ) ), m_shader( shader.get() ), m_program( shader->program() ), m_numDirect( 0 ), m_direct( nullptr ), m_hasCsValue( false )
 {
 }
 
@@ -682,14 +692,14 @@ Shader::Setup::~Setup()
 {
 }
 
-const Shader *Shader::Setup::shader() const
+void *Shader::Setup::operator new( std::size_t size )
 {
-	return m_shader;
+	return Detail::pooledAllocate( size );
 }
 
-bool Shader::Setup::hasCsValue() const
+void Shader::Setup::operator delete( void *p ) noexcept
 {
-	return m_hasCsValue;
+	Detail::pooledRelease( p );
 }
 
 void Shader::Setup::updateDirect()
@@ -887,7 +897,7 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup, const ScopedBin
 	}
 	else
 	{
-		m_previousProgram = GLint( enclosing.m_setup.m_shader->program() );
+		m_previousProgram = GLint( enclosing.m_setup.m_program );
 	}
 	bindInGL();
 }
@@ -920,7 +930,7 @@ void Shader::Setup::ScopedBinding::bindDeferred()
 void Shader::Setup::ScopedBinding::bindInGL()
 {
 	// A switch of program costs the driver a revalidation at the next draw, and one to switch back.
-	const GLuint program = m_setup.m_shader->program();
+	const GLuint program = m_setup.m_program;
 	if( GLuint( m_previousProgram ) != program )
 	{
 		glUseProgram( program );
@@ -1008,7 +1018,7 @@ Shader::Setup::ScopedBinding::~ScopedBinding()
 		direct[i].unbind();
 	}
 	// Handing the shader to a selector may have made its program current again.
-	if( GLuint( m_previousProgram ) != m_setup.m_shader->program() || m_idShaderPass )
+	if( GLuint( m_previousProgram ) != m_setup.m_program || m_idShaderPass )
 	{
 		glUseProgram( m_previousProgram );
 	}

@@ -512,6 +512,64 @@ TEST_F( ShaderSetupTest, VertexAttributesTakeTheDataTypeAndTheAttributeSize )
 	}
 }
 
+TEST_F( ShaderSetupTest, AnAttributeDrawsAtItsOwnDivisorAndIsLeftAtZeroWhateverTheHostOrAnotherValueSet )
+{
+	// Values for one attribute, bound in order: the divisor of the last holds during the binding,
+	// and 0 afterwards, over a host's own divisor and through a nested binding of the same location.
+	ConstShaderPtr shader = attributesShader();
+	const Vorcel::ConstDataPtr data = new Vorcel::FloatVectorData( std::vector<float>( 9, 1.0f ) );
+
+	struct Case
+	{
+		const char *name;
+		GLuint hostDivisor;
+		std::vector<GLuint> divisors;
+		std::vector<GLuint> nestedDivisors;
+	};
+	const Case cases[] = {
+		{ "the host's divisor, one value of divisor 0", 5, { 0 }, {} },
+		{ "the host's divisor, one value of divisor 2", 5, { 2 }, {} },
+		{ "an instanced value, then one of divisor 0", 0, { 3, 0 }, {} },
+		{ "a value of divisor 0, then an instanced one", 4, { 0, 3 }, {} },
+		{ "divisor 0 around an instanced nested binding", 6, { 0 }, { 2 } },
+		{ "divisor 0 around a nested binding of divisor 0", 6, { 0 }, { 0 } },
+	};
+
+	const GLuint location = GLuint( shader->vertexAttribute( "aVec3" )->location );
+	for( const auto &c : cases )
+	{
+		SCOPED_TRACE( c.name );
+		glVertexAttribDivisorARB( location, c.hostDivisor );
+
+		Shader::SetupPtr setup = new Shader::Setup( shader );
+		for( GLuint divisor : c.divisors )
+		{
+			setup->addVertexAttribute( "aVec3", data, divisor );
+		}
+		Shader::SetupPtr nested = new Shader::Setup( shader );
+		for( GLuint divisor : c.nestedDivisors )
+		{
+			nested->addVertexAttribute( "aVec3", data, divisor );
+		}
+
+		{
+			Shader::Setup::ScopedBinding binding( *setup );
+			EXPECT_EQ( attributeState( shader.get(), "aVec3", GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), GLint( c.divisors.back() ) );
+			if( !c.nestedDivisors.empty() )
+			{
+				{
+					Shader::Setup::ScopedBinding nestedBinding( *nested, binding );
+					EXPECT_EQ( attributeState( shader.get(), "aVec3", GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), GLint( c.nestedDivisors.back() ) );
+				}
+				EXPECT_EQ( attributeState( shader.get(), "aVec3", GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), 0 );
+			}
+		}
+		EXPECT_EQ( attributeState( shader.get(), "aVec3", GL_VERTEX_ATTRIB_ARRAY_DIVISOR ), 0 );
+		EXPECT_EQ( attributeState( shader.get(), "aVec3", GL_VERTEX_ATTRIB_ARRAY_ENABLED ), 0 );
+	}
+	glVertexAttribDivisorARB( location, 0 );
+}
+
 TEST_F( ShaderSetupTest, EveryAttributeDrawsFromItsOwnBufferWhicheverTheHostHasBound )
 {
 	// Distinct data, so distinct buffers. The set-up grows one attribute at a time and is bound after
