@@ -6,6 +6,7 @@
 #include "VorcelGL/LuminanceTexture.h"
 
 #include "VorcelImage/Detail/ExrHeader.h"
+#include "VorcelImage/Detail/ScanlineReads.h"
 #include "VorcelImage/OpenImageIOAlgo.h"
 
 #include "Vorcel/MessageHandler.h"
@@ -197,16 +198,12 @@ bool operator==( const Claim &a, const Claim &b )
 }
 
 // Reading a file of scanlines whole into the cache, OpenImageIO converts it through a buffer of a
-// run of rows in the file's own types: rows enough for 64 MB, at least 256, rounded up to the rows
-// of a strip. The buffer has the whole run however few rows the image has, so a wide image of a
-// few rows takes many times its pixels at once. None for a tiled file, whose tiles are read as
-// they are.
+// whole run of rows, so a wide image of a few rows takes many times its pixels at once. None for a
+// tiled file, whose tiles are read as they are.
 Claim scanlineRun( int width, int channels, size_t rowBytes, int rowsPerStrip )
 {
 	rowBytes = std::max<size_t>( rowBytes, 1 );
-	const size_t strip = size_t( std::max( rowsPerStrip, 1 ) );
-	size_t rows = std::max<size_t>( ( size_t( 1 ) << 26 ) / rowBytes, 256 );
-	rows = ( rows + strip - 1 ) / strip * strip;
+	const size_t rows = VorcelImage::Detail::scanlineRunRows( rowBytes, rowsPerStrip );
 	Claim result{ width, int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) ), 1, channels };
 	if( __builtin_mul_overflow( rows, rowBytes, &result.heldBytes ) )
 	{
@@ -319,17 +316,16 @@ void checkSize( ImageCache *cache, const std::string &path, const std::optional<
 		{
 			return;
 		}
-		const int64_t rowsPerStrip = native.get_int_attribute( "tiff:RowsPerStrip", 0 );
-		// OpenImageIO multiplies a strip's values as an int: past that it asks for petabytes, and
-		// its cache, failing to get them, stops the process.
-		if( int64_t( native.width ) * native.nchannels * rowsPerStrip > std::numeric_limits<int>::max() )
+		// The cache, failing to get what such strips make OpenImageIO ask for, stops the process.
+		const VorcelImage::Detail::TiffStrips strips( native );
+		if( strips.overflowAnInt() )
 		{
 			throw Exception( boost::str(
 				boost::format( "Couldn't load \"%s\" : its strips of %d rows of %d values are more than OpenImageIO can read." ) %
-					path % rowsPerStrip % ( int64_t( native.width ) * native.nchannels )
+					path % strips.rows % strips.valuesPerRow
 			) );
 		}
-		if( always || rowsPerStrip > native.height )
+		if( always || strips.rows > native.height )
 		{
 			if( const std::optional<Claim> run = scanlineRun( native ) )
 			{

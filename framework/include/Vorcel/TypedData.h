@@ -59,7 +59,8 @@ template<class T> struct BaseElement<Imath::Matrix44<T>> : NumericBase<T, 16> {}
 template<class T> struct BaseElement<Imath::Quat<T>> : NumericBase<T, 4> {};
 template<class T> struct BaseElement<TransformationMatrix<T>> : NumericBase<T, 28> {};
 
-template<class T> void hashElement( MurmurHash &h, const T &e );
+// Numeric elements hash as their bytes into a running hash or a buffer that gathers for one.
+template<class H, class T> void hashElement( H &h, const T &e );
 
 inline void hashElement( MurmurHash &h, const std::string &e ) { h.append( e ); }
 inline void hashElement( MurmurHash &h, const InternedString &e ) { h.append( e ); }
@@ -89,8 +90,8 @@ void hashElement( MurmurHash &h, const Spline<X, Y> &e )
 	}
 }
 
-template<class T>
-void hashElement( MurmurHash &h, const T &e )
+template<class H, class T>
+void hashElement( H &h, const T &e )
 {
 	static_assert( BaseElement<T>::numeric, "no hash for this element type" );
 	// Made of numbers alone, with no padding: the bytes are the value.
@@ -125,7 +126,9 @@ struct DataValue
 	typedef BaseElement<T> Base;
 	static constexpr bool isVector = false;
 
-	static void hash( MurmurHash &h, const T &v )
+	/// `H` is a running hash, or for numeric values a buffer that gathers for one.
+	template<class H>
+	static void hash( H &h, const T &v )
 	{
 		hashElement( h, v );
 	}
@@ -152,7 +155,8 @@ struct DataValue<std::vector<E>>
 	typedef BaseElement<E> Base;
 	static constexpr bool isVector = true;
 
-	static void hash( MurmurHash &h, const std::vector<E> &v )
+	template<class H>
+	static void hash( H &h, const std::vector<E> &v )
 	{
 		h.append( uint64_t( v.size() ) );
 		if constexpr( Base::numeric )
@@ -328,17 +332,9 @@ class VORCEL_API TypedData : public Data
 		{
 			if constexpr( Detail::DataValue<T>::Base::numeric )
 			{
-				// What `hash()` appends, in the same order: the type, an array's count, the bytes.
+				// What `hash()` appends: the type as `Data::hash()` gives it, then the value.
 				buffer.append( int( typeId() ) );
-				if constexpr( Detail::DataValue<T>::isVector )
-				{
-					buffer.append( uint64_t( m_data.size() ) );
-					buffer.appendBytes( m_data.data(), m_data.size() * sizeof( typename T::value_type ) );
-				}
-				else
-				{
-					buffer.appendBytes( &m_data, sizeof( T ) );
-				}
+				Detail::DataValue<T>::hash( buffer, m_data );
 			}
 			else
 			{

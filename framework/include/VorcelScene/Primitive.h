@@ -72,17 +72,14 @@ class VORCELSCENE_API Primitive : public Vorcel::Object
 		bool isEqualTo( const Vorcel::Object *other ) const override;
 		size_t memoryUsage() const override;
 
-		/// What `hash()` gathers for these variables after the type: for subclasses that hash a
-		/// primitive described by its parts without making it.
-		static void hashVariables( const PrimitiveVariableMap &variables, Vorcel::HashBuffer &buffer );
+		/// What `hash()` gathers for a primitive of this type and these variables: for subclasses
+		/// that gather their own parts after it into the same pass, or that hash a primitive
+		/// described by its parts without making it.
+		static void appendTypeAndVariables( Vorcel::TypeId type, const PrimitiveVariableMap &variables, Vorcel::HashBuffer &buffer );
 
 	protected :
 
 		Primitive();
-
-		/// What `hash()` gathers, for subclasses that gather their own parts after it into the
-		/// same pass.
-		void appendTypeAndVariables( Vorcel::HashBuffer &buffer ) const;
 
 		/// Deep copy of `other`'s variables into this (for subclasses' `copy()`).
 		void copyVariablesFrom( const Primitive *other );

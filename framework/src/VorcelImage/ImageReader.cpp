@@ -3,6 +3,7 @@
 #include "ImageFormats.h"
 
 #include "VorcelImage/Detail/ExrHeader.h"
+#include "VorcelImage/Detail/ScanlineReads.h"
 #include "VorcelImage/ImagePrimitive.h"
 
 #include "Vorcel/CompoundObject.h"
@@ -38,11 +39,7 @@ namespace
 // conversion and a changed "read_chunk" keep read_image.
 int rowsPerRun( const OIIO::ImageSpec &spec )
 {
-	const size_t runBytes = size_t( 1 ) << 26;
-	const size_t rowBytes = std::max<size_t>( spec.scanline_bytes( /* native = */ true ), 1 );
-	const size_t rowsPerStrip = size_t( std::max( spec.get_int_attribute( "tiff:RowsPerStrip", 64 ), 1 ) );
-	size_t rows = std::max<size_t>( runBytes / rowBytes, 256 );
-	rows = ( rows + rowsPerStrip - 1 ) / rowsPerStrip * rowsPerStrip;
+	const size_t rows = VorcelImage::Detail::scanlineRunRows( spec.scanline_bytes( /* native = */ true ), spec.get_int_attribute( "tiff:RowsPerStrip", 64 ) );
 	return int( std::min<size_t>( rows, size_t( std::numeric_limits<int>::max() ) ) );
 }
 
@@ -67,9 +64,8 @@ bool readsRowByRow( const OIIO::ImageInput &input )
 	{
 		return false;
 	}
-	const int64_t rowsPerStrip = spec.get_int_attribute( "tiff:RowsPerStrip", 0 );
-	return rowsPerStrip > spec.height ||
-		int64_t( spec.width ) * spec.nchannels * rowsPerStrip > std::numeric_limits<int>::max();
+	const VorcelImage::Detail::TiffStrips strips( spec );
+	return strips.rows > spec.height || strips.overflowAnInt();
 }
 
 template<class T>

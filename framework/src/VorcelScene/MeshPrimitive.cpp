@@ -223,7 +223,7 @@ void MeshPrimitive::hash( MurmurHash &h ) const
 {
 	// A small mesh is one pass in all.
 	HashBuffer buffer( h );
-	appendTypeAndVariables( buffer );
+	appendTypeAndVariables( typeId(), variables, buffer );
 	hashTopology( buffer, *m_data->verticesPerFace, *m_data->vertexIds, m_data->numVertices, m_data->interpolation );
 }
 
@@ -233,8 +233,7 @@ MurmurHash MeshPrimitive::describedHash( const IntVectorData *verticesPerFace, c
 	MurmurHash h;
 	{
 		HashBuffer buffer( h );
-		buffer.append( int( staticTypeId() ) );
-		Primitive::hashVariables( variables, buffer );
+		appendTypeAndVariables( staticTypeId(), variables, buffer );
 		hashTopology( buffer, orEmpty( verticesPerFace ), orEmpty( vertexIds ), numVertices, interpolation );
 	}
 	return h;

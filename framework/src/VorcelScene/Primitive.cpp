@@ -60,18 +60,13 @@ Imath::Box3f Primitive::bound() const
 void Primitive::hash( MurmurHash &h ) const
 {
 	HashBuffer buffer( h );
-	appendTypeAndVariables( buffer );
+	appendTypeAndVariables( typeId(), variables, buffer );
 }
 
-void Primitive::appendTypeAndVariables( HashBuffer &buffer ) const
+void Primitive::appendTypeAndVariables( TypeId type, const PrimitiveVariableMap &variables, HashBuffer &buffer )
 {
 	// As `Object::hash()` begins.
-	buffer.append( int( typeId() ) );
-	hashVariables( variables, buffer );
-}
-
-void Primitive::hashVariables( const PrimitiveVariableMap &variables, HashBuffer &buffer )
-{
+	buffer.append( int( type ) );
 	buffer.append( uint64_t( variables.size() ) );
 	for( const auto &v : variables )
 	{
