@@ -35,6 +35,36 @@ using namespace VorcelGL;
 namespace
 {
 
+/// Points an attribute at the bound array buffer and enables it, at its divisor.
+void enableVertexArray( GLuint location, GLint size, GLenum type, GLuint divisor, bool integer )
+{
+	glEnableVertexAttribArrayARB( location );
+	// An integer attribute fed through glVertexAttribPointer holds undefined values: only the I
+	// form hands integers to the shader unconverted.
+	if( integer )
+	{
+		glVertexAttribIPointer( location, size, type, 0, nullptr );
+	}
+	else
+	{
+		glVertexAttribPointerARB( location, size, type, GL_FALSE, 0, nullptr );
+	}
+	glVertexAttribDivisorARB( location, divisor );
+}
+
+/// Gives back what `enableVertexArray()` changed: the array disabled at a divisor of 0. A divisor
+/// of 0 it set is still what GL holds, since every binding of the location made meanwhile gave
+/// back 0 too.
+void disableVertexArray( GLuint location, GLuint divisor )
+{
+	if( divisor )
+	{
+		glVertexAttribDivisorARB( location, 0 );
+	}
+	glDisableVertexAttribArrayARB( location );
+}
+
+
 /// A value as a number of the uniform's type. A floating value beyond an integer type's range
 /// gives the nearer end of the range and NaN gives 0, where a plain conversion is undefined.
 template<typename Number, typename Value>
@@ -342,28 +372,12 @@ struct Shader::Setup::MemberData : public Vorcel::RefCounted
 		void bind() override
 		{
 			Buffer::ScopedBinding binding( *buffer, GL_ARRAY_BUFFER );
-			glEnableVertexAttribArrayARB( attributeLocation );
-			// An integer attribute fed through glVertexAttribPointer holds undefined values: only
-			// the I form hands integers to the shader unconverted.
-			if( integer )
-			{
-				glVertexAttribIPointer( attributeLocation, size, type, 0, nullptr );
-			}
-			else
-			{
-				glVertexAttribPointerARB( attributeLocation, size, type, GL_FALSE, 0, nullptr );
-			}
-			glVertexAttribDivisorARB( attributeLocation, divisor );
+			enableVertexArray( attributeLocation, size, type, divisor, integer );
 		}
 
 		void unbind() override
 		{
-			// As the records do: a divisor of 0 is still what GL holds.
-			if( divisor )
-			{
-				glVertexAttribDivisorARB( attributeLocation, 0 );
-			}
-			glDisableVertexAttribArrayARB( attributeLocation );
+			disableVertexArray( attributeLocation, divisor );
 		}
 
 		void bindDeferred( Detail::DeferredGLState &deferred ) override
@@ -480,18 +494,7 @@ struct Shader::Setup::Direct
 		switch( kind )
 		{
 			case Vertex :
-				glEnableVertexAttribArrayARB( location );
-				// An integer attribute fed through glVertexAttribPointer holds undefined values:
-				// only the I form hands integers to the shader unconverted.
-				if( integer )
-				{
-					glVertexAttribIPointer( location, vertex.size, vertex.type, 0, nullptr );
-				}
-				else
-				{
-					glVertexAttribPointerARB( location, vertex.size, vertex.type, GL_FALSE, 0, nullptr );
-				}
-				glVertexAttribDivisorARB( location, vertex.divisor );
+				enableVertexArray( location, vertex.size, vertex.type, vertex.divisor, integer );
 				break;
 			case FloatUniform :
 				glGetUniformfv( program, GLint( location ), numbers<GLfloat>( uniform.previous ) );
@@ -512,13 +515,7 @@ struct Shader::Setup::Direct
 		switch( kind )
 		{
 			case Vertex :
-				// A divisor of 0 is what the binding set, and what every binding of the location
-				// made meanwhile gave back.
-				if( vertex.divisor )
-				{
-					glVertexAttribDivisorARB( location, 0 );
-				}
-				glDisableVertexAttribArrayARB( location );
+				disableVertexArray( location, vertex.divisor );
 				break;
 			case FloatUniform :
 				call.f( GLint( location ), 1, numbers<GLfloat>( uniform.previous ) );
