@@ -341,11 +341,12 @@ BENCHMARK( BM_FairRawGLLoop )->Unit( benchmark::kMillisecond )->UseRealTime();
 ///   set-up's binding of the program that the state's set-up bound, the divisors, the buffer
 ///   binding given back after each attribute.
 /// 6 the renderer's stream as it is (not the sum of the levels before it): the world keeps the
-///   program current between calls, so that the bindings that find it current switch none; the
-///   depth mask is asked for instead of the attributes pushed; the arrays, the "Active" uniform
-///   and the buffer binding are set and given back for every call, the buffer binding asked for
-///   once; the divisors are set, and left at the 0 they were set to. What GL costs for what every
-///   call must leave as it found.
+///   program current between calls, so that the bindings that find it current switch none, and
+///   gives the program's "Active" flags back only before something other than its next draw reads
+///   them, so that they are asked for at every call and set at the first; the depth mask is asked
+///   for instead of the attributes pushed; the arrays and the buffer binding are set and given
+///   back for every call, the buffer binding asked for once; the divisors are set, and left at the
+///   0 they were set to. What GL costs for what every call must leave as it found.
 enum ReplayLevel
 {
 	InstancedDraw,
@@ -487,7 +488,9 @@ void replayQuad( const ReplayShader &s, GLuint positions, GLuint normals, int le
 
 /// The renderer's own stream for one quad: the state's set-up and the mesh's own one, both of the
 /// program that the world keeps current, the attributes in name order ("N", then "P"), the
-/// colour, the draw, and what each binding gives back.
+/// colour, the draw, and what each binding gives back. The flags of the attributes are asked for
+/// and set only where they differ: the world gives them back off when something other than its
+/// next draw would read them, which in this world is its end.
 void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint normals )
 {
 	GLboolean previousMask = GL_TRUE;
@@ -499,25 +502,30 @@ void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint norma
 	GLint previousProgram = 0;
 	glGetIntegerv( GL_CURRENT_PROGRAM, &previousProgram );
 
+	const GLint one = 1;
+	const auto setFlag = [&]( GLint location ) {
+		GLint held = 0;
+		glGetUniformiv( s.shader.program(), location, &held );
+		if( held != one )
+		{
+			glUniform1iv( location, 1, &one );
+		}
+	};
+
 	GLint previousBuffer = 0;
 	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &previousBuffer );
 	glBindBuffer( GL_ARRAY_BUFFER, normals );
 	glEnableVertexAttribArray( s.n );
 	glVertexAttribPointer( s.n, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
 	glVertexAttribDivisorARB( s.n, 0 );
-	GLint previousN = 0;
-	glGetUniformiv( s.shader.program(), s.nActive, &previousN );
-	const GLint one = 1;
-	glUniform1iv( s.nActive, 1, &one );
+	setFlag( s.nActive );
 	glBindBuffer( GL_ARRAY_BUFFER, positions );
 	glEnableVertexAttribArray( s.p );
 	glVertexAttribPointer( s.p, 3, GL_FLOAT, GL_FALSE, 0, nullptr );
 	glVertexAttribDivisorARB( s.p, 0 );
-	GLint previousP = 0;
 	if( s.pActive >= 0 )
 	{
-		glGetUniformiv( s.shader.program(), s.pActive, &previousP );
-		glUniform1iv( s.pActive, 1, &one );
+		setFlag( s.pActive );
 	}
 	glBindBuffer( GL_ARRAY_BUFFER, previousBuffer );
 	glUniform3fv( s.cs, 1, g_colour.getValue() );
@@ -525,12 +533,7 @@ void replayQuadAsRenderer( const ReplayShader &s, GLuint positions, GLuint norma
 	glDrawArraysInstancedARB( GL_TRIANGLES, 0, 6, 1 );
 
 	glDisableVertexAttribArray( s.n );
-	glUniform1iv( s.nActive, 1, &previousN );
 	glDisableVertexAttribArray( s.p );
-	if( s.pActive >= 0 )
-	{
-		glUniform1iv( s.pActive, 1, &previousP );
-	}
 	if( !previousMask )
 	{
 		glDepthMask( previousMask );
@@ -543,8 +546,7 @@ void restoringRawFrame( const RawQuads &quads, const ReplayShader &s, int level,
 	// What the levels that set them per quad leave from one frame to the next.
 	glUseProgram( s.shader.program() );
 	glUniform3f( s.cs, g_colour.r, g_colour.g, g_colour.b );
-	// Between the renderer's calls the flag holds what its bindings give back, its value before the
-	// first: GL's 0.
+	// The renderer's world begins with the flag as GL made it, 0; its first call sets it.
 	glUniform1i( s.nActive, level == CurrentRendererStream ? 0 : 1 );
 	if( level >= ProgramPerCall && level != CurrentRendererStream )
 	{
@@ -574,6 +576,15 @@ void restoringRawFrame( const RawQuads &quads, const ReplayShader &s, int level,
 	{
 		glDisableVertexAttribArray( s.p );
 		glDisableVertexAttribArray( s.n );
+	}
+	if( level == CurrentRendererStream )
+	{
+		// The world's end gives the flags back.
+		glUniform1i( s.nActive, 0 );
+		if( s.pActive >= 0 )
+		{
+			glUniform1i( s.pActive, 0 );
+		}
 	}
 	glUseProgram( 0 );
 	glBindBuffer( GL_ARRAY_BUFFER, 0 );

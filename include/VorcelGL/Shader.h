@@ -23,6 +23,7 @@ class Selector;
 namespace Detail
 {
 class DeferredGLState;
+class WorldUniforms;
 } // namespace Detail
 
 /// One compiled and linked GLSL program with the records of its active uniforms and vertex
@@ -176,6 +177,9 @@ class VORCELGL_API Shader : public Vorcel::RunTimeTyped
 						// The scene drawing that this binding recorded its changes in, or null when it
 						// made them in GL.
 						Detail::DeferredGLState *m_deferred;
+						// An immediate world's, when this binding's program is the world's: its
+						// uniforms went through them.
+						Detail::WorldUniforms *m_worldUniforms;
 
 				};
 

@@ -4,6 +4,7 @@
 #include "VertexValueCount.h"
 
 #include "../shading/DeferredGLState.h"
+#include "../shading/WorldUniforms.h"
 #include "../resources/DriverWorkarounds.h"
 #include "../resources/GLScopes.h"
 #include "../shading/KeptPrograms.h"
@@ -350,6 +351,9 @@ void Primitive::prefetchFirstSetup() const
 void Primitive::render( State *state ) const
 {
 	prefetchFirstSetup();
+	// An immediate world's uniforms serve the solid pass drawn alone of a primitive that only
+	// draws. Any other drawing has them issued first, and binds as it would without them.
+	Detail::WorldUniforms::Withdrawal worldUniforms;
 	const Selector *selector = Selector::currentSelector();
 	if( selector && !Detail::stateValue<Selectable>( state ) )
 	{
@@ -364,6 +368,7 @@ void Primitive::render( State *state ) const
 	if( selector && selector->mode() == Selector::GLSelect && drawSolid )
 	{
 		// GL selection records hits per name, not per pass: one solid draw is all it needs.
+		worldUniforms.issueAll();
 		Detail::ScopedAttributes attributes( g_passAttributes );
 		const Shader::Setup *flatSetup = flatConstantShaderSetup( state, false );
 		Shader::Setup::ScopedBinding flatBinding( *flatSetup );
@@ -392,11 +397,27 @@ void Primitive::render( State *state ) const
 		{
 			setCs( ownSetup->shader(), Detail::stateValue<Color>( state ), deferred );
 		}
+		if( Detail::WorldUniforms *world = Detail::WorldUniforms::offered() )
+		{
+			world->issueForDraw( ownSetup->shader()->program() );
+		}
 		ScopedPassDraw draw( deferred, drawsOnlyInPasses );
 		render( state, DrawSolid::staticTypeId() );
 	};
 
-	if( drawSolid && drawsOnlyInPasses && !anyPassRuns && !drawBound )
+	const bool solidPassAlone = drawSolid && !anyPassRuns && !drawBound;
+	// Outside a scene and picking, such a pass of a primitive that only draws.
+	const bool drawnAloneInGL = solidPassAlone && !selector && !deferred && drawsOnly( *this );
+	if( drawnAloneInGL )
+	{
+		worldUniforms.restore();
+	}
+	else
+	{
+		worldUniforms.issueAll();
+	}
+
+	if( solidPassAlone && drawsOnlyInPasses )
 	{
 		// A solid pass alone of a primitive whose pass only draws changes nothing the pass
 		// attributes keep but the depth mask. Points and curves size their GL points and lines in
@@ -406,7 +427,7 @@ void Primitive::render( State *state ) const
 		return;
 	}
 
-	if( drawSolid && !selector && !deferred && drawsOnly( *this ) && !anyPassRuns && !drawBound )
+	if( drawnAloneInGL )
 	{
 		// Of what the pass attributes keep, such a pass changes the depth mask alone: given back
 		// by hand, it spares the push and the pop of four attribute groups.

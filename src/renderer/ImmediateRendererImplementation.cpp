@@ -154,6 +154,8 @@ void ImmediateRendererImplementation::popWorldAttributes()
 	{
 		return;
 	}
+	// The world's program has everything back before the host gets its own.
+	m_worldUniforms.setProgram( 0 );
 	// Blocks left open go with the world, and so do its state entries, leaving the base entry to
 	// answer getState. The host's matrices come back with the host state.
 	m_blocks.clear();
@@ -219,6 +221,7 @@ void ImmediateRendererImplementation::attributeEnd()
 		Vorcel::msg( Vorcel::Msg::Warning, "ImmediateRendererImplementation::attributeEnd", "Bad nesting." );
 		return;
 	}
+	m_worldUniforms.issueAll();
 	m_stateStack.pop_back();
 	m_stateStack.back()->bind();
 	glLoadMatrixf( m_blocks.back().modelView.getValue() );
@@ -228,6 +231,7 @@ void ImmediateRendererImplementation::attributeEnd()
 void ImmediateRendererImplementation::addState( StateComponentPtr component )
 {
 	m_stateStack.back()->add( component, false );
+	m_worldUniforms.issueAll();
 	component->bind();
 }
 
@@ -272,6 +276,7 @@ void ImmediateRendererImplementation::useStateProgram()
 	const GLuint program = getState<ShaderStateComponent>()->shaderSetup()->shader()->program();
 	if( program != m_worldProgram )
 	{
+		m_worldUniforms.setProgram( program );
 		glUseProgram( program );
 		m_worldProgram = program;
 	}
@@ -282,6 +287,12 @@ void ImmediateRendererImplementation::addPrimitive( ConstPrimitivePtr primitive 
 	if( drawsNow() )
 	{
 		useStateProgram();
+		// Only inside a world is the program the world's.
+		std::optional<Detail::WorldUniforms::Offer> offer;
+		if( m_hostState )
+		{
+			offer.emplace( m_worldUniforms );
+		}
 		primitive->render( m_stateStack.back().get() );
 	}
 }
@@ -295,6 +306,8 @@ void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::Proc
 
 	// The procedural adds to a copy of the level it begins at, so that the level can have its
 	// own state back should the procedural throw; the blocks it opens go then too.
+	// A procedural's own GL finds the world's program as the bindings one by one would leave it.
+	m_worldUniforms.issueAll();
 	const size_t blocks = m_blocks.size();
 	const size_t states = m_stateStack.size();
 	const M44f modelView = Camera::matrix();
@@ -328,6 +341,7 @@ void ImmediateRendererImplementation::addProcedural( VorcelScene::Renderer::Proc
 		m_blocks.resize( blocks );
 		m_stateStack.resize( states );
 		m_stateStack.back() = entryState;
+		m_worldUniforms.issueAll();
 		entryState->bind();
 		glLoadMatrixf( modelView.getValue() );
 		throw;
@@ -339,6 +353,8 @@ void ImmediateRendererImplementation::addInstance( GroupPtr group )
 	if( drawsNow() )
 	{
 		useStateProgram();
+		// A group binds in GL as outside a world, and may hold renderables of the host's.
+		m_worldUniforms.issueAll();
 		group->render( m_stateStack.back().get() );
 	}
 }

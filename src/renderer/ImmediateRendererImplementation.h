@@ -4,6 +4,8 @@
 #include "DrawableShaders.h"
 #include "RendererImplementation.h"
 
+#include "../shading/WorldUniforms.h"
+
 #include "VorcelGL/FrameBuffer.h"
 #include "VorcelGL/State.h"
 
@@ -106,6 +108,8 @@ class ImmediateRendererImplementation : public RendererImplementation
 		// The program made current for the world's draws, 0 while it is still the host's. The host's
 		// comes back with the host state.
 		GLuint m_worldProgram;
+		// What the world's calls give back to that program's uniforms, until a draw reads it.
+		Detail::WorldUniforms m_worldUniforms;
 
 };
 

@@ -3,6 +3,7 @@
 
 #include "DeferredGLState.h"
 #include "Pooled.h"
+#include "WorldUniforms.h"
 
 #include "VorcelGL/Shader.h"
 
@@ -488,9 +489,30 @@ struct Shader::Setup::Direct
 		return reinterpret_cast<T *>( bytes );
 	}
 
-	/// The uniforms are the program's, which is current.
-	void bind( GLuint program )
+	Detail::WorldUniforms::Setter setter() const
 	{
+		Detail::WorldUniforms::Setter s;
+		s.integer = kind == IntegerUniform;
+		if( s.integer )
+		{
+			s.i = call.i;
+		}
+		else
+		{
+			s.f = call.f;
+		}
+		return s;
+	}
+
+	/// The uniforms are the program's, which is current. With an immediate world's uniforms, of the
+	/// world's program, a uniform goes through them.
+	void bind( GLuint program, Detail::WorldUniforms *world )
+	{
+		if( world && ( kind == FloatUniform || kind == IntegerUniform ) )
+		{
+			world->bind( GLint( location ), setter(), dimensions, uniform.value, uniform.previous );
+			return;
+		}
 		switch( kind )
 		{
 			case Vertex :
@@ -510,8 +532,13 @@ struct Shader::Setup::Direct
 		}
 	}
 
-	void unbind()
+	void unbind( Detail::WorldUniforms *world )
 	{
+		if( world && ( kind == FloatUniform || kind == IntegerUniform ) )
+		{
+			world->unbind( GLint( location ), setter(), dimensions, uniform.previous );
+			return;
+		}
 		switch( kind )
 		{
 			case Vertex :
@@ -867,7 +894,7 @@ void Shader::Setup::addVertexAttribute( const std::string &name, Vorcel::ConstDa
 //////////////////////////////////////////////////////////////////////////
 
 Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
-	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() ), m_worldUniforms( nullptr )
 {
 	if( m_deferred )
 	{
@@ -879,7 +906,7 @@ Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup )
 }
 
 Shader::Setup::ScopedBinding::ScopedBinding( const Setup &setup, const ScopedBinding &enclosing )
-	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() )
+	:	m_previousProgram( 0 ), m_setup( setup ), m_idShaderPass( 0 ), m_deferred( Detail::DeferredGLState::active() ), m_worldUniforms( nullptr )
 {
 	if( m_deferred )
 	{
@@ -932,6 +959,8 @@ void Shader::Setup::ScopedBinding::bindInGL()
 	{
 		glUseProgram( program );
 	}
+	Detail::WorldUniforms *world = Detail::WorldUniforms::offered();
+	m_worldUniforms = world && world->program() == program ? world : nullptr;
 
 	Direct *const direct = m_setup.m_direct;
 	const unsigned numDirect = m_setup.m_numDirect;
@@ -967,7 +996,7 @@ void Shader::Setup::ScopedBinding::bindInGL()
 					arrayBuffer = d.vertex.buffer;
 				}
 			}
-			d.bind( program );
+			d.bind( program, m_worldUniforms );
 		}
 		giveBackArrayBuffer();
 
@@ -988,7 +1017,7 @@ void Shader::Setup::ScopedBinding::bindInGL()
 		}
 		for( unsigned i = 0; i < bound; ++i )
 		{
-			direct[i].unbind();
+			direct[i].unbind( m_worldUniforms );
 		}
 		glUseProgram( m_previousProgram );
 		throw;
@@ -1012,7 +1041,7 @@ Shader::Setup::ScopedBinding::~ScopedBinding()
 	Direct *const direct = m_setup.m_direct;
 	for( unsigned i = 0, n = m_setup.m_numDirect; i < n; ++i )
 	{
-		direct[i].unbind();
+		direct[i].unbind( m_worldUniforms );
 	}
 	// Handing the shader to a selector may have made its program current again.
 	if( GLuint( m_previousProgram ) != m_setup.m_program || m_idShaderPass )

@@ -6,6 +6,8 @@
 
 #include "VorcelGL/Renderer.h"
 #include "VorcelGL/Shader.h"
+#include "VorcelGL/ShaderStateComponent.h"
+#include "VorcelGL/State.h"
 
 #include "VorcelImage/ImagePrimitive.h"
 
@@ -414,4 +416,107 @@ TEST_F( RendererImmediateTest, ShadersChangedWithinAWorldEachDrawWithTheirOwnAnd
 	EXPECT_TRUE( colorNear( at( picture, 0, 0 ), g_green ) );
 	EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_red ) );
 	EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_clear ) );
+}
+
+TEST_F( RendererImmediateTest, EveryDrawReadsTheFlagsItsOwnMeshGivesWhateverCameBefore )
+{
+	// A square of its own vertex colour, green, turns the shader's "vertexCsActive" on for its draw;
+	// a plain square must draw in the state's red, with the flag off again. Between the world's
+	// calls its program may still hold the flag on: whatever the renderer runs there (states,
+	// blocks, procedurals, instances) finds it as each call left it, a value the host set there
+	// itself is found, and the program has its value of before the world back at the end.
+	const auto greenSquare = []( Renderer &r, const V2f &centre ) {
+		VorcelScene::PrimitiveVariableMap primVars = positions( {
+			V3f( centre.x - 0.4f, centre.y - 0.4f, 0 ), V3f( centre.x + 0.4f, centre.y - 0.4f, 0 ),
+			V3f( centre.x + 0.4f, centre.y + 0.4f, 0 ), V3f( centre.x - 0.4f, centre.y + 0.4f, 0 )
+		} );
+		primVars["Cs"] = VorcelScene::PrimitiveVariable( VorcelScene::PrimitiveVariable::Vertex, new Vorcel::Color3fVectorData( std::vector<Color3f>( 4, Color3f( 0, 1, 0 ) ) ) );
+		r.mesh( new Vorcel::IntVectorData( { 4 } ), new Vorcel::IntVectorData( { 0, 1, 2, 3 } ), "linear", primVars );
+	};
+	const auto flagOfCurrentProgram = []() {
+		GLint program = 0;
+		glGetIntegerv( GL_CURRENT_PROGRAM, &program );
+		return std::make_pair( GLuint( program ), glGetUniformLocation( GLuint( program ), "vertexCsActive" ) );
+	};
+
+	std::vector<GLint> flagsSeen;
+	struct Case
+	{
+		const char *between;
+		std::function<void( Renderer & )> run;
+		// What it draws itself, by point and colour.
+		std::vector<std::pair<V2f, Color4f>> drawn;
+	};
+	const Case cases[] = {
+		{ "nothing", []( Renderer & ) {}, {} },
+		{ "a state", []( Renderer &r ) { colour( &r, g_red ); }, {} },
+		{ "an empty attribute block", []( Renderer &r ) { r.attributeBegin(); r.attributeEnd(); }, {} },
+		{ "a block of another shader", []( Renderer &r ) {
+			r.attributeBegin();
+			Vorcel::CompoundDataMap parameters;
+			parameters["gl:fragmentSource"] = new Vorcel::StringData( "void main() { gl_FragColor = vec4( 0, 0, 1, 1 ); }" );
+			r.shader( "surface", "", parameters );
+			addSquare( &r, V2f( -1, -1 ), 0.4f );
+			r.attributeEnd();
+		}, { { V2f( -1, -1 ), Color4f( 0, 0, 1, 1 ) } } },
+		{ "a procedural reading the flag", [&]( Renderer &r ) {
+			r.procedural( procedural( [&]( VorcelScene::Renderer * ) {
+				const auto flag = flagOfCurrentProgram();
+				GLint value = -1;
+				glGetUniformiv( flag.first, flag.second, &value );
+				flagsSeen.push_back( value );
+			} ) );
+		}, {} },
+		{ "an instance of a plain square", []( Renderer &r ) { r.instance( "plain" ); }, { { V2f( -1, 1 ), g_red } } },
+		{ "the host setting the flag off itself", [&]( Renderer & ) {
+			const auto flag = flagOfCurrentProgram();
+			glUniform1i( flag.second, 0 );
+		}, {} },
+	};
+
+	const GLuint defaultProgram = static_cast<const ShaderStateComponent *>(
+		State::defaultState()->get( ShaderStateComponent::staticTypeId() )
+	)->shaderSetup()->shader()->program();
+	const GLint defaultFlag = glGetUniformLocation( defaultProgram, "vertexCsActive" );
+	ASSERT_GE( defaultFlag, 0 );
+
+	for( const Case &c : cases )
+	{
+		SCOPED_TRACE( std::string( "between the calls: " ) + c.between );
+		GLint flagBefore = -1;
+		glGetUniformiv( defaultProgram, defaultFlag, &flagBefore );
+		Picture picture = renderImmediate(
+			[&]( Renderer &r ) {
+				colour( &r, g_red );
+				greenSquare( r, V2f( -1, 0 ) );
+				c.run( r );
+				addSquare( &r, V2f( 1, 0 ), 0.4f );
+				greenSquare( r, V2f( 0, 1 ) );
+				c.run( r );
+				greenSquare( r, V2f( 0, -1 ) );
+				addSquare( &r, V2f( 1, 1 ), 0.4f );
+				greenSquare( r, V2f( 1, -1 ) );
+			},
+			[]( Renderer &r ) {
+				r.instanceBegin( "plain", Vorcel::CompoundDataMap() );
+				addSquare( &r, V2f( -1, 1 ), 0.4f );
+				r.instanceEnd();
+			}
+		);
+		EXPECT_TRUE( colorNear( at( picture, -1, 0 ), g_green ) );
+		EXPECT_TRUE( colorNear( at( picture, 1, 0 ), g_red ) );
+		EXPECT_TRUE( colorNear( at( picture, 0, 1 ), g_green ) );
+		EXPECT_TRUE( colorNear( at( picture, 0, -1 ), g_green ) );
+		EXPECT_TRUE( colorNear( at( picture, 1, 1 ), g_red ) );
+		EXPECT_TRUE( colorNear( at( picture, 1, -1 ), g_green ) );
+		for( const auto &d : c.drawn )
+		{
+			EXPECT_TRUE( colorNear( at( picture, d.first.x, d.first.y ), d.second ) ) << "at " << d.first;
+		}
+		GLint flagAfter = -1;
+		glGetUniformiv( defaultProgram, defaultFlag, &flagAfter );
+		EXPECT_EQ( flagAfter, flagBefore );
+		EXPECT_EQ( flagsSeen, std::vector<GLint>( flagsSeen.size(), 0 ) );
+		flagsSeen.clear();
+	}
 }
