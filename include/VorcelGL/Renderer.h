@@ -22,6 +22,11 @@ class TextureLoader;
 /// an off-screen frame buffer written to the displays at world end, "deferred" builds a Scene that
 /// the host takes with `scene()` and draws or picks later.
 ///
+/// An immediate world holds GL from worldBegin to worldEnd: its frame buffer stays bound, and
+/// between its calls the program current is the state shader's, whose uniforms may hold what the
+/// last call set. Everything else a call changes is given back when it returns; the host's
+/// frame buffers, program and settings come back at worldEnd.
+///
 /// One host thread drives a renderer; worldBegin and worldEnd run on the thread whose GL context
 /// is current. In deferred mode, procedurals may be expanded by worker threads that call the
 /// in-world operations back; everything else is refused while an expansion runs.
