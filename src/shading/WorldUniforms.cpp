@@ -33,10 +33,6 @@ WorldUniforms::WorldUniforms()
 	m_entries.reserve( 8 );
 }
 
-WorldUniforms::~WorldUniforms()
-{
-}
-
 void WorldUniforms::setProgram( GLuint program )
 {
 	if( program != m_program )
@@ -130,13 +126,20 @@ void WorldUniforms::unbind( GLint location, const Setter &setter, unsigned count
 	issue( given );
 }
 
-void WorldUniforms::issueForDraw( GLuint program )
+bool WorldUniforms::owes() const
 {
-	// A draw reads the uniforms of its own program alone.
-	if( program != m_program )
+	for( const Entry &e : m_entries )
 	{
-		return;
+		if( !equal( e.held, e.wanted, e.count ) )
+		{
+			return true;
+		}
 	}
+	return false;
+}
+
+void WorldUniforms::issueOwed()
+{
 	for( Entry &e : m_entries )
 	{
 		if( !equal( e.held, e.wanted, e.count ) )
@@ -146,14 +149,18 @@ void WorldUniforms::issueForDraw( GLuint program )
 	}
 }
 
+void WorldUniforms::issueForDraw( GLuint program )
+{
+	// A draw reads the uniforms of its own program alone.
+	if( program == m_program )
+	{
+		issueOwed();
+	}
+}
+
 void WorldUniforms::issueAll()
 {
-	bool pending = false;
-	for( const Entry &e : m_entries )
-	{
-		pending = pending || !equal( e.held, e.wanted, e.count );
-	}
-	if( pending )
+	if( owes() )
 	{
 		GLint current = 0;
 		glGetIntegerv( GL_CURRENT_PROGRAM, &current );
@@ -161,13 +168,7 @@ void WorldUniforms::issueAll()
 		{
 			glUseProgram( m_program );
 		}
-		for( Entry &e : m_entries )
-		{
-			if( !equal( e.held, e.wanted, e.count ) )
-			{
-				issue( e );
-			}
-		}
+		issueOwed();
 		if( GLuint( current ) != m_program )
 		{
 			glUseProgram( GLuint( current ) );

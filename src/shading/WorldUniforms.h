@@ -30,9 +30,8 @@ class WorldUniforms : boost::noncopyable
 
 	public :
 
+		/// Its destruction issues nothing: the owner issues everything while its program is alive.
 		WorldUniforms();
-		/// Nothing is issued here: the owner issues everything while its program is still alive.
-		~WorldUniforms();
 
 		/// The program current between the world's calls, 0 for none; what is kept for another
 		/// program is issued first.
@@ -110,6 +109,10 @@ class WorldUniforms : boost::noncopyable
 		};
 
 		Entry *find( GLint location );
+		/// True when an entry's wanted numbers are not what GL holds.
+		bool owes() const;
+		/// Issues those numbers, to the program that is current.
+		void issueOwed();
 		void read( const Entry &entry, GLuint *numbers ) const;
 		static void issue( Entry &entry );
 
